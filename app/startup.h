@@ -1,0 +1,15 @@
+// The program's start-up sequence, from the first boot-log line to the window's exit code.
+#pragma once
+
+#include <span>
+
+#include "host/app_config.h"
+#include "host/embedded_file.h"
+
+namespace quillmere {
+
+nimbra::AppConfig QuillmereConfig();
+
+int RunProgram(std::span<const nimbra::EmbeddedFile> resources);
+
+}  // namespace quillmere

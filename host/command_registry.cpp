@@ -1,0 +1,57 @@
+#include "host/command_registry.h"
+
+#include <exception>
+#include <utility>
+
+namespace nimbra {
+
+CommandRegistry& CommandRegistry::Instance() {
+    static CommandRegistry instance;  // thread-safe first use, never destroyed before exit
+    return instance;
+}
+
+void CommandRegistry::Register(const std::string& name, CommandHandler handler) {
+    std::lock_guard lock(mutex_);
+    handlers_[name] = std::move(handler);
+}
+
+void CommandRegistry::SetScriptRunner(ScriptRunner runner) {
+    std::lock_guard lock(mutex_);
+    runner_ = std::move(runner);
+}
+
+std::string CommandRegistry::Dispatch(const std::string& name, const std::string& argsText) {
+    CommandHandler handler;
+    {
+        std::lock_guard lock(mutex_);
+        auto it = handlers_.find(name);
+        if (it == handlers_.end()) return DumpCompact(Json{{"error", "Unknown command: " + name}});
+        handler = it->second;
+    }
+    // Outside the lock: a handler may register commands or emit events itself.
+    try {
+        return DumpCompact(handler(Json::parse(argsText)));
+    } catch (const std::exception& e) {
+        return DumpCompact(Json{{"error", std::string("Exception: ") + e.what()}});
+    }
+}
+
+void CommandRegistry::Emit(const std::string& event, const Json& payload) {
+    ScriptRunner runner;
+    {
+        std::lock_guard lock(mutex_);
+        runner = runner_;
+    }
+    if (!runner) return;
+    runner(EventScript(event, payload));
+}
+
+std::string DumpCompact(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string EventScript(const std::string& event, const Json& payload) {
+    return "__nimbra_internal_emit(" + DumpCompact(Json{{"data", payload}, {"event", event}}) + ");";
+}
+
+}  // namespace nimbra

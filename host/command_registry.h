@@ -1,0 +1,49 @@
+// The process-wide table from command name to handler, and the way events reach the page.
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include <nlohmann/json.hpp>
+
+namespace nimbra {
+
+using Json = nlohmann::json;
+
+// Takes the argument value, returns the result; fails by throwing a std::exception.
+using CommandHandler = std::function<Json(const Json&)>;
+using ScriptRunner = std::function<void(const std::string&)>;
+
+class CommandRegistry {
+public:
+    CommandRegistry() = default;
+    CommandRegistry(const CommandRegistry&) = delete;
+    CommandRegistry& operator=(const CommandRegistry&) = delete;
+
+    static CommandRegistry& Instance();
+
+    void Register(const std::string& name, CommandHandler handler);
+    void SetScriptRunner(ScriptRunner runner);
+
+    // Always answers JSON text: the handler's result or an {"error": ...} object.
+    std::string Dispatch(const std::string& name, const std::string& argsText);
+
+    // Lost, not kept, while no script runner is set.
+    void Emit(const std::string& event, const Json& payload);
+
+private:
+    std::mutex mutex_;
+    std::unordered_map<std::string, CommandHandler> handlers_;
+    ScriptRunner runner_;
+};
+
+// Compact, keys in byte order, UTF-8 unescaped; invalid UTF-8 becomes U+FFFD instead of throwing.
+std::string DumpCompact(const Json& value);
+
+// The script that delivers one event to the page's __nimbra_internal_emit.
+std::string EventScript(const std::string& event, const Json& payload);
+
+}  // namespace nimbra

@@ -1,0 +1,94 @@
+// Installed by the host at the start of every document of the app origin: the page's side of
+// the bridge. Invokes go out through window.chrome.webview; results and events come back in.
+(function () {
+  var webview = window.chrome && window.chrome.webview;
+
+  function withoutCallback(list, callback) {
+    return list.filter(function (entry) { return entry !== callback; });
+  }
+
+  var nimbra = {
+    _listeners: {},
+    _invokeId: 0,
+    _invokeCallbacks: {},
+
+    invoke: function (cmd, args) {
+      var self = this;
+      return new Promise(function (resolve, reject) {
+        self._invokeId += 1;
+        var id = self._invokeId;
+        self._invokeCallbacks[id] = { resolve: resolve, reject: reject };
+        window.chrome.webview.postMessage(JSON.stringify({
+          __nimbra_invoke: true,
+          id: id,
+          cmd: cmd,
+          args: args || {}
+        }));
+      });
+    },
+
+    listen: function (event, callback) {
+      var self = this;
+      if (!self._listeners[event]) self._listeners[event] = [];
+      self._listeners[event].push(callback);
+      return function () {
+        if (self._listeners[event]) {
+          self._listeners[event] = withoutCallback(self._listeners[event], callback);
+        }
+      };
+    },
+
+    removeListener: function (event, callback) {
+      if (this._listeners[event]) {
+        this._listeners[event] = withoutCallback(this._listeners[event], callback);
+      }
+    }
+  };
+
+  window.__nimbra_internal_emit = function (payload) {
+    var text = JSON.stringify(payload);
+    console.log('[Nimbra] __nimbra_internal_emit called, payload:',
+      typeof text === 'string' ? text.substring(0, 200) : text);
+    if (!payload || typeof payload !== 'object') {
+      console.error('[Nimbra] Invalid payload:', payload);
+      return;
+    }
+    var event = payload.event;
+    var data = payload.data;
+    var callbacks = nimbra._listeners[event] || [];
+    console.log('[Nimbra] Dispatching event "' + event + '", listeners:', callbacks.length);
+    callbacks.forEach(function (callback) {
+      try {
+        callback(data);
+      } catch (e) {
+        console.error('[Nimbra] Event listener error for "' + event + '":', e);
+      }
+    });
+  };
+
+  window.__nimbra_internal_onEvent = function (event, data) {
+    window.__nimbra_internal_emit({ event: event, data: data });
+  };
+
+  if (webview) {
+    webview.addEventListener('message', function (e) {
+      try {
+        var message = e.data;
+        if (typeof message === 'string') message = JSON.parse(message);
+        if (!message || !message.__nimbra_result || !message.id) return;
+        var record = nimbra._invokeCallbacks[message.id];
+        if (!record) return;
+        if (message.error) {
+          record.reject(new Error(message.error));
+        } else {
+          record.resolve(message.result);
+        }
+        delete nimbra._invokeCallbacks[message.id];
+      } catch (err) {
+        console.error('[Nimbra] Message processing error:', err);
+      }
+    });
+  }
+
+  window.__nimbra__ = nimbra;
+})();

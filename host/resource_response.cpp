@@ -1,0 +1,62 @@
+#include "host/resource_response.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "host/app_origin.h"
+
+namespace nimbra {
+namespace {
+
+constexpr std::string_view kStaticEndings[] = {
+    ".js",  ".css", ".png", ".jpg",  ".jpeg", ".gif", ".svg", ".ico",  ".woff",
+    ".woff2", ".ttf", ".otf", ".wasm", ".json", ".xml", ".txt", ".webp", ".map",
+};
+
+bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view ending) {
+    if (text.size() < ending.size()) return false;
+    return std::equal(ending.begin(), ending.end(), text.end() - ending.size(), [](char a, char b) {
+        return std::tolower(static_cast<unsigned char>(a)) ==
+               std::tolower(static_cast<unsigned char>(b));
+    });
+}
+
+}  // namespace
+
+bool HasStaticEnding(std::string_view path) {
+    return std::any_of(std::begin(kStaticEndings), std::end(kStaticEndings),
+                       [&](std::string_view e) { return EndsWithIgnoringAsciiCase(path, e); });
+}
+
+std::optional<std::string> AppPathOf(std::string_view address) {
+    if (address.substr(0, kAppOrigin.size()) != kAppOrigin) return std::nullopt;
+    std::string_view path = address.substr(kAppOrigin.size());
+    // The origin must end where the host ends: "app://quillmerex/..." is another host.
+    if (!path.empty() && path.front() != '/' && path.front() != '?' && path.front() != '#') {
+        return std::nullopt;
+    }
+    path = path.substr(0, path.find('?'));
+    path = path.substr(0, path.find('#'));
+    if (path.empty() || path.front() != '/') return "/" + std::string(path);
+    return std::string(path);
+}
+
+std::optional<ResourceResponse> RespondToResource(std::string_view address, VirtualFS& vfs) {
+    auto path = AppPathOf(address);
+    if (!path) return std::nullopt;
+    VfsEntry entry;
+    if (!vfs.Get(*path, entry)) {
+        if (HasStaticEnding(*path)) return std::nullopt;
+        path = "/index.html";  // a page route of the single-page front-end
+        if (!vfs.Get(*path, entry)) return std::nullopt;
+    }
+    ResourceResponse response;
+    response.path = std::move(*path);
+    response.headers = "Content-Type: " + entry.mime +
+                       "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache";
+    response.bytes = std::move(entry.bytes);
+    response.mime = std::move(entry.mime);
+    return response;
+}
+
+}  // namespace nimbra

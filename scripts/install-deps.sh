@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Installs everything the project builds and tests with, on Debian 12. Safe to run again:
+# it does nothing when all is in place.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+APT_PACKAGES=(
+  build-essential cmake pkg-config git
+  nlohmann-json3-dev libzip-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  nodejs npm
+)
+
+missing=()
+for pkg in "${APT_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+# A newer Node.js installed outside apt serves as well as Debian's.
+if command -v node >/dev/null && command -v npm >/dev/null; then
+  keep=()
+  for pkg in "${missing[@]}"; do [[ "$pkg" == nodejs || "$pkg" == npm ]] || keep+=("$pkg"); done
+  missing=("${keep[@]+"${keep[@]}"}")
+fi
+
+if ((${#missing[@]})); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO="sudo"
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 update
+  $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
+fi
+
+# npm packages, exactly as locked; skipped when node_modules already matches the lock file.
+stamp=node_modules/.quillmere-lock
+if ! cmp -s package-lock.json "$stamp" 2>/dev/null; then
+  npm ci --ignore-scripts --no-audit --no-fund
+  cp package-lock.json "$stamp"
+fi

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: C++ (ctest) and page scripts (node).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+scripts/build.sh
+
+status=0
+(cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)") || status=1
+node --test tests/js/*.test.js || status=1
+exit $status

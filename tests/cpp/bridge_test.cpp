@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "host/command_registry.h"
+#include "host/script_queue.h"
+#include "host/web_message.h"
+
+namespace nimbra {
+namespace {
+
+constexpr const char* kPage = "app://quillmere/index.html";
+
+class BridgeTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registry.Register("echo", [](const Json& args) { return args; });
+        registry.Register("throw", [](const Json&) -> Json { throw std::runtime_error("boom"); });
+        registry.Register("typed", [](const Json& args) { return Json(args.value("n", 0)); });
+        registry.Register("bytes", [](const Json&) { return Json(std::string("a\xFF" "b")); });
+    }
+
+    // The replies HandleWebMessage posts for one message.
+    std::vector<std::string> Send(const std::string& message, std::string_view sender = kPage) {
+        std::vector<std::string> replies;
+        HandleWebMessage(registry, message, sender,
+                         [&](const std::string& json) { replies.push_back(json); });
+        return replies;
+    }
+
+    CommandRegistry registry;
+};
+
+// The page posts the text of its invoke object, which arrives as a JSON string literal.
+std::string AsPosted(const std::string& objectText) { return Json(objectText).dump(); }
+
+TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
+    struct Case {
+        std::string message;
+        std::string reply;  // empty: no reply at all
+    };
+    const std::string none;
+    const Case cases[] = {
+        {AsPosted(R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":{"b":2,"a":"中"}})"),
+         R"({"__nimbra_result":true,"id":1,"result":{"a":"中","b":2}})"},
+        // an object posted directly is the same as its text
+        {R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":[1]})",
+         R"({"__nimbra_result":true,"id":1,"result":[1]})"},
+        {R"({"__nimbra_invoke":true,"id":2,"cmd":"nope","args":{}})",
+         R"({"__nimbra_result":true,"id":2,"result":{"error":"Unknown command: nope"}})"},
+        {R"({"__nimbra_invoke":true,"id":3,"cmd":"throw","args":{}})",
+         R"({"__nimbra_result":true,"id":3,"result":{"error":"Exception: boom"}})"},
+        {R"({"__nimbra_invoke":true,"id":4,"cmd":"typed","args":{"n":"x"}})",
+         R"({"__nimbra_result":true,"id":4,"result":{"error":"Exception: [json.exception.type_error.302] type must be number, but is string"}})"},
+        {R"({"__nimbra_invoke":true,"id":5,"cmd":"typed","args":{"n":9}})",
+         R"({"__nimbra_result":true,"id":5,"result":9})"},
+        // ids: fractions cut toward zero, booleans as 0/1, far values saturate
+        {R"({"__nimbra_invoke":true,"id":7.9,"cmd":"echo"})",
+         R"({"__nimbra_result":true,"id":7,"result":null})"},
+        {R"({"__nimbra_invoke":true,"id":-7.9,"cmd":"echo","args":0})",
+         R"({"__nimbra_result":true,"id":-7,"result":0})"},
+        {R"({"__nimbra_invoke":true,"id":true,"cmd":"echo","args":{}})",
+         R"({"__nimbra_result":true,"id":1,"result":{}})"},
+        {R"({"__nimbra_invoke":true,"id":false,"cmd":"echo","args":{}})",
+         R"({"__nimbra_result":true,"id":0,"result":{}})"},
+        {R"({"__nimbra_invoke":true,"id":1e300,"cmd":"echo","args":{}})",
+         R"({"__nimbra_result":true,"id":2147483647,"result":{}})"},
+        {R"({"__nimbra_invoke":true,"id":-99999999999,"cmd":"echo","args":{}})",
+         R"({"__nimbra_result":true,"id":-2147483648,"result":{}})"},
+        {R"({"__nimbra_invoke":true,"id":18446744073709551615,"cmd":"echo","args":{}})",
+         R"({"__nimbra_result":true,"id":2147483647,"result":{}})"},
+        // invalid UTF-8 in a result is repaired, not a reason to stay silent
+        {R"({"__nimbra_invoke":true,"id":6,"cmd":"bytes","args":{}})",
+         "{\"__nimbra_result\":true,\"id\":6,\"result\":\"a\xEF\xBF\xBD" "b\"}"},
+        // dropped without a reply
+        {R"({"__nimbra_invoke":true,"cmd":"echo","args":{}})", none},
+        {R"({"__nimbra_invoke":true,"id":"5","cmd":"echo","args":{}})", none},
+        {R"({"__nimbra_invoke":true,"id":null,"cmd":"echo","args":{}})", none},
+        {R"({"__nimbra_invoke":true,"id":1,"args":{}})", none},
+        {R"({"__nimbra_invoke":true,"id":1,"cmd":5,"args":{}})", none},
+        {R"({"__nimbra_invoke":false,"id":1,"cmd":"echo","args":{}})", none},
+        {R"({"__nimbra_invoke":"yes","id":1,"cmd":"echo","args":{}})", none},
+        {R"({"__nimbra_invoke":1,"id":1,"cmd":"echo","args":{}})", none},
+        {R"({"id":1,"cmd":"echo","args":{}})", none},
+        {R"([{"__nimbra_invoke":true,"id":1,"cmd":"echo"}])", none},
+        {R"(42)", none},
+        {R"({"__nimbra_invoke":true,)", none},
+        {AsPosted("not json"), none},
+        {AsPosted(AsPosted(R"({"__nimbra_invoke":true,"id":1,"cmd":"echo"})")), none},
+        {R"(/* c */ {"__nimbra_invoke":true,"id":1,"cmd":"echo"})", none},
+        {"", none},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const auto replies = Send(c.message);
+        if (c.reply.empty()) {
+            EXPECT_TRUE(replies.empty());
+        } else {
+            ASSERT_EQ(replies.size(), 1u);
+            EXPECT_EQ(replies[0], c.reply);
+        }
+    }
+}
+
+TEST_F(BridgeTest, AnswersOnlyDocumentsOfTheAppOrigin) {
+    const std::string invoke = R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":{}})";
+    for (const char* sender : {"app://quillmere/index.html", "app://quillmere", "APP://Quillmere/x",
+                               "app://quillmere?x", "app://quillmere#y"}) {
+        SCOPED_TRACE(sender);
+        EXPECT_EQ(Send(invoke, sender).size(), 1u);
+    }
+    for (const char* sender :
+         {"", "about:blank", "about:srcdoc", "https://quillmere/", "https://evil.example/",
+          "app://quillmere.evil/", "app://evil/quillmere", "app://user@quillmere/",
+          "app://quillmere:8080/", "app:quillmere", "null", "file:///index.html"}) {
+        SCOPED_TRACE(sender);
+        EXPECT_TRUE(Send(invoke, sender).empty());
+    }
+}
+
+TEST(CommandRegistryTest, LaterRegistrationWins) {
+    CommandRegistry registry;
+    registry.Register("x", [](const Json&) { return Json(1); });
+    registry.Register("x", [](const Json&) { return Json(2); });
+    EXPECT_EQ(registry.Dispatch("x", "{}"), "2");
+    EXPECT_EQ(registry.Dispatch("X", "{}"), R"({"error":"Unknown command: X"})");
+}
+
+TEST(CommandRegistryTest, EventsAreLostBeforeARunnerAndArriveInOrderAfter) {
+    CommandRegistry registry;
+    registry.Emit("early", Json::object());  // nobody to run it: gone for good
+    std::vector<std::string> scripts;
+    registry.SetScriptRunner([&](const std::string& s) { scripts.push_back(s); });
+    registry.Emit("book.changed", Json{{"id", "cet4"}, {"name", "四级"}});
+    registry.Emit("progress.saved", Json::object());
+    registry.Emit("file-dropped", nullptr);
+    EXPECT_EQ(scripts, (std::vector<std::string>{
+                           R"(__nimbra_internal_emit({"data":{"id":"cet4","name":"四级"},"event":"book.changed"});)",
+                           R"(__nimbra_internal_emit({"data":{},"event":"progress.saved"});)",
+                           R"(__nimbra_internal_emit({"data":null,"event":"file-dropped"});)",
+                       }));
+}
+
+TEST(CommandRegistryTest, HandlerMayRegisterAndEmitWithoutDeadlock) {
+    CommandRegistry registry;
+    std::vector<std::string> scripts;
+    registry.SetScriptRunner([&](const std::string& s) { scripts.push_back(s); });
+    registry.Register("outer", [&](const Json&) {
+        registry.Register("inner", [](const Json&) { return Json("in"); });
+        registry.Emit("e", 1);
+        return Json(registry.Dispatch("inner", "null"));
+    });
+    EXPECT_EQ(registry.Dispatch("outer", "{}"), R"("\"in\"")");
+    EXPECT_EQ(scripts.size(), 1u);
+}
+
+// An event emitted by a command reaches the page only after that command's reply.
+TEST(CommandRegistryTest, EventFromAHandlerRunsAfterItsReply) {
+    CommandRegistry registry;
+    std::vector<std::string> page;
+    ScriptQueue queue([] {});
+    queue.SetWindowPresent(true);
+    queue.SetWebViewPresent(true);
+    queue.SetReady(true);
+    registry.SetScriptRunner(queue.Runner());
+    registry.Register("save", [&](const Json&) {
+        registry.Emit("progress.saved", Json::object());
+        return Json{{"ok", true}};
+    });
+    HandleWebMessage(registry, R"({"__nimbra_invoke":true,"id":1,"cmd":"save","args":{}})", kPage,
+                     [&](const std::string& json) { page.push_back("reply " + json); });
+    queue.Drain([&](const std::string& script) { page.push_back("script " + script); });
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0], R"(reply {"__nimbra_result":true,"id":1,"result":{"ok":true}})");
+    EXPECT_EQ(page[1], R"(script __nimbra_internal_emit({"data":{},"event":"progress.saved"});)");
+}
+
+}  // namespace
+}  // namespace nimbra
+
+#include "host/init_script.h"
+
+namespace nimbra {
+namespace {
+
+TEST(InitScriptTest, IsEmbeddedWhole) {
+    const std::string_view script = InitScript();
+    EXPECT_EQ(script.substr(0, 2), "//");
+    EXPECT_NE(script.find("window.__nimbra__ = nimbra;"), std::string_view::npos);
+    EXPECT_EQ(script.substr(script.size() - 6), "})();\n");
+}
+
+}  // namespace
+}  // namespace nimbra

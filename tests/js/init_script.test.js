@@ -1,0 +1,117 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { createPage } = require('./support/page');
+
+// A stand-in for the host's window.chrome.webview: records posts, delivers replies.
+function installFakeWebview(window) {
+  const target = new window.EventTarget();
+  const posted = [];
+  target.postMessage = (text) => posted.push(text);
+  window.chrome = { webview: target };
+  return {
+    posted,
+    reply(data) {
+      const event = new window.Event('message');
+      event.data = data;
+      target.dispatchEvent(event);
+    },
+  };
+}
+
+const plain = (value) => JSON.parse(JSON.stringify(value));
+
+function bridgePage() {
+  let webview;
+  const page = createPage({ beforeScripts: (w) => { webview = installFakeWebview(w); } });
+  page.load('host/init_script.js');
+  return { page, webview, nimbra: page.window.__nimbra__ };
+}
+
+test('invoke posts the invoke text with increasing ids and {} for missing args', () => {
+  const { webview, nimbra } = bridgePage();
+  nimbra.invoke('boot');
+  nimbra.invoke('word.grade', { typed: 'apple' });
+  nimbra.invoke('x', 0);
+  assert.deepEqual(webview.posted.map((t) => JSON.parse(t)), [
+    { __nimbra_invoke: true, id: 1, cmd: 'boot', args: {} },
+    { __nimbra_invoke: true, id: 2, cmd: 'word.grade', args: { typed: 'apple' } },
+    { __nimbra_invoke: true, id: 3, cmd: 'x', args: {} },
+  ]);
+  assert.equal(typeof webview.posted[0], 'string');
+});
+
+test('results settle the matching promise once, as objects or as text', async () => {
+  const { webview, nimbra } = bridgePage();
+  const first = nimbra.invoke('a');
+  const second = nimbra.invoke('b');
+  const third = assert.rejects(nimbra.invoke('c'), { message: 'failed' });
+  webview.reply({ __nimbra_result: true, id: 2, result: { error: 'Unknown command: b' } });
+  webview.reply(JSON.stringify({ __nimbra_result: true, id: 1, result: [1, 2] }));
+  webview.reply({ __nimbra_result: true, id: 3, error: 'failed' });
+  webview.reply({ __nimbra_result: true, id: 1, result: 'late' });  // already settled: ignored
+  webview.reply({ __nimbra_result: true, id: 99, result: 0 });      // unknown id: ignored
+  webview.reply('not json at all');                                 // logged, not thrown
+  // values made in the page's realm: compare their JSON form
+  assert.deepEqual(plain(await first), [1, 2]);
+  assert.deepEqual(plain(await second), { error: 'Unknown command: b' });
+  await third;
+  assert.deepEqual(Object.keys(nimbra._invokeCallbacks), []);
+});
+
+test('a malformed reply is logged as a message processing error', () => {
+  const { page, webview } = bridgePage();
+  webview.reply('{oops');
+  const entry = page.logs.find((l) => l.level === 'error');
+  assert.equal(entry.args[0], '[Nimbra] Message processing error:');
+});
+
+test('events reach every listener in order; a throwing listener does not stop the next', () => {
+  const { page, nimbra } = bridgePage();
+  const seen = [];
+  nimbra.listen('book.changed', (d) => seen.push(['one', d]));
+  nimbra.listen('book.changed', () => { throw new Error('bad listener'); });
+  nimbra.listen('book.changed', (d) => seen.push(['three', d]));
+  page.window.__nimbra_internal_emit({ data: { id: 'cet4' }, event: 'book.changed' });
+  assert.deepEqual(plain(seen), [['one', { id: 'cet4' }], ['three', { id: 'cet4' }]]);
+  const texts = page.logs.map((l) => [l.level, l.args[0], l.args[1]]);
+  assert.deepEqual(texts[0].slice(0, 2), ['log', '[Nimbra] __nimbra_internal_emit called, payload:']);
+  assert.equal(texts[0][2], '{"data":{"id":"cet4"},"event":"book.changed"}');
+  assert.deepEqual(texts[1], ['log', '[Nimbra] Dispatching event "book.changed", listeners:', 3]);
+  assert.deepEqual(texts[2].slice(0, 2), ['error', '[Nimbra] Event listener error for "book.changed":']);
+});
+
+test('emit logs a cut payload, rejects non-objects, and the older form still works', () => {
+  const { page, nimbra } = bridgePage();
+  const got = [];
+  nimbra.listen('e', (d) => got.push(d));
+  page.window.__nimbra_internal_emit({ event: 'e', data: 'x'.repeat(500) });
+  assert.equal(page.logs[0].args[1].length, 200);
+  page.window.__nimbra_internal_emit(undefined);
+  page.window.__nimbra_internal_emit('text');
+  const invalid = page.logs.filter((l) => l.args[0] === '[Nimbra] Invalid payload:');
+  assert.equal(invalid.length, 2);
+  page.window.__nimbra_internal_onEvent('e', 7);
+  page.window.__nimbra_internal_emit({ event: 'none', data: 1 });
+  assert.equal(page.logs.at(-1).args[1], 0);
+  assert.equal(got.length, 2);
+  assert.equal(got[1], 7);
+});
+
+test('the function listen returns removes every registration of that callback', () => {
+  const { page, nimbra } = bridgePage();
+  let calls = 0;
+  const cb = () => { calls += 1; };
+  const other = () => { calls += 100; };
+  const stop = nimbra.listen('e', cb);
+  nimbra.listen('e', cb);
+  nimbra.listen('e', other);
+  stop();
+  page.window.__nimbra_internal_emit({ event: 'e' });
+  assert.equal(calls, 100);
+  nimbra.removeListener('e', other);
+  nimbra.removeListener('never', other);
+  page.window.__nimbra_internal_emit({ event: 'e' });
+  assert.equal(calls, 100);
+});

@@ -4,6 +4,8 @@
 
 #include "host/boot_log.h"
 #include "host/host_app.h"
+#include "app/word_service.h"
+#include "library/word_archive.h"
 
 namespace quillmere {
 
@@ -23,10 +25,14 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources) {
     nimbra::WriteBootLog("=== boot start ===");
     nimbra::HostApp app(QuillmereConfig(), resources);
 
-    const std::string wordsDir = "words";
-    nimbra::WriteBootLog("extracted=(none/fallback)");
-    nimbra::WriteBootLog("words_dir=" + wordsDir);
-    nimbra::WriteBootLog("registry_count=0");
+    WordService service(app.Vfs());
+    const std::string extracted = extractWordArchive();
+    service.wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
+    service.scanBooks(service.wordsDir);
+
+    nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
+    nimbra::WriteBootLog("words_dir=" + service.wordsDir);
+    nimbra::WriteBootLog("registry_count=" + std::to_string(service.registry.size()));
     nimbra::WriteBootLog("def= activeSize=0 pool=0");
     nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
 

@@ -1,8 +1,8 @@
 #include "host/virtual_fs.h"
 
+#include "host/file_io.h"
+
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <system_error>
 
 namespace nimbra {
@@ -44,13 +44,6 @@ constexpr MimeRow kMimeTable[] = {
     {"pdf", "application/pdf"},
     {"zip", "application/zip"},
 };
-
-bool ReadWholeFile(const fs::path& file, std::string& out) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
-}
 
 }  // namespace
 
@@ -117,7 +110,7 @@ void VirtualFS::LoadFolder(const fs::path& folder) {
         std::error_code fileEc;
         if (!it->is_regular_file(fileEc)) continue;
         std::string bytes;
-        if (!ReadWholeFile(it->path(), bytes) || bytes.empty()) continue;
+        if (!ReadFileBytes(it->path(), bytes) || bytes.empty()) continue;
         const fs::path relative = it->path().lexically_relative(folder);
         Add("/" + relative.generic_string(), std::move(bytes), "");
     }

@@ -1,0 +1,44 @@
+#include "host/file_io.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "host/unique_fd.h"
+
+namespace nimbra {
+
+bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    out.clear();
+    // The size is a hint only: the file may grow or shrink while it is read.
+    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+    std::size_t used = 0;
+    for (;;) {
+        char overflow[4096];
+        const bool intoOut = used < out.size();
+        char* dest = intoOut ? out.data() + used : overflow;
+        const std::size_t room = intoOut ? out.size() - used : sizeof overflow;
+        const ssize_t n = ::read(fd.get(), dest, room);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        if (n == 0) break;
+        if (!intoOut) {
+            out.resize(used);
+            out.append(overflow, static_cast<std::size_t>(n));
+            out.resize(out.size() + out.size() / 2);  // room for more growth
+        }
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return true;
+}
+
+}  // namespace nimbra

@@ -1,0 +1,103 @@
+#include "library/book_registry.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "host/file_io.h"
+#include "library/word_list.h"
+
+namespace quillmere {
+namespace fs = std::filesystem;
+
+namespace {
+
+BookInfo makeBook(std::string id, std::string file, std::string_view text) {
+    BookInfo book;
+    book.name = bookDisplayName(text, id);
+    book.level = bookLevel(id);
+    book.total = countWordLines(text);
+    book.id = std::move(id);
+    book.file = std::move(file);
+    return book;
+}
+
+void sortById(BookRegistry& registry) {
+    std::sort(registry.begin(), registry.end(),
+              [](const BookInfo& a, const BookInfo& b) { return a.id < b.id; });
+}
+
+}  // namespace
+
+BookRegistry scanBooks(const std::string& wordsDir, nimbra::VirtualFS& vfs) {
+    BookRegistry registry;
+    constexpr std::string_view kPrefix = "/words/";
+    constexpr std::string_view kExt = ".txt";
+    for (const std::string& path : vfs.Paths()) {
+        if (path.size() <= kPrefix.size() || !path.starts_with(kPrefix) || !path.ends_with(kExt)) {
+            continue;
+        }
+        const nimbra::VfsEntry* entry = vfs.Find(path);
+        if (!entry) continue;
+        std::string file = path.substr(kPrefix.size());
+        std::string id = file.substr(0, file.size() - kExt.size());
+        registry.push_back(makeBook(std::move(id), std::move(file), entry->bytes));
+    }
+    if (!registry.empty()) {
+        sortById(registry);
+        return registry;
+    }
+
+    std::error_code ec;
+    if (!fs::exists(wordsDir, ec)) return registry;
+    // A folder that cannot be listed, or stops listing part-way, keeps what was found.
+    for (fs::directory_iterator it(wordsDir, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statEc;
+        if (!it->is_regular_file(statEc)) continue;
+        const fs::path& path = it->path();
+        if (path.extension() != ".txt") continue;
+        std::string text;
+        if (!nimbra::ReadFileBytes(path, text)) continue;
+        registry.push_back(makeBook(path.stem().string(), path.filename().string(), text));
+    }
+    sortById(registry);
+    return registry;
+}
+
+const BookInfo* findBook(const BookRegistry& registry, std::string_view id) {
+    for (const BookInfo& book : registry) {
+        if (book.id == id) return &book;
+    }
+    return nullptr;
+}
+
+std::string bookDisplayName(std::string_view text, const std::string& id) {
+    std::string_view first = text.substr(0, text.find('\n'));
+    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+    if (first.empty() || first.front() != '#') return id;
+    const auto space = first.find(' ');
+    if (space == std::string_view::npos) return id;
+    return std::string(first.substr(space + 1));
+}
+
+std::string bookLevel(std::string_view id) {
+    if (id == "primary") return "启蒙";
+    if (id == "middle") return "义务教育";
+    if (id == "high") return "高考";
+    if (id == "cet4") return "大学基础";
+    if (id == "cet6") return "大学进阶";
+    if (id == "kaoyan") return "深造";
+    if (id == "gre" || id == "toefl" || id == "ielts") return "留学考试";
+    if (id.starts_with("人教小学")) return "小学";
+    if (id.starts_with("人教初中")) return "初中";
+    if (id.starts_with("人教高中")) return "高中";
+    return "通用";
+}
+
+std::uint64_t countWordLines(std::string_view text) {
+    std::uint64_t count = 0;
+    forEachLine(text, [&](std::string_view line) { count += isWordLine(line) ? 1 : 0; });
+    return count;
+}
+
+}  // namespace quillmere

@@ -1,0 +1,36 @@
+// The word books the learner can choose from: one per word-list file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/virtual_fs.h"
+
+namespace quillmere {
+
+struct BookInfo {
+    std::string id;    // the file name without ".txt"
+    std::string file;  // relative to the words directory
+    std::string name;  // display name
+    std::string level; // category text
+    std::uint64_t total = 0;  // word lines
+
+    bool operator==(const BookInfo&) const = default;
+};
+
+using BookRegistry = std::vector<BookInfo>;  // ascending by id, plain byte order
+
+// Books embedded under "/words/*.txt" in VirtualFS when there are any, else the ".txt" files
+// directly in `wordsDir` (no subfolders). An absent or unreadable folder gives no books.
+BookRegistry scanBooks(const std::string& wordsDir, nimbra::VirtualFS& vfs);
+
+const BookInfo* findBook(const BookRegistry& registry, std::string_view id);
+
+// The text after the first space of a "#" first line; otherwise the id.
+std::string bookDisplayName(std::string_view text, const std::string& id);
+std::string bookLevel(std::string_view id);
+std::uint64_t countWordLines(std::string_view text);
+
+}  // namespace quillmere

@@ -1,0 +1,26 @@
+// The built-in word lists: unpacked from the embedded archive once per archive size.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "host/virtual_fs.h"
+
+namespace quillmere {
+
+// Unpacks VirtualFS "/words.zip" into <tempDir>/words unless its marker ".extracted" already
+// holds the archive's size. Returns that folder, or "" when there is no archive or a member
+// failed. Members with an absolute name or a ".." part are refused (a failure) and nothing is
+// ever written outside the folder.
+std::string extractWordArchive(nimbra::VirtualFS& vfs, const std::filesystem::path& tempDir);
+std::string extractWordArchive();
+
+// <exe dir>/words, else <exe dir>/../words (not normalised), else "words".
+std::string findWordsDirectory(const std::filesystem::path& exePath);
+std::string findWordsDirectory();
+
+// A member name that stays inside the extraction folder: relative, no "..", not empty.
+bool isSafeMemberName(std::string_view name);
+
+}  // namespace quillmere

@@ -1,0 +1,63 @@
+#include "library/word_list.h"
+
+#include <algorithm>
+
+#include "host/file_io.h"
+
+namespace quillmere {
+
+WordEntry parseWordLine(std::string_view line) {
+    WordEntry entry;
+    std::string_view columns[3];
+    std::size_t count = 0;
+    for (std::size_t start = 0; count < 3;) {
+        const auto tab = line.find('\t', start);
+        columns[count++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
+        if (tab == std::string_view::npos) break;
+        start = tab + 1;
+    }
+    entry.spelling = columns[0];
+    if (count >= 2) {
+        const std::string_view senses = columns[1];
+        const auto sep = senses.size() >= 2 ? senses.find("::") : std::string_view::npos;
+        if (sep != std::string_view::npos) {
+            entry.pos = senses.substr(0, sep);
+            entry.meaning = senses.substr(sep + 2);
+        } else {
+            entry.meaning = senses;
+        }
+    }
+    if (count >= 3) entry.phrases = columns[2];
+    return entry;
+}
+
+std::optional<std::string> readWordListText(const std::string& path, nimbra::VirtualFS& vfs) {
+    const auto slash = path.find_last_of("/\\");
+    const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (const nimbra::VfsEntry* entry = vfs.Find("/words/" + fileName)) return entry->bytes;
+    std::string text;
+    if (!nimbra::ReadFileBytes(path, text)) return std::nullopt;
+    return text;
+}
+
+std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId,
+                                       nimbra::VirtualFS& vfs) {
+    const auto text = readWordListText(path, vfs);
+    if (!text) return std::nullopt;
+    ActiveBook book;
+    book.id = bookId;
+    book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) + 1);
+    forEachLine(*text, [&](std::string_view line) {
+        if (!isWordLine(line)) return;
+        WordEntry entry = parseWordLine(line);
+        if (!entry.spelling.empty()) book.entries.push_back(std::move(entry));
+    });
+    if (book.entries.empty()) return std::nullopt;
+    return book;
+}
+
+std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId) {
+    return loadWordList(path, bookId, nimbra::VirtualFS::Instance());
+}
+
+}  // namespace quillmere

@@ -1,0 +1,51 @@
+// The committed word lists: each loads, and every meaning is Chinese.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "library/book_registry.h"
+#include "library/word_list.h"
+
+namespace quillmere {
+namespace {
+
+bool HasChinese(const std::string& text) {
+    // U+3400..U+9FFF in UTF-8 start with lead bytes E3..E9.
+    for (std::size_t i = 0; i + 2 < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b >= 0xE3 && b <= 0xE9) return true;
+    }
+    return false;
+}
+
+TEST(BuiltinListsTest, NineBooksThatLoadWithChineseMeanings) {
+    nimbra::VirtualFS vfs;
+    const std::string dir = std::string(QM_SOURCE_DIR) + "/words";
+    const BookRegistry registry = scanBooks(dir, vfs);
+    ASSERT_EQ(registry.size(), 9u);
+    const char* expectedIds[] = {"cet4", "cet6",  "gre",  "high", "middle",
+                                 "primary", "托福", "考研", "雅思"};
+    for (std::size_t i = 0; i < registry.size(); ++i) {
+        const BookInfo& book = registry[i];
+        SCOPED_TRACE(book.id);
+        EXPECT_EQ(book.id, expectedIds[i]);
+        EXPECT_NE(book.name, book.id == "gre" ? "" : book.id);  // a header names every book
+        const auto loaded = loadWordList(dir + "/" + book.file, book.id, vfs);
+        ASSERT_TRUE(loaded.has_value());
+        EXPECT_EQ(loaded->entries.size(), book.total);
+        EXPECT_GT(book.total, 500u);
+        for (const WordEntry& e : loaded->entries) {
+            ASSERT_TRUE(HasChinese(e.meaning)) << e.spelling;
+            ASSERT_FALSE(e.pos.empty()) << e.spelling;
+            ASSERT_NE(e.pos.front(), '[') << e.spelling;
+            ASSERT_NE(e.meaning.front(), '[') << e.spelling;
+            ASSERT_EQ(e.meaning.find("¦["), std::string::npos) << e.spelling;
+        }
+    }
+    EXPECT_EQ(findBook(registry, "cet4")->name, "四级 CET-4");
+    EXPECT_EQ(findBook(registry, "cet6")->level, "大学进阶");
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -1,0 +1,42 @@
+// The real program, started with private per-user folders.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+
+int RunProgram(const fs::path& home) {
+    const std::string command = "env XDG_CACHE_HOME='" + (home / "cache").string() +
+                                "' XDG_DATA_HOME='" + (home / "data").string() + "' '" +
+                                QM_EXECUTABLE + "' > /dev/null 2>&1";
+    return std::system(command.c_str());
+}
+
+TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceAndLogsEachRun) {
+    TempDir home;
+    const fs::path temp = home.path() / "cache" / "nimbra_quillmere";
+    ASSERT_EQ(RunProgram(home.path()), 0);
+    const std::string first = ReadFile(temp / "_boot.log");
+    const std::string words = (temp / "words").string();
+    EXPECT_EQ(first.rfind("=== boot start ===\r\n", 0), 0u) << first;
+    EXPECT_NE(first.find("\r\nextracted=" + words + "\r\nwords_dir=" + words +
+                         "\r\nregistry_count=9\r\n"),
+              std::string::npos)
+        << first;
+    EXPECT_NE(first.find("\r\nvfsPaths="), std::string::npos);
+    EXPECT_TRUE(fs::exists(temp / "words" / ".extracted"));
+    const auto listTime = fs::last_write_time(temp / "words" / "cet4.txt");
+
+    ASSERT_EQ(RunProgram(home.path()), 0);
+    EXPECT_EQ(ReadFile(temp / "_boot.log"), first + first);
+    EXPECT_EQ(fs::last_write_time(temp / "words" / "cet4.txt"), listTime);
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "host/utf8.h"
+
+namespace nimbra {
+namespace {
+
+TEST(Utf8Test, RepairsEachBadByteAndKeepsGoodSequences) {
+    const std::string R = "\xEF\xBF\xBD";
+    const std::pair<std::string, std::string> cases[] = {
+        {"plain", "plain"},
+        {"托福.txt", "托福.txt"},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
+        {"a\xFF" "b", "a" + R + "b"},
+        {"\xC0\xAF", R + R},          // overlong
+        {"\xED\xA0\x80", R + R + R},  // surrogate
+        {"\xE6\x89", R + R},          // cut short
+        {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(RepairUtf8(in), out);
+}
+
+}  // namespace
+}  // namespace nimbra
+
+#include "host/file_io.h"
+#include "temp_dir.h"
+
+namespace nimbra {
+namespace {
+
+TEST(FileIoTest, ReadsWholeFilesIncludingOnesWithoutASize) {
+    testing_support::TempDir dir;
+    const std::string big(100000, 'q');
+    testing_support::WriteFile(dir.path() / "f", big);
+    std::string out = "stale";
+    ASSERT_TRUE(ReadFileBytes(dir.path() / "f", out));
+    EXPECT_EQ(out, big);
+    // /proc files report size 0 but have content: the read must not stop at the size.
+    ASSERT_TRUE(ReadFileBytes("/proc/self/status", out));
+    EXPECT_NE(out.find("Name:"), std::string::npos);
+    EXPECT_FALSE(ReadFileBytes(dir.path() / "missing", out));
+    EXPECT_FALSE(ReadFileBytes(dir.path(), out));
+}
+
+}  // namespace
+}  // namespace nimbra

@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <string>
+#include <vector>
+
+#include "library/word_archive.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+struct Member {
+    std::string name;
+    std::string bytes;  // a name ending in "/" is a folder
+};
+
+// A real archive made with libzip, as its bytes.
+std::string MakeZip(const std::vector<Member>& members) {
+    TempDir dir;
+    const fs::path file = dir.path() / "a.zip";
+    int error = 0;
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) return "";
+    for (const Member& m : members) {
+        if (m.name.ends_with("/")) {
+            zip_dir_add(archive, m.name.c_str(), ZIP_FL_ENC_UTF_8);
+            continue;
+        }
+        zip_source_t* src = zip_source_buffer(archive, m.bytes.data(), m.bytes.size(), 0);
+        if (zip_file_add(archive, m.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) zip_source_free(src);
+    }
+    zip_close(archive);
+    return ReadFile(file);
+}
+
+class WordArchiveTest : public ::testing::Test {
+protected:
+    std::string Extract(const std::string& zip) {
+        nimbra::VirtualFS vfs;
+        if (!zip.empty()) vfs.Add("/words.zip", zip, "");
+        return extractWordArchive(vfs, temp);
+    }
+    fs::path Folder() const { return temp / "words"; }
+
+    TempDir dir;
+    fs::path temp = dir.path() / "nimbra_quillmere";
+};
+
+TEST_F(WordArchiveTest, UnpacksOncePerArchiveSize) {
+    const std::string zip = MakeZip({{"cet4.txt", "a\n"},
+                                     {"托福.txt", "b\n"},
+                                     {"sub/", ""},
+                                     {"sub/x.txt", "c\n"},
+                                     {"A.TXT", "d\n"},
+                                     {"a.Txt", "e\n"}});
+    ASSERT_FALSE(zip.empty());
+    ASSERT_EQ(Extract(zip), Folder().string());
+    EXPECT_EQ(ReadFile(Folder() / "托福.txt"), "b\n");
+    EXPECT_EQ(ReadFile(Folder() / "sub" / "x.txt"), "c\n");
+    EXPECT_EQ(ReadFile(Folder() / "a.Txt"), "e\n");
+    EXPECT_EQ(ReadFile(Folder() / ".extracted"), std::to_string(zip.size()));
+
+    // Marker in place: nothing is written, even a removed list stays removed.
+    fs::remove(Folder() / "cet4.txt");
+    const auto before = fs::last_write_time(Folder() / "托福.txt");
+    EXPECT_EQ(Extract(zip), Folder().string());
+    EXPECT_FALSE(fs::exists(Folder() / "cet4.txt"));
+    EXPECT_EQ(fs::last_write_time(Folder() / "托福.txt"), before);
+
+    // Another size (or a damaged marker): emptied and unpacked anew.
+    for (const char* marker : {"12", "", " 1", "+1"}) {
+        WriteFile(Folder() / ".extracted", marker);
+        WriteFile(Folder() / "stale.txt", "old");
+        EXPECT_EQ(Extract(zip), Folder().string());
+        EXPECT_TRUE(fs::exists(Folder() / "cet4.txt"));
+        EXPECT_FALSE(fs::exists(Folder() / "stale.txt"));
+        EXPECT_EQ(ReadFile(Folder() / ".extracted"), std::to_string(zip.size()));
+    }
+}
+
+TEST_F(WordArchiveTest, FailsWithoutWordListsOrArchive) {
+    EXPECT_EQ(Extract(""), "");
+    EXPECT_EQ(Extract("not a zip archive at all"), "");
+    EXPECT_EQ(Extract(MakeZip({{"dir/", ""}, {"notes.md", "x"}, {"a.Txt", "y"}})), "");
+    EXPECT_TRUE(fs::exists(Folder() / "notes.md"));  // written, but no list: no marker
+    EXPECT_FALSE(fs::exists(Folder() / ".extracted"));
+}
+
+TEST_F(WordArchiveTest, RefusesNamesThatLeaveTheFolder) {
+    const std::string zip = MakeZip({{"../escape.txt", "x"},
+                                     {"/abs.txt", "x"},
+                                     {"sub/../../up.txt", "x"},
+                                     {"ok.txt", "fine"}});
+    EXPECT_EQ(Extract(zip), "");
+    EXPECT_EQ(ReadFile(Folder() / "ok.txt"), "fine");
+    EXPECT_FALSE(fs::exists(temp / "escape.txt"));
+    EXPECT_FALSE(fs::exists(temp / "up.txt"));
+    EXPECT_FALSE(fs::exists("/abs.txt"));
+    EXPECT_FALSE(fs::exists(Folder() / ".extracted"));
+    std::vector<std::string> outside;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path())) {
+        if (e.path().string().rfind(Folder().string(), 0) != 0) outside.push_back(e.path());
+    }
+    EXPECT_EQ(outside, std::vector<std::string>{temp.string()});
+}
+
+TEST(MemberNameTest, SafeNames) {
+    for (const char* name : {"a.txt", "sub/a.txt", "..a.txt", "a..txt", "./a.txt", "a/..b"}) {
+        EXPECT_TRUE(isSafeMemberName(name)) << name;
+    }
+    for (const char* name : {"", "/a.txt", "..", "../a", "a/../../b", "a/..", "//x"}) {
+        EXPECT_FALSE(isSafeMemberName(name)) << name;
+    }
+}
+
+TEST(FindWordsDirectoryTest, BesideTheProgramThenItsParentThenRelative) {
+    TempDir dir;
+    const fs::path exe = dir.path() / "bin" / "quillmere";
+    WriteFile(exe, "");
+    EXPECT_EQ(findWordsDirectory(exe), "words");
+    fs::create_directories(dir.path() / "words");
+    EXPECT_EQ(findWordsDirectory(exe), (dir.path() / "bin").string() + "/../words");
+    fs::create_directories(dir.path() / "bin" / "words");
+    EXPECT_EQ(findWordsDirectory(exe), (dir.path() / "bin").string() + "/words");
+    EXPECT_EQ(findWordsDirectory(fs::path()), "words");
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -29,6 +29,7 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources) {
     const std::string extracted = extractWordArchive();
     service.wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
     service.scanBooks(service.wordsDir);
+    service.progressFile.load();  // a first start and a damaged file both leave the defaults
 
     nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
     nimbra::WriteBootLog("words_dir=" + service.wordsDir);

@@ -7,6 +7,9 @@
 #include "host/virtual_fs.h"
 #include "library/book_registry.h"
 #include "library/word_entry.h"
+#include "practice/practice_engine.h"
+#include "progress/progress_file.h"
+#include "progress/progress_store.h"
 
 namespace quillmere {
 
@@ -23,7 +26,10 @@ public:
 
     BookRegistry registry;
     ActiveBook activeBook;
+    PracticeEngine engine;
+    ProgressStore store;
     std::string wordsDir = "words";
+    ProgressFile progressFile{store};
 
 private:
     nimbra::VirtualFS& vfs_;

@@ -10,3 +10,9 @@ namespace nimbra {
 std::string RepairUtf8(std::string_view bytes);
 
 }  // namespace nimbra
+
+namespace nimbra {
+
+bool IsValidUtf8(std::string_view bytes);
+
+}  // namespace nimbra

@@ -1,38 +1,11 @@
 #include "host/web_message.h"
 
-#include <cmath>
-#include <cstdint>
 #include <exception>
-#include <limits>
 
 #include "host/app_origin.h"
+#include "host/json_read.h"
 
 namespace nimbra {
-
-int ReadInt32(const Json& value) {
-    constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
-    constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-    switch (value.type()) {
-        case Json::value_t::boolean:
-            return value.get<bool>() ? 1 : 0;
-        case Json::value_t::number_integer: {
-            const auto v = value.get<std::int64_t>();
-            return v < kMin ? kMin : v > kMax ? kMax : static_cast<int>(v);
-        }
-        case Json::value_t::number_unsigned: {
-            const auto v = value.get<std::uint64_t>();
-            return v > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<int>(v);
-        }
-        case Json::value_t::number_float: {
-            const double v = std::trunc(value.get<double>());
-            if (std::isnan(v)) return 0;
-            return v <= kMin ? kMin : v >= kMax ? kMax : static_cast<int>(v);
-        }
-        default:
-            // Same error as the JSON library's own conversion, so the text reads familiar.
-            return value.get<int>();
-    }
-}
 
 void HandleWebMessage(const std::string& messageJsonText, std::string_view senderUri,
                       const ReplyFn& reply) {

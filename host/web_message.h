@@ -19,8 +19,4 @@ void HandleWebMessage(const std::string& messageJsonText, std::string_view sende
 void HandleWebMessage(CommandRegistry& registry, const std::string& messageJsonText,
                       std::string_view senderUri, const ReplyFn& reply);
 
-// A JSON number or boolean as a signed 32-bit integer: fractions cut toward zero, true is 1.
-// Values outside the range saturate instead of being undefined. Throws for other types.
-int ReadInt32(const Json& value);
-
 }  // namespace nimbra

@@ -1,0 +1,108 @@
+#include "practice/practice_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace quillmere {
+namespace {
+
+constexpr std::int64_t kDay = 86400;
+constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t plusOne(std::int32_t v) { return v == kInt32Max ? v : v + 1; }
+
+}  // namespace
+
+std::int32_t clampIntervalDays(std::int64_t days, std::int32_t now) {
+    const std::int64_t maxDays = (static_cast<std::int64_t>(kInt32Max) - now) / kDay;
+    const std::int64_t minDays = std::numeric_limits<std::int32_t>::min();
+    return static_cast<std::int32_t>(std::clamp(days, minDays, std::max<std::int64_t>(maxDays, 0)));
+}
+
+std::int32_t dueAfterDays(std::int32_t now, std::int32_t days) {
+    return saturateToInt32(static_cast<std::int64_t>(now) + static_cast<std::int64_t>(days) * kDay);
+}
+
+void PracticeEngine::grade(const std::string& id, int quality, double accuracy, int slot) {
+    WordProgress& p = records_[id];
+    const std::int32_t t = now();
+    if (p.slot == 0) p.slot = slot;
+    // In doubles: reps may be as large as a hand-edited file makes it.
+    p.accuracy = (static_cast<double>(p.reps) * p.accuracy + accuracy) /
+                 (static_cast<double>(p.reps) + 1.0);
+
+    if (quality <= 2) {
+        p.lapses = plusOne(p.lapses);
+        p.reps = 0;
+        p.mastery = p.mastery > 0 ? 1 : 0;
+        p.interval = 1;
+        p.nextDue = dueAfterDays(t, 1);
+        return;
+    }
+
+    p.reps = plusOne(p.reps);
+    std::int64_t next;
+    if (p.reps == 1) {
+        next = 1;
+    } else if (p.reps == 2) {
+        next = 6;
+    } else {
+        const double product = std::trunc(static_cast<double>(p.interval) * p.ease);
+        // Out-of-range products (or NaN from a damaged ease) must not be converted blindly.
+        next = std::isnan(product) ? 1
+               : product > 1e15    ? static_cast<std::int64_t>(1e15)
+               : product < -1e15   ? static_cast<std::int64_t>(-1e15)
+                                   : static_cast<std::int64_t>(product);
+    }
+    const double d = 5.0 - quality;
+    p.ease = std::clamp(p.ease + 0.1 - d * (0.08 + d * 0.02), 1.3, 2.8);
+    if (std::isnan(p.ease)) p.ease = 1.3;
+    if (quality == 3) {
+        p.mastery = 1;
+        next = std::min<std::int64_t>(next, 6);
+    } else if (quality == 4) {
+        p.mastery = 2;
+        next = std::min<std::int64_t>(next, 3);
+    } else {
+        p.mastery = 2;
+    }
+    p.interval = clampIntervalDays(next, t);
+    p.nextDue = dueAfterDays(t, p.interval);
+    p.lapses = 0;
+}
+
+void PracticeEngine::markKnown(const std::string& id, int slot) {
+    if (id.empty()) return;
+    WordProgress& p = records_[id];
+    const std::int32_t t = now();
+    if (p.book.empty()) p.book = bookId;
+    if (p.slot == 0) p.slot = slot;
+    p.reps = std::max(p.reps, 3);
+    p.lapses = 0;
+    p.mastery = 2;
+    p.interval = clampIntervalDays(std::max(p.interval, 21), t);
+    p.nextDue = dueAfterDays(t, p.interval);
+}
+
+const WordProgress* PracticeEngine::find(const std::string& id) const {
+    const auto it = records_.find(id);
+    return it == records_.end() ? nullptr : &it->second;
+}
+
+int PracticeEngine::masteredCount() const {
+    return static_cast<int>(std::count_if(records_.begin(), records_.end(),
+                                          [](const auto& r) { return r.second.mastery == 2; }));
+}
+
+void PracticeEngine::loadBook(const WordRecords& all) {
+    records_.clear();
+    for (const auto& [id, record] : all) {
+        if (!record.book.empty() && record.book != bookId) continue;
+        WordProgress copy = record;
+        if (copy.book.empty()) copy.book = bookId;
+        records_.emplace_hint(records_.end(), id, std::move(copy));
+    }
+}
+
+}  // namespace quillmere

@@ -1,0 +1,70 @@
+// Kills a process that saves in a loop at random moments; the file must always hold one whole
+// document, never a mixture, never nothing, and never go back to an older save.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+#include <thread>
+
+#include "temp_dir.h"
+#include "progress/progress_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+// The generation all records agree on; -1 for a mixture or damage.
+int GenerationOf(const std::string& text) {
+    try {
+        const Json doc = Json::parse(text);
+        int generation = -1;
+        for (const auto& [id, record] : doc.at("words").items()) {
+            const int reps = record.at("reps").get<int>();
+            if (generation != -1 && reps != generation) return -1;
+            generation = reps;
+        }
+        return doc.at("words").size() == 3000 ? generation : -1;
+    } catch (const std::exception&) {
+        return -1;
+    }
+}
+
+TEST(ProgressCrashTest, KilledWhileSavingLeavesAWholeDocument) {
+    testing_support::TempDir dir;
+    const fs::path path = dir.path() / "words.json";
+    std::mt19937 rng(12345);
+    int lastSeen = 0;
+    int kills = 0;
+    for (int round = 0; round < 60; ++round) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            ::dup2(devnull, STDOUT_FILENO);
+            ::execl(QM_CRASH_WRITER, QM_CRASH_WRITER, path.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        std::this_thread::sleep_for(
+            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 60000)(rng)));
+        ::kill(child, SIGKILL);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        if (WIFSIGNALED(status)) ++kills;
+        if (!fs::exists(path)) {
+            ASSERT_EQ(lastSeen, 0) << "words.json vanished after a save";
+            continue;  // killed before its first save finished
+        }
+        const int generation = GenerationOf(testing_support::ReadFile(path));
+        ASSERT_GE(generation, lastSeen) << "round " << round;
+        lastSeen = generation;
+    }
+    EXPECT_GT(lastSeen, 1);
+    EXPECT_GT(kills, 50);
+}
+
+}  // namespace

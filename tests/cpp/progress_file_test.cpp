@@ -1,0 +1,188 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "progress/progress_file.h"
+#include "temp_dir.h"
+
+namespace quillmere {
+namespace {
+
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+
+constexpr std::int64_t kNow = 1'700'000'000;
+
+class ProgressFileTest : public ::testing::Test {
+protected:
+    fs::path Path() const { return dir.path() / "Quillmere" / "words.json"; }
+    fs::path With(const char* suffix) const { return fs::path(Path().string() + suffix); }
+
+    // A fresh store and file, as at a start of the program.
+    struct Session {
+        ProgressStore store;
+        ProgressFile file;
+        explicit Session(const fs::path& p) : file(store, [p] { return p; }, [] { return kNow; }) {}
+    };
+
+    static std::string Document(const std::string& lastBook) {
+        return R"({"settings":{"lastBook":")" + lastBook + R"("},"words":{"w":{"reps":2}}})";
+    }
+
+    TempDir dir;
+};
+
+TEST_F(ProgressFileTest, FirstStartCreatesTheFolderAndTheFirstSaveMakesNoBackup) {
+    Session s(Path());
+    EXPECT_FALSE(s.file.load());
+    EXPECT_TRUE(fs::is_directory(Path().parent_path()));
+    EXPECT_EQ(s.store, ProgressStore{});
+    EXPECT_TRUE(s.file.save());
+    EXPECT_EQ(s.store.lastSavedAt, kNow);
+    EXPECT_TRUE(fs::exists(Path()));
+    EXPECT_FALSE(fs::exists(With(".bak")));
+    EXPECT_FALSE(fs::exists(With(".tmp")));
+    EXPECT_EQ(ReadFile(Path()), serializeProgress(s.store, kNow));
+}
+
+TEST_F(ProgressFileTest, SaveThenLoadGivesTheSameStoreAndTheBackupHoldsThePreviousSave) {
+    Session s(Path());
+    s.file.load();
+    s.store.settings.lastBook = "托福";
+    s.store.words["apple"] = WordProgress{.book = "托福", .reps = 3, .ease = 2.7, .accuracy = 0.8};
+    s.store.setBookSummary("托福", 1, 0, 5);
+    ASSERT_TRUE(s.file.save());
+    const std::string first = ReadFile(Path());
+    s.store.words["pear"] = WordProgress{.book = "", .mastery = 2};
+    ASSERT_TRUE(s.file.save());
+    EXPECT_EQ(ReadFile(With(".bak")), first);
+
+    Session again(Path());
+    EXPECT_TRUE(again.file.load());
+    again.store.lastSavedAt = s.store.lastSavedAt;
+    EXPECT_EQ(again.store, s.store);
+}
+
+TEST_F(ProgressFileTest, ReadingRules) {
+    struct Case {
+        std::string main;  // "-" for no file
+        std::string backup;
+        bool loads;
+        std::string lastBook;  // what the store ends with
+    };
+    const Case cases[] = {
+        {Document("m"), Document("b"), true, "m"},
+        {"not json", Document("b"), true, "b"},
+        {"", Document("b"), true, "b"},
+        {"[]", Document("b"), true, "cet6"},  // valid, nothing applied, backup not read
+        {Document("m") + " trailing {", "-", true, "m"},
+        {R"({"settings":{"sound":"yes","lastBook":"m"}})", Document("b"), true, "b"},
+        {"-", Document("b"), true, "b"},
+        {"not json", "also not", false, "cet6"},
+        {"-", "-", false, "cet6"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main + " | " + c.backup);
+        fs::remove_all(Path().parent_path());
+        if (c.main != "-") WriteFile(Path(), c.main);
+        if (c.backup != "-") WriteFile(With(".bak"), c.backup);
+        Session s(Path());
+        EXPECT_EQ(s.file.load(), c.loads);
+        EXPECT_EQ(s.store.settings.lastBook, c.lastBook);
+    }
+}
+
+// A damaged words.json must not be copied over the good backup, and nothing the learner had is
+// destroyed: unreadable files are kept aside as *.damaged.
+TEST_F(ProgressFileTest, DamagedFilesAreSetAsideBeforeTheFirstSave) {
+    WriteFile(Path(), "{\"words\": {\"half");
+    WriteFile(With(".bak"), Document("good"));
+    {
+        Session s(Path());
+        EXPECT_TRUE(s.file.load());
+        ASSERT_TRUE(s.file.save());
+        EXPECT_EQ(ReadFile(With(".damaged")), "{\"words\": {\"half");
+        EXPECT_EQ(ReadFile(With(".bak")), Document("good"));
+        EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "good");
+        ASSERT_TRUE(s.file.save());  // later saves back up as usual
+        EXPECT_EQ(ReadFile(With(".bak")).substr(0, 1), "{");
+        EXPECT_NE(ReadFile(With(".bak")), Document("good"));
+    }
+
+    fs::remove_all(Path().parent_path());
+    WriteFile(Path(), "");
+    WriteFile(With(".bak"), "[1,");
+    WriteFile(With(".damaged"), "older damage");
+    {
+        Session s(Path());
+        EXPECT_FALSE(s.file.load());
+        s.store.settings.mode = "new";
+        ASSERT_TRUE(s.file.save());
+        EXPECT_EQ(ReadFile(With(".damaged")), "");
+        EXPECT_EQ(ReadFile(With(".bak.damaged")), "[1,");
+        EXPECT_FALSE(fs::exists(With(".bak")));
+        EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["mode"], "new");
+    }
+
+    // Wrong types count as damage too.
+    fs::remove_all(Path().parent_path());
+    WriteFile(Path(), R"({"words":{"a":{"reps":"x"}}})");
+    {
+        Session s(Path());
+        EXPECT_FALSE(s.file.load());
+        ASSERT_TRUE(s.file.save());
+        EXPECT_EQ(ReadFile(With(".damaged")), R"({"words":{"a":{"reps":"x"}}})");
+    }
+}
+
+TEST_F(ProgressFileTest, StaleTemporaryFileIsOverwrittenAndNeverRead) {
+    WriteFile(With(".tmp"), Document("stale"));
+    Session s(Path());
+    EXPECT_FALSE(s.file.load());
+    EXPECT_EQ(s.store.settings.lastBook, "cet6");
+    ASSERT_TRUE(s.file.save());
+    EXPECT_FALSE(fs::exists(With(".tmp")));
+    EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "cet6");
+}
+
+TEST_F(ProgressFileTest, NotifiesOnlyAfterASuccessfulSave) {
+    Session s(Path());
+    s.file.load();
+    std::int32_t seenAt = -1;
+    s.file.saveAndNotify([&] { seenAt = s.store.lastSavedAt; });
+    EXPECT_EQ(seenAt, kNow);
+
+    fs::remove_all(Path().parent_path());  // the folder vanished: saves fail until restart
+    int calls = 0;
+    s.store.lastSavedAt = 7;
+    s.file.saveAndNotify([&] { ++calls; });
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(s.file.save());
+    EXPECT_EQ(s.store.lastSavedAt, 7);
+}
+
+TEST_F(ProgressFileTest, UnserialisableStoreFailsBeforeAnyFileIsTouched) {
+    Session s(Path());
+    s.file.load();
+    ASSERT_TRUE(s.file.save());
+    const std::string before = ReadFile(Path());
+    s.store.words["bad\xC3"] = WordProgress{};
+    EXPECT_THROW(s.file.save(), Json::type_error);
+    EXPECT_EQ(ReadFile(Path()), before);
+    EXPECT_FALSE(fs::exists(With(".bak")));
+    EXPECT_FALSE(fs::exists(With(".tmp")));
+}
+
+TEST(ProgressFilePathTest, FollowsXdgDataHome) {
+    ::setenv("XDG_DATA_HOME", "/tmp/qm-xdg", 1);
+    EXPECT_EQ(progressFilePath(), fs::path("/tmp/qm-xdg/Quillmere/words.json"));
+    ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the rules say
+    ::setenv("HOME", "/home/learner", 1);
+    EXPECT_EQ(progressFilePath(), fs::path("/home/learner/.local/share/Quillmere/words.json"));
+}
+
+}  // namespace
+}  // namespace quillmere

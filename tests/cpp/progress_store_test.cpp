@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "progress/progress_store.h"
+
+namespace quillmere {
+namespace {
+
+using Json = nlohmann::json;
+
+TEST(ProgressStoreTest, NewStoreDocument) {
+    const ProgressStore store;
+    EXPECT_EQ(serializeProgress(store, 1700000000),
+              "{\n"
+              "  \"books\": {},\n"
+              "  \"settings\": {\n"
+              "    \"accent\": \"en-US\",\n"
+              "    \"alwaysOnTop\": false,\n"
+              "    \"comboBonus\": true,\n"
+              "    \"lastBook\": \"cet6\",\n"
+              "    \"mode\": \"spelling\",\n"
+              "    \"sound\": true\n"
+              "  },\n"
+              "  \"updatedAt\": 1700000000,\n"
+              "  \"version\": 1,\n"
+              "  \"words\": {}\n"
+              "}");
+}
+
+// A file as a person or an older build might have written it, and exactly how we write it back.
+TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
+    const char* handWritten = R"({"version":1,"updatedAt":5,"extra":[1,2],
+      "settings":{"sound":false,"lastBook":"托福","future":"x"},
+      "books":{"托福":{"total":10,"note":"keep","chapter":3},"odd":[1,{"b":null}]},
+      "words":{"apple":{"book":"托福","reps":2,"ease":2.6,"interval":6,"accuracy":0.75,
+                        "lastMs":1500,"bestMs":900,"unknown":true,"nextDue":1700086400},
+               "Africa":{"chapter":2.9,"reps":true,"mastery":1}}})";
+    ProgressStore store;
+    store.fromJson(Json::parse(handWritten));
+    EXPECT_EQ(store.words.at("apple").lastMs, 1500);
+    EXPECT_EQ(store.words.at("Africa").chapter, 2);
+    EXPECT_EQ(store.words.at("Africa").reps, 1);
+    EXPECT_EQ(serializeProgress(store, 42),
+              R"({
+  "books": {
+    "odd": [
+      1,
+      {
+        "b": null
+      }
+    ],
+    "托福": {
+      "chapter": 3,
+      "note": "keep",
+      "total": 10
+    }
+  },
+  "settings": {
+    "accent": "en-US",
+    "alwaysOnTop": false,
+    "comboBonus": true,
+    "lastBook": "托福",
+    "mode": "spelling",
+    "sound": false
+  },
+  "updatedAt": 42,
+  "version": 1,
+  "words": {
+    "Africa": {
+      "accuracy": 0.0,
+      "book": "",
+      "chapter": 2,
+      "ease": 2.5,
+      "interval": 0,
+      "lapses": 0,
+      "mastery": 1,
+      "nextDue": 0,
+      "reps": 1,
+      "slot": 0
+    },
+    "apple": {
+      "accuracy": 0.75,
+      "book": "托福",
+      "chapter": 1,
+      "ease": 2.6,
+      "interval": 6,
+      "lapses": 0,
+      "mastery": 0,
+      "nextDue": 1700086400,
+      "reps": 2,
+      "slot": 0
+    }
+  }
+})");
+}
+
+TEST(ProgressStoreTest, ApplyingDocuments) {
+    struct Case {
+        const char* document;
+        bool fails;
+    };
+    const Case cases[] = {
+        {"[]", false},
+        {"\"text\"", false},
+        {"5", false},
+        {"null", false},
+        {R"({"settings":{}})", false},
+        {R"({"books":[],"words":5})", false},
+        {R"({"settings":{"sound":1}})", true},
+        {R"({"settings":{"mode":null}})", true},
+        {R"({"settings":"x"})", true},
+        {R"({"words":{"apple":3}})", true},
+        {R"({"words":{"apple":{"ease":true}}})", true},
+        {R"({"words":{"apple":{"nextDue":null}}})", true},
+        {R"({"words":{"apple":{"book":5}}})", true},
+        {R"({"words":{"apple":{"reps":"3"}}})", true},
+        {R"({"words":{"apple":{"reps":[3]}}})", true},
+    };
+    ProgressStore base;
+    base.fromJson(Json::parse(R"({"words":{"keep":{"reps":4}},"books":{"b":1}})"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.document);
+        ProgressStore store = base;
+        if (c.fails) {
+            EXPECT_THROW(store.fromJson(Json::parse(c.document)), Json::type_error);
+        } else {
+            EXPECT_NO_THROW(store.fromJson(Json::parse(c.document)));
+        }
+        EXPECT_EQ(store, base);  // a failed document leaves nothing behind
+    }
+    // A bad value late in the document undoes the good ones before it.
+    ProgressStore store = base;
+    EXPECT_THROW(store.fromJson(Json::parse(
+                     R"({"settings":{"sound":false},"words":{"a":{},"b":{"ease":"x"}}})")),
+                 Json::type_error);
+    EXPECT_EQ(store, base);
+
+    store.fromJson(Json::parse(R"({"words":{"apple":{}}})"));
+    EXPECT_EQ(store.words.at("apple"), WordProgress{});
+    store.fromJson(Json::parse(R"({"words":{"apple":{"reps":7}},"books":{"b":2}})"));
+    EXPECT_EQ(store.words.at("apple").reps, 7);
+    EXPECT_EQ(store.books.at("b"), 2);
+    EXPECT_EQ(store.words.at("keep").reps, 4);  // merged, not replaced
+}
+
+TEST(ProgressStoreTest, BookSummaryKeepsOtherMembers) {
+    ProgressStore store;
+    store.books["a"] = Json::parse(R"({"chapter":3,"note":"x"})");
+    store.books["n"] = 5;  // hand-edited nonsense is replaced
+    store.setBookSummary("a", 1, 4, 9);
+    store.setBookSummary("n", 1, 0, 2);
+    store.setBookSummary("new", 1, 0, 3);
+    EXPECT_EQ(store.books["a"], Json::parse(R"({"chapter":1,"mastered":4,"note":"x","total":9})"));
+    EXPECT_EQ(store.books["n"], Json::parse(R"({"chapter":1,"mastered":0,"total":2})"));
+    EXPECT_EQ(store.books["new"], Json::parse(R"({"chapter":1,"mastered":0,"total":3})"));
+}
+
+TEST(ProgressStoreTest, MergeReplacesWholeRecordsAndKeepsOthers) {
+    ProgressStore store;
+    store.words["a"] = WordProgress{.book = "x", .reps = 3};
+    store.words["b"] = WordProgress{.book = "", .reps = 1};
+    store.mergeRecords({{"a", WordProgress{.book = "cet4"}}, {"c", WordProgress{}}});
+    EXPECT_EQ(store.words.at("a"), WordProgress{.book = "cet4"});
+    EXPECT_EQ(store.words.at("b").reps, 1);
+    EXPECT_EQ(store.words.size(), 3u);
+}
+
+// The direct writer against the JSON library on generated stores.
+class RandomStore {
+public:
+    explicit RandomStore(unsigned seed) : rng_(seed) {}
+
+    std::string text() {
+        static const std::string pieces[] = {
+            "a", "Z", "apple", "托福", "é", "\"", "\\", "\n", "\t", "\r", "\b", "\f", "\x01",
+            "\x1f", "\x7f", " ", "/", "¦", "::", "😀", "\u2028", "{", "}", ",", ":", "0"};
+        std::string s;
+        const int n = pick(0, 6);
+        for (int i = 0; i < n; ++i) s += pieces[pick(0, std::size(pieces) - 1)];
+        return s;
+    }
+
+    double real() {
+        switch (pick(0, 7)) {
+            case 0: return 0.0;
+            case 1: return static_cast<double>(pick(-5, 5));
+            case 2: return std::uniform_real_distribution<double>(0, 1)(rng_);
+            case 3: return std::ldexp(std::uniform_real_distribution<double>(1, 2)(rng_), pick(-1070, 1020));
+            case 4: return 1e15 + pick(0, 10);
+            case 5: return 1.0 / 3.0;
+            case 6: return -0.0;
+            default: return 2.5 + 0.1 * pick(-9, 3);
+        }
+    }
+
+    std::int32_t integer() {
+        switch (pick(0, 3)) {
+            case 0: return std::numeric_limits<std::int32_t>::min();
+            case 1: return std::numeric_limits<std::int32_t>::max();
+            default: return std::uniform_int_distribution<std::int32_t>()(rng_);
+        }
+    }
+
+    ProgressStore store() {
+        ProgressStore s;
+        s.settings = {text(), text(), text(), pick(0, 1) == 1, pick(0, 1) == 1, pick(0, 1) == 1};
+        const int books = pick(0, 3);
+        for (int i = 0; i < books; ++i) {
+            Json v;
+            switch (pick(0, 4)) {
+                case 0: v = {{"chapter", integer()}, {text(), text()}, {"x", real()}}; break;
+                case 1: v = Json::array({real(), text(), nullptr, Json::object(), Json::array()}); break;
+                case 2: v = nullptr; break;
+                case 3: v = Json::object(); break;
+                default: v = text(); break;
+            }
+            s.books[text()] = v;
+        }
+        const int words = pick(0, 40);
+        for (int i = 0; i < words; ++i) {
+            WordProgress p{text(),    integer(), integer(), integer(), integer(), integer(),
+                           real(),    integer(), real(),    integer(), 0,         0};
+            s.words[text()] = p;
+        }
+        return s;
+    }
+
+private:
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    std::mt19937 rng_;
+};
+
+TEST(ProgressTextTest, DirectWriterMatchesTheJsonLibrary) {
+    for (unsigned seed = 0; seed < 400; ++seed) {
+        RandomStore gen(seed);
+        const ProgressStore store = gen.store();
+        const std::int64_t at = seed % 2 ? 1'700'000'000'000LL : -5;
+        ASSERT_EQ(serializeProgress(store, at), store.toJson(at).dump(2)) << "seed " << seed;
+    }
+}
+
+TEST(ProgressTextTest, InvalidUtf8FailsLikeTheLibrary) {
+    ProgressStore store;
+    store.words["bad\xFF"] = WordProgress{};
+    std::string expected;
+    try {
+        store.toJson(1).dump(2);
+    } catch (const Json::type_error& e) {
+        expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    try {
+        serializeProgress(store, 1);
+        FAIL() << "no error";
+    } catch (const Json::type_error& e) {
+        EXPECT_EQ(e.what(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace quillmere

@@ -4,6 +4,7 @@
 
 #include "host/boot_log.h"
 #include "host/host_app.h"
+#include "app/commands.h"
 #include "app/word_service.h"
 #include "library/word_archive.h"
 
@@ -24,20 +25,27 @@ nimbra::AppConfig QuillmereConfig() {
 int RunProgram(std::span<const nimbra::EmbeddedFile> resources) {
     nimbra::WriteBootLog("=== boot start ===");
     nimbra::HostApp app(QuillmereConfig(), resources);
-
     WordService service(app.Vfs());
+
     const std::string extracted = extractWordArchive();
     service.wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
     service.scanBooks(service.wordsDir);
     service.progressFile.load();  // a first start and a damaged file both leave the defaults
+    const std::string startBook = service.chooseStartBook();
+    if (!startBook.empty()) service.activateBook(startBook);  // failing leaves no active book
 
     nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
     nimbra::WriteBootLog("words_dir=" + service.wordsDir);
     nimbra::WriteBootLog("registry_count=" + std::to_string(service.registry.size()));
-    nimbra::WriteBootLog("def= activeSize=0 pool=0");
+    nimbra::WriteBootLog("def=" + startBook + " activeSize=" +
+                         std::to_string(service.activeBook.entries.size()) +
+                         " pool=" + std::to_string(service.pool.size()));
     nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
 
-    return app.Run();
+    registerCommands({service, app.Registry(), app});
+    const int exitCode = app.Run();
+    // Nothing is saved here: every change was saved when it was made.
+    return exitCode;
 }
 
 }  // namespace quillmere

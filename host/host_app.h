@@ -8,10 +8,11 @@
 #include "host/command_registry.h"
 #include "host/embedded_file.h"
 #include "host/virtual_fs.h"
+#include "host/window_control.h"
 
 namespace nimbra {
 
-class HostApp {
+class HostApp : public WindowControl {
 public:
     // Fills VirtualFS from the embedded files, else from a front-end folder beside the program.
     HostApp(AppConfig config, std::span<const EmbeddedFile> files);
@@ -21,6 +22,11 @@ public:
     // Runs the window until it closes and returns the exit code: 0, or -1 when the window
     // cannot be created. No window exists on this build yet, so it returns at once.
     int Run();
+
+    // No window exists on this build yet: these do nothing, as for a window not yet created.
+    void SetTopmost(bool) override {}
+    void ApplyAppIcon() override {}
+    void DetachInputMethod() override {}
 
     const AppConfig& Config() const { return config_; }
     CommandRegistry& Registry() { return registry_; }

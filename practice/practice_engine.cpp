@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "practice/random.h"
+
 namespace quillmere {
 namespace {
 
@@ -88,6 +90,25 @@ void PracticeEngine::markKnown(const std::string& id, int slot) {
 const WordProgress* PracticeEngine::find(const std::string& id) const {
     const auto it = records_.find(id);
     return it == records_.end() ? nullptr : &it->second;
+}
+
+std::string PracticeEngine::pickNext(const std::vector<std::string>& pool) const {
+    const std::int32_t t = now();
+    std::vector<std::size_t> due;
+    std::vector<std::size_t> fresh;
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+        const WordProgress* record = find(pool[i]);
+        if (!record) {
+            fresh.push_back(i);
+        } else if (record->nextDue <= t) {
+            due.push_back(i);
+        }
+    }
+    std::string taken;
+    if (!due.empty()) taken = pool[due[uniformIndex(due.size())]];
+    if (taken.empty() && !fresh.empty()) taken = pool[fresh[uniformIndex(fresh.size())]];
+    if (taken.empty() && !pool.empty()) taken = pool[uniformIndex(pool.size())];
+    return taken;
 }
 
 int PracticeEngine::masteredCount() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "practice/clock.h"
 #include "practice/word_progress.h"
@@ -16,6 +17,8 @@ public:
     void grade(const std::string& id, int quality, double accuracy, int slot);
     void markKnown(const std::string& id, int slot);
     const WordProgress* find(const std::string& id) const;
+    // A due word if there is one, else a word never seen, else any word; "" for an empty pool.
+    std::string pickNext(const std::vector<std::string>& pool) const;
     int masteredCount() const;
     // Takes the store's records of this book and those no book has claimed yet.
     void loadBook(const WordRecords& all);

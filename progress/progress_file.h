@@ -33,6 +33,7 @@ public:
     bool save();
     // Runs `action` only after a successful save.
     void saveAndNotify(const std::function<void()>& action);
+    std::filesystem::path path() const { return path_(); }
 
 private:
     enum class ReadResult { Absent, Damaged, Loaded };

@@ -1,0 +1,44 @@
+// The bridge commands: each takes the argument value and answers the result value. Wrong
+// argument types fail with the JSON library's error, which the bridge reports to the page.
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "app/word_service.h"
+#include "host/command_registry.h"
+#include "host/window_control.h"
+
+namespace quillmere {
+
+using Json = nlohmann::json;
+
+struct CommandContext {
+    WordService& service;
+    nimbra::CommandRegistry& bridge;  // for events
+    nimbra::WindowControl& window;
+};
+
+// All fifteen, in the order of the command table.
+void registerCommands(const CommandContext& ctx);
+
+Json bootCommand(const CommandContext& ctx, const Json& args);
+Json windowPin(const CommandContext& ctx, const Json& args);
+
+Json bookList(const CommandContext& ctx, const Json& args);
+Json bookSwitch(const CommandContext& ctx, const Json& args);
+Json bookImport(const CommandContext& ctx, const Json& args);
+
+Json wordNext(const CommandContext& ctx, const Json& args);
+Json wordGrade(const CommandContext& ctx, const Json& args);
+Json wordKnown(const CommandContext& ctx, const Json& args);
+Json wordSkip(const CommandContext& ctx, const Json& args);
+Json statsGet(const CommandContext& ctx, const Json& args);
+
+Json settingsGet(const CommandContext& ctx, const Json& args);
+Json settingsSet(const CommandContext& ctx, const Json& args);
+Json progressSave(const CommandContext& ctx, const Json& args);
+Json progressReset(const CommandContext& ctx, const Json& args);
+
+Json speakCommand(const CommandContext& ctx, const Json& args);
+
+}  // namespace quillmere

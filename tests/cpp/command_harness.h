@@ -1,0 +1,89 @@
+// The program's command set over private folders, driven the way the page drives it: invoke
+// messages through HandleWebMessage, replies and event scripts recorded in arrival order.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands.h"
+#include "host/web_message.h"
+#include "temp_dir.h"
+
+namespace testing_support {
+
+struct FakeWindow : nimbra::WindowControl {
+    std::vector<std::string> calls;
+    void SetTopmost(bool on) override { calls.push_back(on ? "topmost on" : "topmost off"); }
+    void ApplyAppIcon() override { calls.push_back("icon"); }
+    void DetachInputMethod() override { calls.push_back("detach ime"); }
+};
+
+class CommandHarness {
+public:
+    using Json = nlohmann::json;
+
+    // `wordsDir` empty: the built-in lists of the source tree.
+    explicit CommandHarness(const std::filesystem::path& dataDir, std::string wordsDir = "")
+        : dataDir_(dataDir), wordsDir_(wordsDir.empty() ? QM_SOURCE_DIR "/words" : wordsDir) {
+        Start();
+    }
+
+    // A fresh service from what is on disk, as at a start of the program.
+    void Start() {
+        registry_ = std::make_unique<nimbra::CommandRegistry>();
+        service_.reset();
+        service_ = std::make_unique<quillmere::WordService>(
+            vfs_, [this] { return dataDir_ / "Quillmere" / "words.json"; }, [this] { return now; });
+        service_->wordsDir = wordsDir_;
+        service_->scanBooks(wordsDir_);
+        service_->progressFile.load();
+        const std::string start = service_->chooseStartBook();
+        if (!start.empty()) service_->activateBook(start);
+        registry_->SetScriptRunner([this](const std::string& s) { page.push_back("event " + s); });
+        quillmere::registerCommands({*service_, *registry_, window});
+    }
+
+    // Sends one invoke and answers its "result"; null when no reply came.
+    Json Invoke(const std::string& cmd, const Json& args = Json::object()) {
+        const Json message = {{"__nimbra_invoke", true}, {"id", ++id_}, {"cmd", cmd}, {"args", args}};
+        Json result;
+        nimbra::HandleWebMessage(*registry_, message.dump(), "app://quillmere/index.html",
+                                 [&](const std::string& reply) {
+                                     page.push_back("reply " + reply);
+                                     result = Json::parse(reply).at("result");
+                                 });
+        return result;
+    }
+
+    // Event payloads of one name, in order, taken from the page log.
+    std::vector<Json> Events(const std::string& name) const {
+        std::vector<Json> out;
+        for (const std::string& entry : page) {
+            const std::string prefix = "event __nimbra_internal_emit(";
+            if (entry.rfind(prefix, 0) != 0) continue;
+            const Json e = Json::parse(entry.substr(prefix.size(), entry.size() - prefix.size() - 2));
+            if (e.at("event") == name) out.push_back(e.at("data"));
+        }
+        return out;
+    }
+
+    quillmere::WordService& service() { return *service_; }
+    std::filesystem::path ProgressPath() const { return dataDir_ / "Quillmere" / "words.json"; }
+    Json SavedDocument() const { return Json::parse(ReadFile(ProgressPath())); }
+
+    std::int64_t now = 1'700'000'000;
+    std::vector<std::string> page;
+    FakeWindow window;
+
+private:
+    std::filesystem::path dataDir_;
+    std::string wordsDir_;
+    nimbra::VirtualFS vfs_;
+    std::unique_ptr<nimbra::CommandRegistry> registry_;
+    std::unique_ptr<quillmere::WordService> service_;
+    int id_ = 0;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,224 @@
+// The commands' rules one by one, on small word lists written for each test.
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "command_harness.h"
+#include "speech/viseme.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CommandHarness;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Json = nlohmann::json;
+
+class CommandsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFile(words() / "cet6.txt", "# Six\nalpha\tn::一\nbeta\tn::二\n");
+        WriteFile(words() / "cet4.txt", "# Four\nmap\tn::地图\t\nmap\tv::绘制\tmap out::规划\n");
+        WriteFile(words() / "empty.txt", "# nothing\n");
+        app = std::make_unique<CommandHarness>(dir.path() / "data", words().string());
+    }
+    fs::path words() const { return dir.path() / "words"; }
+
+    TempDir dir;
+    std::unique_ptr<CommandHarness> app;
+};
+
+TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
+    const std::string before = app->service().activeBook.id;
+    for (const Json& args : {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}},
+                             Json{{"id", "nope"}}}) {
+        EXPECT_EQ(app->Invoke("book.switch", args), (Json{{"ok", false}, {"error", "not found"}}));
+    }
+    fs::remove(words() / "cet4.txt");  // listed at start, gone now
+    EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}})["ok"], false);
+    EXPECT_EQ(app->service().activeBook.id, before);
+    EXPECT_FALSE(fs::exists(app->ProgressPath()));  // nothing saved
+    EXPECT_TRUE(app->Events("book.changed").empty());
+    EXPECT_NE(app->Invoke("word.next")["id"], "");
+
+    EXPECT_EQ(app->Invoke("book.switch", {{"id", 5}})["error"],
+              "Exception: [json.exception.type_error.302] type must be string, but is number");
+    EXPECT_EQ(app->Invoke("book.switch", Json::array())["error"],
+              "Exception: [json.exception.type_error.306] cannot use value() with array");
+}
+
+TEST_F(CommandsTest, BookSwitchPassesTheChapterOnlyInTheEvent) {
+    EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}, {"chapter", 3.7}})["total"], 2);
+    EXPECT_EQ(app->Events("book.changed").at(0)["chapter"], 3);
+    EXPECT_EQ(app->service().store.books.at("cet4")["chapter"], 1);
+    app->Invoke("book.switch", {{"id", "cet4"}, {"chapter", true}});
+    EXPECT_EQ(app->Events("book.changed").at(1)["chapter"], 1);
+}
+
+TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
+    app->Invoke("word.known", {{"id", "alpha"}});          // cet6, active
+    app->Invoke("book.switch", {{"id", "cet4"}});
+    app->Invoke("word.known", {{"id", "map"}});
+    std::map<std::string, int> mastered;
+    for (const Json& b : app->Invoke("book.list")) mastered[b["id"]] = b["mastered"];
+    EXPECT_EQ(mastered, (std::map<std::string, int>{{"cet4", 1}, {"cet6", 1}, {"empty", 0}}));
+}
+
+TEST_F(CommandsTest, BookImportOnlyAnswers) {
+    const Json books = app->Invoke("book.list");
+    EXPECT_EQ(app->Invoke("book.import", {{"path", "/tmp/x.txt"}}),
+              (Json{{"ok", true}, {"id", "custom"}, {"name", "自定义"}, {"total", 0}}));
+    EXPECT_EQ(app->Invoke("book.import")["ok"], false);
+    EXPECT_EQ(app->Invoke("book.list"), books);
+}
+
+TEST_F(CommandsTest, StartBookChoice) {
+    struct Case {
+        const char* lastBook;
+        std::vector<const char*> files;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"cet4", {"cet4.txt", "cet6.txt"}, "cet4"},
+        {"gone", {"cet4.txt", "cet6.txt"}, "cet6"},
+        {"gone", {"zeta.txt", "Alpha.txt"}, "Alpha"},
+        {"", {"cet4.txt", "cet6.txt"}, "cet6"},
+        {"cet6", {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.expected);
+        TempDir d;
+        for (const char* f : c.files) WriteFile(d.path() / "w" / f, "word\tn::词\n");
+        fs::create_directories(d.path() / "w");
+        WriteFile(d.path() / "data" / "Quillmere" / "words.json",
+                  std::string(R"({"settings":{"lastBook":")") + c.lastBook + "\"}}");
+        CommandHarness h(d.path() / "data", (d.path() / "w").string());
+        EXPECT_EQ(h.service().activeBook.id, c.expected);
+        EXPECT_EQ(h.service().store.settings.lastBook, c.lastBook);  // the choice writes nothing
+    }
+}
+
+TEST_F(CommandsTest, EmptyWordsFolder) {
+    TempDir d;
+    fs::create_directories(d.path() / "w");
+    CommandHarness h(d.path() / "data", (d.path() / "w").string());
+    EXPECT_EQ(h.Invoke("book.list"), Json::array());
+    EXPECT_EQ(h.Invoke("word.next"), (Json{{"id", ""}}));
+    const Json boot = h.Invoke("boot");
+    EXPECT_EQ(boot["book"], "");
+    EXPECT_EQ(boot["bookName"], "");
+    EXPECT_EQ(boot["total"], 0);
+    EXPECT_EQ(h.Invoke("progress.reset"), (Json{{"ok", true}, {"mastered", 0}, {"total", 0}}));
+}
+
+TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
+    app->Invoke("book.switch", {{"id", "cet4"}});
+    Json w = app->Invoke("word.next", {{"mode", "听写"}});
+    EXPECT_EQ(w, (Json{{"id", "map"}, {"spelling", "map"}, {"pos", "n"}, {"meaning", "地图"},
+                       {"phrases", ""}, {"length", 3}, {"slot", 2}, {"motif", 2}, {"mode", "听写"}}));
+    app->Invoke("word.skip", {{"id", "map"}});
+    app->now += 2 * 86400;
+    w = app->Invoke("word.next");
+    EXPECT_EQ(w["slot"], 0);  // the record a skip created
+    EXPECT_EQ(w["mode"], "spelling");
+    EXPECT_EQ(app->Invoke("word.next", {{"mode", 1}})["error"],
+              "Exception: [json.exception.type_error.302] type must be string, but is number");
+}
+
+TEST_F(CommandsTest, GradeKnownSkipRules) {
+    Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
+    EXPECT_EQ(r["combo"], 0);
+    EXPECT_EQ(r["motif"], 1);
+    // A wrong "combo" fails after the answer was graded and saved.
+    r = app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"combo", "x"}});
+    EXPECT_TRUE(r.contains("error"));
+    EXPECT_EQ(app->SavedDocument()["words"]["beta"]["reps"], 1);
+    // A wrong "slot" fails before anything changes.
+    r = app->Invoke("word.grade", {{"id", "gamma"}, {"slot", "1"}});
+    EXPECT_TRUE(r.contains("error"));
+    EXPECT_EQ(app->service().engine.find("gamma"), nullptr);
+
+    const auto savesBefore = app->Events("progress.saved").size();
+    EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
+              (Json{{"ok", true}, {"mastered", 2}, {"total", 2}}));
+    EXPECT_EQ(app->Events("progress.saved").size(), savesBefore);
+
+    app->Invoke("word.grade", {{"typed", ""}});  // an empty id is graded under ""
+    EXPECT_NE(app->service().engine.find(""), nullptr);
+    app->Invoke("word.known", {{"id", "notInBook"}});
+    EXPECT_EQ(app->Invoke("stats.get")["mastered"], 4);  // "", alpha, beta, notInBook
+}
+
+TEST_F(CommandsTest, FailedSaveSendsNoEventButKeepsTheChange) {
+    fs::remove_all(app->ProgressPath().parent_path());
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    EXPECT_TRUE(app->Events("progress.saved").empty());
+    const Json failed = app->Invoke("progress.save");
+    EXPECT_EQ(failed["ok"], false);
+    EXPECT_EQ(failed["at"], 0);
+    fs::create_directories(app->ProgressPath().parent_path());
+    app->Invoke("word.known", {{"id", "beta"}});
+    EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["reps"], 1);
+}
+
+TEST_F(CommandsTest, SettingsSet) {
+    EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}, {"accent", "zh-CN"}}),
+              (Json{{"accent", "zh-CN"}, {"alwaysOnTop", false}, {"comboBonus", true},
+                    {"lastBook", "cet6"}, {"mode", "meaning"}, {"sound", true}}));
+    EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "meaning");
+    app->Invoke("settings.set", {{"lastBook", "cet4"}});
+    EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
+    EXPECT_EQ(app->Invoke("settings.set", "not an object")["mode"], "meaning");
+    EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],
+              "Exception: [json.exception.type_error.302] type must be string, but is null");
+    app->Invoke("settings.set", {{"alwaysOnTop", true}});
+    EXPECT_TRUE(app->window.calls.empty());  // stored only; the window changes at the next start
+}
+
+TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
+    EXPECT_EQ(app->Invoke("window.pin", {{"on", true}}), (Json{{"on", true}}));
+    EXPECT_EQ(app->SavedDocument()["settings"]["alwaysOnTop"], true);
+    EXPECT_EQ(app->Invoke("window.pin"), (Json{{"on", false}}));
+    EXPECT_EQ(app->window.calls, (std::vector<std::string>{"topmost on", "topmost off"}));
+    EXPECT_TRUE(app->Invoke("window.pin", {{"on", 1}}).contains("error"));
+    EXPECT_TRUE(app->Invoke("window.pin", "x").contains("error"));
+    EXPECT_EQ(app->window.calls.size(), 2u);
+
+    app->Invoke("window.pin", {{"on", true}});
+    app->Start();
+    app->window.calls.clear();
+    app->Invoke("boot");
+    app->Invoke("boot");
+    EXPECT_EQ(app->window.calls,
+              (std::vector<std::string>{"detach ime", "icon", "topmost on", "detach ime", "icon",
+                                        "topmost on"}));
+}
+
+TEST_F(CommandsTest, SpeakAnswersTheTimeline) {
+    EXPECT_EQ(app->Invoke("speak", {{"text", "map"}, {"accent", "en-GB"}}),
+              Json::parse(R"({"ok":true,"visemes":[[0.0,4],[0.12,1],[0.24,4],[0.36,0]]})"));
+    EXPECT_EQ(app->Invoke("speak"), Json::parse(R"({"ok":true,"visemes":[[0.0,0]]})"));
+    EXPECT_TRUE(app->Invoke("speak", {{"accent", 5}}).contains("error"));
+}
+
+TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {
+    const Json fixture =
+        Json::parse(testing_support::ReadFile(QM_SOURCE_DIR "/tests/fixtures/visemes.json"));
+    ASSERT_GE(fixture["cases"].size(), 5u);
+    for (const Json& c : fixture["cases"]) {
+        const auto timeline = quillmere::visemeTimeline(c["text"].get<std::string>());
+        ASSERT_EQ(timeline.size(), c["timeline"].size()) << c["text"];
+        for (std::size_t i = 0; i < timeline.size(); ++i) {
+            EXPECT_EQ(timeline[i].first, c["timeline"][i][0].get<double>()) << c["text"] << i;
+            EXPECT_EQ(timeline[i].second, c["timeline"][i][1].get<int>()) << c["text"] << i;
+        }
+    }
+    EXPECT_EQ(quillmere::visemeTimeline("understand").back().first, 1.2000000000000002);
+    const auto cafe = quillmere::visemeTimeline("café");
+    ASSERT_EQ(cafe.size(), 6u);
+    EXPECT_EQ(cafe[3].second, 0);
+    EXPECT_EQ(cafe[4].second, 0);
+    EXPECT_EQ(cafe.back().first, 0.6);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// All the sound the page makes: spoken words through the web view's speech synthesis, and
+// short synthesised tones as typing feedback. Nothing here ever throws at the caller.
+var AudioFx = {
+  _ctx: null,
+
+  // Says `text`, hands the mouth-shape timeline to onVisemes (then null when it has played),
+  // and calls onDone exactly once: on the utterance's end or error, or by a fallback timer
+  // when the speech engine never reports back.
+  speak: function (text, accent, onVisemes, onDone) {
+    var done = false;
+    function finish() {
+      if (done) return;
+      done = true;
+      if (onDone) onDone();
+    }
+    if (!text) {
+      finish();
+      return Promise.resolve();
+    }
+    var lang = accent || 'en-US';
+    var request;
+    try {
+      request = Promise.resolve(QmBridge.invoke('speak', { text: text, accent: lang }));
+    } catch (e) {
+      request = Promise.reject(e);
+    }
+    return request
+      .then(function (answer) { return answer && answer.visemes ? answer.visemes : null; },
+        function () { return null; })
+      .then(function (timeline) {
+        var synth = window.speechSynthesis;
+        var Utterance = window.SpeechSynthesisUtterance;
+        if (synth && Utterance) {
+          try {
+            var utterance = new Utterance(text);
+            utterance.lang = lang;
+            utterance.rate = 0.9;
+            utterance.onend = finish;
+            utterance.onerror = finish;
+            synth.cancel();
+            synth.speak(utterance);
+          } catch (e) {
+            // No voice or a failing engine: the fallback timer below completes the word.
+          }
+        }
+        setTimeout(finish, 900 + Math.max(text.length, 1) * 130 + 900);
+        if (timeline && onVisemes) {
+          onVisemes(timeline);
+          var last = timeline.length ? timeline[timeline.length - 1][0] : 0.5;
+          setTimeout(function () { onVisemes(null); }, last * 1000 + 200);
+        }
+      });
+  },
+
+  // A 130 ms tone: a sine for a right key, a louder square for a wrong one.
+  blip: function (freq, ok) {
+    try {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!Context) return;
+      if (!this._ctx) this._ctx = new Context();
+      var ctx = this._ctx;
+      var osc = ctx.createOscillator();
+      var gain = ctx.createGain();
+      osc.type = ok ? 'sine' : 'square';
+      osc.frequency.value = freq;
+      var now = ctx.currentTime;
+      gain.gain.setValueAtTime(0.0001, now);
+      gain.gain.exponentialRampToValueAtTime(ok ? 0.12 : 0.18, now + 0.01);
+      gain.gain.exponentialRampToValueAtTime(0.0001, now + 0.12);
+      osc.connect(gain);
+      gain.connect(ctx.destination);
+      osc.start(now);
+      osc.stop(now + 0.13);
+    } catch (e) {
+      // A tone is feedback only; a failing audio device must not disturb typing.
+    }
+  }
+};

@@ -1,0 +1,95 @@
+// The typing judge: takes keys on the whole document for the current word, refuses and counts
+// wrong ones, and reports each slot change and the finished word to the page.
+var QmTyping = {
+  active: false,
+  expected: '',
+  typed: '',
+  errorCount: 0,
+  hints: 0,
+  startMs: 0,
+  combo: 0,
+  slots: [],
+  cb: {},
+
+  init: function (callbacks) {
+    var self = this;
+    self.cb = callbacks || {};
+    document.addEventListener('keydown', function (e) { self.onKey(e); });
+  },
+
+  load: function (word) {
+    this.expected = (word && word.spelling) || '';
+    this.typed = '';
+    this.errorCount = 0;
+    this.hints = 0;
+    this.startMs = performance.now();
+    this.slots = [];
+    for (var i = 0; i < this.expected.length; i++) {
+      this.slots.push({ ch: this.expected.charAt(i), state: 'pending' });
+    }
+    this.active = true;
+    this.emitSlot(word || null, null);
+  },
+
+  emitSlot: function (word, keyEvent) {
+    if (this.cb.onSlot) this.cb.onSlot(this.slots, word, keyEvent);
+  },
+
+  emitGrade: function (action) {
+    if (this.cb.onGrade) this.cb.onGrade(action);
+  },
+
+  onKey: function (e) {
+    if (!this.active) return;
+    if (e.key === 'ArrowDown' || e.key === 'ArrowRight') {
+      e.preventDefault();
+      this.active = false;
+      this.emitGrade({ action: e.key === 'ArrowDown' ? 'known' : 'skip' });
+      return;
+    }
+    if (e.key === 'Escape') {
+      this.active = false;
+      return;
+    }
+    // Named keys (Shift, Enter, Backspace, ...) keep their default action.
+    if (typeof e.key !== 'string' || e.key.length !== 1) return;
+    // No default action: no input method composes text into the page.
+    e.preventDefault();
+    var idx = this.typed.length;
+    if (idx >= this.expected.length) return;
+    if (e.key.toLowerCase() !== this.expected.charAt(idx).toLowerCase()) {
+      this.errorCount += 1;
+      this.emitSlot(null, { idx: idx, ok: false });
+      return;
+    }
+    this.typed += e.key;
+    this.slots[idx].state = 'correct';
+    this.emitSlot(null, { idx: idx, ok: true });
+    if (this.typed.length === this.expected.length) this.finish();
+  },
+
+  hint: function () {
+    if (!this.active) return false;
+    var idx = this.typed.length;
+    if (idx >= this.expected.length) return false;
+    this.typed += this.expected.charAt(idx);
+    this.slots[idx].state = 'correct';
+    this.hints += 1;
+    this.emitSlot(null, { idx: idx, ok: true, hint: true });
+    if (this.typed.length === this.expected.length) this.finish();
+    return true;
+  },
+
+  finish: function () {
+    this.active = false;
+    this.emitGrade({
+      action: 'grade',
+      id: this.expected,
+      typed: this.typed,
+      elapsedMs: performance.now() - this.startMs,
+      errorCount: this.errorCount,
+      hints: this.hints,
+      combo: this.combo
+    });
+  }
+};

@@ -1,0 +1,179 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { createPage } = require('./support/page');
+const { installFakeClock, settle } = require('./support/fake_clock');
+
+// Fake speech synthesis: records utterances; the test ends or fails them by hand.
+function installFakeSpeech(window) {
+  const speech = { spoken: [], cancels: 0 };
+  window.SpeechSynthesisUtterance = function (text) { this.text = text; };
+  window.speechSynthesis = {
+    speak: (u) => speech.spoken.push(u),
+    // Cancelling ends the current utterance with an error, as browsers do.
+    cancel: () => {
+      speech.cancels += 1;
+      const current = speech.spoken.at(-1);
+      if (current && !current.finished) { current.finished = true; current.onerror?.({ error: 'interrupted' }); }
+    },
+  };
+  return speech;
+}
+
+function audioPage({ speech = true, answer } = {}) {
+  let clock;
+  let fakeSpeech = null;
+  const invokes = [];
+  const page = createPage({
+    beforeScripts: (w) => {
+      clock = installFakeClock(w);
+      if (speech) fakeSpeech = installFakeSpeech(w);
+    },
+  });
+  page.load('frontend/js/bridge.js');
+  page.load('frontend/js/audio.js');
+  const bridge = page.window.QmBridge;
+  const real = bridge.invoke;
+  bridge.invoke = (cmd, args) => {
+    invokes.push([cmd, { ...args }]);
+    return answer ? answer(cmd, args) : real(cmd, args);
+  };
+  return { page, clock, speech: fakeSpeech, invokes, fx: page.window.AudioFx };
+}
+
+async function speak(t, text, accent = 'en-GB') {
+  const done = [];
+  const visemes = [];
+  await t.fx.speak(text, accent, (v) => visemes.push(v && v.length), () => done.push(t.clock.now));
+  await settle();
+  return { done, visemes };
+}
+
+test('an empty text completes at once without asking the bridge', async () => {
+  const t = audioPage();
+  const r = await speak(t, '');
+  assert.equal(r.done.length, 1);
+  assert.equal(t.invokes.length, 0);
+});
+
+test('the utterance is set up and completes once, whichever report comes first', async () => {
+  for (const order of [['end', 'error', 'timer'], ['error', 'end', 'timer'], ['timer', 'end', 'error']]) {
+    const t = audioPage();
+    const start = t.clock.now;
+    const r = await speak(t, 'apple');
+    const u = t.speech.spoken[0];
+    assert.deepEqual([u.text, u.lang, u.rate], ['apple', 'en-GB', 0.9]);
+    assert.deepEqual(t.invokes[0], ['speak', { text: 'apple', accent: 'en-GB' }]);
+    for (const what of order) {
+      if (what === 'end') { t.clock.tick(800); u.onend(); }
+      if (what === 'error') u.onerror({});
+      if (what === 'timer') t.clock.tick(2450);
+    }
+    t.clock.tick(5000);
+    assert.equal(r.done.length, 1, order.join());
+    if (order[0] === 'end') assert.equal(r.done[0] - start, 800);
+  }
+});
+
+test('without speech synthesis the fallback timer completes: 2450 ms for five letters', async () => {
+  const t = audioPage({ speech: false });
+  const start = t.clock.now;
+  const r = await speak(t, 'apple', '');
+  assert.deepEqual(t.invokes[0], ['speak', { text: 'apple', accent: 'en-US' }]);
+  t.clock.tick(2449);
+  assert.equal(r.done.length, 0);
+  t.clock.tick(1);
+  assert.deepEqual(r.done, [start + 2450]);
+  assert.deepEqual(r.visemes, [6, null]);
+});
+
+test('the timeline is handed over, then withdrawn after its end plus 200 ms', async () => {
+  const t = audioPage();
+  const r = await speak(t, 'map');
+  assert.deepEqual(r.visemes, [4]);
+  t.clock.tick(559);
+  assert.deepEqual(r.visemes, [4]);
+  t.clock.tick(1);
+  assert.deepEqual(r.visemes, [4, null]);
+});
+
+test('a failed or odd bridge answer gives no timeline but the word is still spoken', async () => {
+  for (const answer of [() => Promise.reject(new Error('x')), () => Promise.resolve({ error: 'Unknown command: speak' }),
+    () => { throw new Error('sync'); }]) {
+    const t = audioPage({ answer });
+    const r = await speak(t, 'go');
+    assert.deepEqual(r.visemes, []);
+    assert.equal(t.speech.spoken.length, 1);
+    t.clock.tick(10000);
+    assert.equal(r.done.length, 1);
+  }
+  const empty = audioPage({ answer: () => Promise.resolve({ ok: true, visemes: [] }) });
+  const r = await speak(empty, 'go');
+  assert.deepEqual(r.visemes, [0]);
+  empty.clock.tick(699);
+  assert.deepEqual(r.visemes, [0]);
+  empty.clock.tick(1);
+  assert.deepEqual(r.visemes, [0, null]);
+});
+
+test('a second word cancels the first, whose completion comes through its error', async () => {
+  const t = audioPage();
+  const first = await speak(t, 'one');
+  const second = await speak(t, 'two');
+  assert.equal(first.done.length, 1);
+  assert.equal(second.done.length, 0);
+  t.speech.spoken[1].onend();
+  t.clock.tick(10000);
+  assert.equal(first.done.length, 1);
+  assert.equal(second.done.length, 1);
+});
+
+test('a throwing speech engine is swallowed', async () => {
+  const t = audioPage();
+  t.page.window.speechSynthesis.speak = () => { throw new Error('no voice'); };
+  const r = await speak(t, 'hi');
+  t.clock.tick(900 + 2 * 130 + 900);
+  assert.equal(r.done.length, 1);
+});
+
+test('blip shapes its tone, reuses one context, and is silent without Web Audio', () => {
+  const t = audioPage();
+  assert.doesNotThrow(() => t.fx.blip(660, true));
+  assert.equal(t.fx._ctx, null);
+
+  const log = [];
+  let contexts = 0;
+  t.page.window.webkitAudioContext = function () {
+    contexts += 1;
+    this.currentTime = 2;
+    this.destination = 'out';
+    this.createOscillator = () => ({
+      frequency: {},
+      connect: (n) => log.push(['connect', n.name]),
+      start: (at) => log.push(['start', at]),
+      stop: (at) => log.push(['stop', at]),
+      set type(v) { log.push(['type', v]); },
+      set name(v) {},
+    });
+    this.createGain = () => ({
+      name: 'gain',
+      gain: {
+        setValueAtTime: (v, at) => log.push(['set', v, at]),
+        exponentialRampToValueAtTime: (v, at) => log.push(['ramp', v, +at.toFixed(3)]),
+      },
+      connect: (n) => log.push(['connect', n]),
+    });
+  };
+  t.fx.blip(220, false);
+  assert.deepEqual(log, [['type', 'square'], ['set', 0.0001, 2], ['ramp', 0.18, 2.01], ['ramp', 0.0001, 2.12],
+    ['connect', 'gain'], ['connect', 'out'], ['start', 2], ['stop', 2.13]]);
+  log.length = 0;
+  t.fx.blip(660, true);
+  assert.deepEqual(log.slice(0, 3), [['type', 'sine'], ['set', 0.0001, 2], ['ramp', 0.12, 2.01]]);
+  assert.equal(contexts, 1);
+
+  t.page.window.webkitAudioContext = function () { throw new Error('no device'); };
+  t.fx._ctx = null;
+  assert.doesNotThrow(() => t.fx.blip(440, true));
+});

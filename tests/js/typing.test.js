@@ -1,0 +1,99 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { createPage } = require('./support/page');
+const { installFakeClock } = require('./support/fake_clock');
+
+function typingPage() {
+  let clock;
+  const page = createPage({ beforeScripts: (w) => { clock = installFakeClock(w); } });
+  page.load('frontend/js/typing.js');
+  const slots = [];
+  const grades = [];
+  const typing = page.window.QmTyping;
+  typing.init({
+    onSlot: (s, word, key) => slots.push({ states: s.map((x) => x.state).join(''), word, key: key && { ...key } }),
+    onGrade: (g) => grades.push({ ...g }),
+  });
+  const press = (key) => {
+    const event = new page.window.KeyboardEvent('keydown', { key, cancelable: true, bubbles: true });
+    page.window.document.body.dispatchEvent(event);
+    return event.defaultPrevented;
+  };
+  return { page, clock, typing, slots, grades, press };
+}
+
+test('right keys fill slots in order, wrong keys are refused and counted', () => {
+  const t = typingPage();
+  t.typing.load({ spelling: 'Map', id: 'Map' });
+  assert.equal(t.slots[0].states, 'pendingpendingpending');
+  assert.equal(t.slots[0].key, null);
+  t.clock.tick(100);
+  for (const key of ['x', 'x', 'x']) assert.equal(t.press(key), true);
+  assert.equal(t.typing.errorCount, 3);
+  assert.equal(t.typing.typed, '');
+  assert.deepEqual(t.slots.at(-1).key, { idx: 0, ok: false });
+  t.press('m');  // lower case where the word has a capital: accepted as typed
+  t.press('A');
+  t.clock.tick(250.5);
+  t.press('p');
+  assert.equal(t.grades.length, 1);
+  assert.deepEqual(t.grades[0], { action: 'grade', id: 'Map', typed: 'mAp', elapsedMs: 350.5,
+    errorCount: 3, hints: 0, combo: 0 });
+  assert.equal(t.typing.active, false);
+  assert.equal(t.press('p'), false);  // inactive: ignored, default untouched
+});
+
+test('named keys keep their default; a space is a key like any other', () => {
+  const t = typingPage();
+  t.typing.load({ spelling: 'ice cream' });
+  for (const key of ['Shift', 'Enter', 'Backspace', 'Tab', 'F5']) assert.equal(t.press(key), false);
+  assert.equal(t.typing.errorCount, 0);
+  for (const key of 'ice cream') t.press(key);
+  assert.equal(t.grades[0].typed, 'ice cream');
+});
+
+test('hints fill the next letter and can finish the word', () => {
+  const t = typingPage();
+  t.typing.load({ spelling: 'ox' });
+  t.press('o');
+  assert.equal(t.typing.hint(), true);
+  assert.deepEqual(t.slots.at(-1).key, { idx: 1, ok: true, hint: true });
+  assert.equal(t.grades[0].typed, 'ox');
+  assert.equal(t.grades[0].hints, 1);
+  assert.equal(t.grades[0].errorCount, 0);
+  assert.equal(t.typing.hint(), false);
+});
+
+test('arrow keys move on, Escape stops until the next word', () => {
+  const t = typingPage();
+  t.typing.load({ spelling: 'cat' });
+  assert.equal(t.press('ArrowDown'), true);
+  assert.deepEqual(t.grades, [{ action: 'known' }]);
+  t.typing.load({ spelling: 'cat' });
+  t.press('ArrowRight');
+  assert.deepEqual(t.grades[1], { action: 'skip' });
+  t.typing.load({ spelling: 'cat' });
+  assert.equal(t.press('Escape'), false);
+  t.press('c');
+  t.press('ArrowDown');
+  assert.equal(t.typing.typed, '');
+  assert.equal(t.grades.length, 2);
+  assert.equal(t.typing.hint(), false);
+  t.typing.load({ spelling: 'cat' });
+  t.press('c');
+  assert.equal(t.typing.typed, 'c');
+});
+
+test('an empty spelling has no slots and only the arrows move on', () => {
+  const t = typingPage();
+  t.typing.load({});
+  assert.equal(t.typing.slots.length, 0);
+  assert.equal(t.press('a'), true);
+  assert.equal(t.typing.errorCount, 0);
+  assert.equal(t.typing.hint(), false);
+  assert.equal(t.grades.length, 0);
+  t.press('ArrowRight');
+  assert.deepEqual(t.grades, [{ action: 'skip' }]);
+});

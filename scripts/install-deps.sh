@@ -9,6 +9,7 @@ APT_PACKAGES=(
   nlohmann-json3-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
+  chromium fonts-wqy-microhei
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: C++ (ctest) and page scripts (node).
+# Installs what is missing, builds, and runs every test: C++ (ctest), page scripts (node and
+# jsdom) and the page in a real browser (Chromium). Screenshots land in build/screenshots.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -8,4 +9,5 @@ scripts/build.sh
 status=0
 (cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)") || status=1
 node --test tests/js/*.test.js || status=1
+node --test tests/browser/*.test.js || status=1
 exit $status

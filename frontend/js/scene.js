@@ -1,0 +1,45 @@
+// A small three.js wrapper: renderer, scene, camera and a frame loop with a fixed step.
+var QmScene = {
+  create: function (canvas) {
+    var width = canvas.clientWidth || 300;
+    var height = canvas.clientHeight || 400;
+    var renderer = new THREE.WebGLRenderer({ canvas: canvas, antialias: true, alpha: true });
+    renderer.setClearColor(0x000000, 0);
+    renderer.setPixelRatio(Math.min(window.devicePixelRatio || 1, 2));
+    renderer.setSize(width, height, false);
+
+    var scene = new THREE.Scene();
+    var camera = new THREE.PerspectiveCamera(38, width / height, 0.1, 100);
+    camera.position.set(0, 0.2, 6.2);
+    camera.lookAt(0, 0, 0);
+
+    var updates = [];
+    // A fixed step per frame: the animation follows the display's frame rate.
+    var STEP = 0.016;
+    function frame() {
+      for (var i = 0; i < updates.length; i++) updates[i](STEP);
+      renderer.render(scene, camera);
+      requestAnimationFrame(frame);
+    }
+    requestAnimationFrame(frame);
+
+    function resize() {
+      var w = canvas.clientWidth;
+      var h = canvas.clientHeight;
+      if (!w || !h) return;
+      renderer.setSize(w, h, false);
+      camera.aspect = w / h;
+      camera.updateProjectionMatrix();
+    }
+    window.addEventListener('resize', resize);
+
+    return {
+      scene: scene,
+      camera: camera,
+      renderer: renderer,
+      add: function (object) { scene.add(object); },
+      onUpdate: function (fn) { updates.push(fn); },
+      resize: resize
+    };
+  }
+};

@@ -1,0 +1,202 @@
+// The page in a real browser, against its preview back-end, doing what a learner does.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { launch, FAKE_SPEECH } = require('./support/browser');
+const { startServer, ROOT } = require('./support/static_server');
+
+const SHOTS = path.join(ROOT, 'build', 'screenshots');
+
+let server;
+let browser;
+
+test.before(async () => {
+  server = await startServer();
+  browser = await launch();
+  fs.mkdirSync(SHOTS, { recursive: true });
+});
+
+test.after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// A fresh page with the practice loop running; `calls` records every bridge command sent.
+async function openPage({ width = 1120, height = 760, clock = false } = {}) {
+  const context = await browser.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  if (clock) await page.clock.install();
+  await page.addInitScript(FAKE_SPEECH);
+  await page.goto(`${server.url}/frontend/index.html`);
+  await page.waitForFunction(() => window.QmBridge && document.getElementById('wordText').textContent !== '—');
+  await page.evaluate(() => {
+    window.__calls = [];
+    const invoke = QmBridge.invoke;
+    QmBridge.invoke = (cmd, args) => { window.__calls.push([cmd, args]); return invoke(cmd, args); };
+  });
+  return {
+    page,
+    errors,
+    text: (id) => page.locator(`#${id}`).textContent(),
+    calls: () => page.evaluate(() => window.__calls),
+    close: () => context.close(),
+  };
+}
+
+const hasChinese = (s) => /[\u3400-\u9fff]/.test(s);
+
+async function wrongKeyFor(word) {
+  const letters = 'qjxzvkwy';
+  return [...letters].find((c) => c !== word[0].toLowerCase());
+}
+
+test('the page boots into a word with its Chinese meaning', async () => {
+  const p = await openPage();
+  const word = await p.text('wordText');
+  assert.match(word, /^[A-Za-z][A-Za-z' -]*$/);
+  assert.ok(hasChinese(await p.text('wordMeaning')));
+  assert.equal(await p.text('avatarStatus'), '输入中');
+  assert.equal(await p.text('bookTab'), 'CET-6');
+  assert.equal(await p.text('counterProgress'), `0 / ${word.length}`);
+  assert.equal(await p.text('pendingText'), word);
+  assert.deepEqual(p.errors, []);
+  const background = await p.page.evaluate(() =>
+    getComputedStyle(document.documentElement).getPropertyValue('--mono-bg').trim());
+  assert.ok(background.startsWith('url("data:image/svg+xml,%3Csvg'));
+  assert.match(decodeURIComponent(background), /fill-opacity="0.18"/);
+  await p.page.screenshot({ path: path.join(SHOTS, 'page-wide.png') });
+  await p.close();
+});
+
+test('a wrong key shakes the card and is refused; the right letters finish the word', async () => {
+  const p = await openPage();
+  const word = await p.text('wordText');
+  await p.page.keyboard.press(await wrongKeyFor(word));
+  assert.equal(await p.text('typedText'), '');
+  assert.match(await p.page.locator('.type-card').getAttribute('class'), /\bshake\b/);
+  for (const ch of word) await p.page.keyboard.type(ch);
+  await p.page.waitForFunction(() => document.getElementById('stToday').textContent === '1');
+  assert.equal(await p.text('stAcc'), '0%');  // one wrong key: finished, not clean
+  const grade = (await p.calls()).find(([cmd]) => cmd === 'word.grade')[1];
+  assert.equal(grade.typed, word);
+  assert.equal(grade.errorCount, 1);
+  assert.equal(grade.slot, 0);
+  // Spoken twice, then the next word arrives.
+  await p.page.waitForFunction((w) => window.__spoken.length >= 2 && document.getElementById('wordText').textContent !== w
+    || window.__calls.filter((c) => c[0] === 'word.next').length >= 2, word);
+  assert.deepEqual(await p.page.evaluate(() => window.__spoken.slice(0, 2)), [word, word]);
+  assert.equal(await p.text('avatarStatus'), '输入中');
+  await p.page.screenshot({ path: path.join(SHOTS, 'page-after-answer.png') });
+  await p.close();
+});
+
+test('hint, next and the Down arrow', async () => {
+  const p = await openPage();
+  const word = await p.text('wordText');
+  await p.page.click('#hintBtn');
+  assert.equal(await p.text('typedText'), word[0]);
+  assert.equal(await p.text('counterProgress'), `1 / ${word.length}`);
+
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(() => document.getElementById('stToday').textContent === '1');
+  const skip = (await p.calls()).find(([cmd]) => cmd === 'word.skip')[1];
+  assert.deepEqual(skip, { id: word, slot: 0 });
+  await p.page.waitForFunction(() => document.getElementById('typedText').textContent === '');
+
+  await p.page.keyboard.press('ArrowDown');
+  await p.page.waitForFunction(() => document.getElementById('stToday').textContent === '2');
+  assert.ok((await p.calls()).some(([cmd]) => cmd === 'word.known'));
+  assert.equal(await p.text('stAcc'), '50%');
+  await p.close();
+});
+
+test('the library lists the books and switching to cet4 shows the CET-4 tab', async () => {
+  const p = await openPage();
+  await p.page.click('#backBtn');
+  assert.match(await p.page.locator('#library').getAttribute('class'), /\bopen\b/);
+  const names = await p.page.locator('.lib-card .name').allTextContents();
+  assert.equal(names.length, 14);
+  assert.equal(names[3], '四级 CET-4');
+  assert.equal(await p.page.locator('.lib-card.active .name').textContent(), '六级 CET-6');
+  await p.page.locator('.lib-card', { hasText: '四级 CET-4' }).click();
+  await p.page.waitForFunction(() => document.getElementById('bookTab').textContent === 'CET-4');
+  assert.doesNotMatch(await p.page.locator('#library').getAttribute('class'), /\bopen\b/);
+  assert.deepEqual((await p.calls()).find(([cmd]) => cmd === 'book.switch')[1], { id: 'cet4', chapter: 1 });
+  assert.ok(hasChinese(await p.text('wordMeaning')));
+  await p.close();
+});
+
+test('settings toggles send their commands; the popover closes on an outside click', async () => {
+  const p = await openPage();
+  await p.page.click('#settingsBtn');
+  assert.match(await p.page.locator('#settingsPop').getAttribute('class'), /\bopen\b/);
+  await p.page.click('#setSound');
+  await p.page.click('#setPin');
+  await p.page.selectOption('#setAccent', 'en-GB');
+  const sent = (await p.calls()).filter(([cmd]) => cmd === 'settings.set' || cmd === 'window.pin');
+  assert.deepEqual(sent, [['settings.set', { sound: false }], ['window.pin', { on: true }],
+    ['settings.set', { accent: 'en-GB' }]]);
+  await p.page.click('.word-card');
+  assert.doesNotMatch(await p.page.locator('#settingsPop').getAttribute('class'), /\bopen\b/);
+  await p.close();
+});
+
+test('the reset needs two clicks within 3 s', async () => {
+  const p = await openPage({ clock: true });
+  await p.page.click('#settingsBtn');
+  await p.page.click('#setReset');
+  assert.equal(await p.text('setReset'), '确认重置？');
+  await p.page.clock.runFor(3100);
+  assert.equal(await p.text('setReset'), '重置进度…');
+  await p.page.click('#setReset');
+  assert.ok(!(await p.calls()).some(([cmd]) => cmd === 'progress.reset'));
+  await p.page.clock.runFor(1000);
+  await p.page.click('#setReset');
+  assert.equal(await p.text('setReset'), '重置进度…');
+  await p.page.waitForFunction(() => window.__calls.some((c) => c[0] === 'progress.reset'));
+  await p.close();
+});
+
+test('a narrow window stacks the cards; 821 px keeps them side by side', async () => {
+  for (const [width, stacked] of [[820, true], [821, false]]) {
+    const p = await openPage({ width, height: 900 });
+    const word = await p.page.locator('.word-card').boundingBox();
+    const type = await p.page.locator('.type-card').boundingBox();
+    assert.equal(type.y > word.y + word.height - 1, stacked, `width ${width}`);
+    if (stacked) await p.page.screenshot({ path: path.join(SHOTS, 'page-narrow.png') });
+    await p.close();
+  }
+});
+
+test('the avatar renders into a WebGL canvas', async () => {
+  const p = await openPage();
+  assert.equal(await p.page.evaluate(() => {
+    const c = document.getElementById('avatarCanvas');
+    return !!(c.getContext('webgl2') || c.getContext('webgl'));
+  }), true);
+  const clip = await p.page.locator('#avatarCanvas').boundingBox();
+  const drawn = await p.page.screenshot({ clip });
+  await p.page.evaluate(() => { document.getElementById('avatarCanvas').style.visibility = 'hidden'; });
+  const blank = await p.page.screenshot({ clip });
+  assert.notDeepEqual(drawn, blank);
+  await p.close();
+});
+
+test('the page works without three.js', async () => {
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.route('**/vendor/three.min.js', (route) => route.fulfill({ status: 404, body: '' }));
+  await page.addInitScript(FAKE_SPEECH);
+  await page.goto(`${server.url}/frontend/index.html`);
+  await page.waitForFunction(() => document.getElementById('wordText').textContent !== '—');
+  await page.click('#hintBtn');
+  assert.deepEqual(errors, []);
+  await context.close();
+});

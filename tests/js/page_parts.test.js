@@ -1,0 +1,112 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { createPage } = require('./support/page');
+
+const plain = (v) => JSON.parse(JSON.stringify(v));
+
+function load(...scripts) {
+  const timers = [];
+  const page = createPage({
+    beforeScripts: (w) => {
+      w.setTimeout = (fn, ms) => { timers.push({ fn, ms }); return timers.length; };
+    },
+  });
+  for (const s of scripts) page.load(s);
+  return { page, timers, w: page.window };
+}
+
+test('the avatar does nothing without three.js', () => {
+  const { w } = load('frontend/js/avatar.js');
+  const avatar = w.QmAvatar.create(w.document.createElement('canvas'));
+  for (const op of ['setState', 'setViseme', 'say']) assert.doesNotThrow(() => avatar[op]('error'));
+});
+
+test('the dot lattice: 1016 face dots, corners at distance 1', () => {
+  const { w } = load('frontend/js/avatar.js');
+  const { positions, radii } = w.QmAvatar.lattice();
+  assert.equal(radii.length, 1016);
+  assert.equal(positions.length, 1016 * 3);
+  assert.ok(Math.abs(Math.max(...radii) - 1) < 1e-12);
+  assert.ok(Math.abs(Math.min(...radii) - 0.5774) < 0.01);
+});
+
+test('speaking follows the timeline and ends by its timer', () => {
+  const { w, timers } = load('frontend/js/avatar.js');
+  const m = w.QmAvatar.createMotion();
+  m.say([[0, 4], [0.12, 1], [0.24, 4], [0.36, 0]]);
+  assert.equal(m.state, 'speak');
+  assert.equal(timers.at(-1).ms, 610);
+  assert.equal(m.envelope(), 0.12);
+  for (let i = 0; i < 8; i++) m.step(0.016);   // t = 0.128
+  assert.equal(m.envelope(), 1.0);
+  m.setState('error');                         // shakes and tints, keeps speaking
+  assert.equal(m.shake, 1);
+  assert.equal(m.errT, 1);
+  assert.equal(m.speaking, true);
+  timers.at(-1).fn();
+  assert.equal(m.speaking, false);
+  assert.equal(m.state, 'error');              // changed meanwhile: not reset to idle
+
+  m.say([]);
+  assert.equal(timers.at(-1).ms, 700);
+  assert.equal(m.envelope(), 0);
+  timers.at(-1).fn();
+  assert.equal(m.state, 'idle');
+  m.say(null, 1234);
+  assert.equal(timers.at(-1).ms, 1234);
+});
+
+test('key flickers take the maximum, not the sum; effects decay to zero', () => {
+  const { w } = load('frontend/js/avatar.js');
+  const m = w.QmAvatar.createMotion();
+  m.setViseme(0);
+  m.setViseme(0);
+  assert.equal(m.blipAmp, 0.265);
+  m.setViseme(1);
+  assert.equal(m.blipAmp, 0.55);
+  m.setViseme(9);
+  assert.equal(m.blipAmp, 0.55);
+  m.setState('correct');
+  for (let i = 0; i < 60; i++) m.step(0.016);
+  assert.deepEqual([m.blipAmp, m.pulse], [0, 0]);
+  const out = [0, 0, 0];
+  m.errT = 1;
+  m.colour(0.5, out);
+  assert.deepEqual(out.map((v) => Math.round(v * 255)), [0xC0, 0x50, 0x4A]);
+});
+
+test('the background tile: four motifs, thirteen placements, safe data URI', () => {
+  const { w } = load('frontend/js/monogram.js');
+  const svg = w.Monogram.svg();
+  assert.equal((svg.match(/<path /g) || []).length, 4);
+  const uses = [...svg.matchAll(/<use xlink:href="#(\w+)"/g)].map((m) => m[1]);
+  assert.deepEqual(uses, ['quatrefoil', 'quatrefoil', 'quatrefoil', 'quatrefoil', 'quatrefoil',
+    'circle', 'circle', 'circle', 'circle', 'diamond', 'diamond', 'lv', 'lv']);
+  assert.match(svg, /fill-opacity="0.13"/);
+  assert.match(svg, /viewBox="0 0 128 128"/);
+  const tile = w.Monogram.tile(0.18);
+  assert.ok(tile.startsWith('url("data:image/svg+xml,%3Csvg'));
+  const uri = tile.slice(5, -2);
+  assert.ok(!uri.includes('"') && !uri.includes("'"));
+  assert.match(decodeURIComponent(uri), /fill-opacity="0.18"/);
+  assert.equal(w.Monogram.cssVariable(0.18), tile);
+});
+
+test('easing curves and animate', async () => {
+  const { w } = load('frontend/js/effects.js');
+  const E = w.Effects;
+  assert.equal(E.easeOut(0), 0);
+  assert.equal(E.easeOut(1), 1);
+  assert.equal(E.easeOut(0.5), 0.875);
+  assert.equal(E.easeInOut(0.25), 0.0625);
+  assert.equal(E.easeInOut(0.75), 0.9375);
+  const el = w.document.createElement('b');
+  el.textContent = 'x';
+  await E.countTo(el, 12, 30);
+  assert.equal(el.textContent, '12');
+  const seen = [];
+  await E.animate(20, (e, t) => seen.push(t), (t) => t);
+  assert.equal(seen.at(-1), 1);
+});

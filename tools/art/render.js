@@ -1,0 +1,173 @@
+#!/usr/bin/env node
+// Draws the program's own artwork and writes it into the tree:
+//   frontend/img/kuromi.png          the tutor (the dot cube) as a 200 x 273 picture
+//   frontend/img/monogram-*.svg      the four background motifs, one file each
+//   resources/icons/quillmere-N.png  the application icon in several sizes
+// Deterministic: running it again gives identical files.
+'use strict';
+
+const fs = require('node:fs');
+const path = require('node:path');
+const zlib = require('node:zlib');
+
+const ROOT = path.resolve(__dirname, '..', '..');
+const Monogram = require(path.join(ROOT, 'frontend/js/monogram.js'));
+
+// ---- PNG ----
+const CRC_TABLE = new Int32Array(256).map((_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c;
+});
+function crc32(buf) {
+  let c = -1;
+  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ -1) >>> 0;
+}
+function chunk(type, data) {
+  const len = Buffer.alloc(4);
+  len.writeUInt32BE(data.length);
+  const body = Buffer.concat([Buffer.from(type, 'ascii'), data]);
+  const crc = Buffer.alloc(4);
+  crc.writeUInt32BE(crc32(body));
+  return Buffer.concat([len, body, crc]);
+}
+function encodePng(width, height, rgba) {
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(width, 0);
+  header.writeUInt32BE(height, 4);
+  header[8] = 8;  // bit depth
+  header[9] = 6;  // RGBA
+  const raw = Buffer.alloc((width * 4 + 1) * height);
+  for (let y = 0; y < height; y++) {
+    raw[y * (width * 4 + 1)] = 0;  // no filter
+    for (let x = 0; x < width * 4; x++) {
+      raw[y * (width * 4 + 1) + 1 + x] = Math.max(0, Math.min(255, Math.round(rgba[y * width * 4 + x] * 255)));
+    }
+  }
+  return Buffer.concat([
+    Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]),
+    chunk('IHDR', header),
+    chunk('IDAT', zlib.deflateSync(raw, { level: 9 })),
+    chunk('IEND', Buffer.alloc(0)),
+  ]);
+}
+
+// ---- drawing ----
+const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
+const BG = hex('#17110B');
+const DIM = hex('#5A4A34');
+const GOLD = hex('#C8B48C');
+const HOT = hex('#F3ECDD');
+const FRAME = hex('#B8935A');
+
+function canvas(width, height, bg, alpha) {
+  const px = new Float64Array(width * height * 4);
+  for (let i = 0; i < width * height; i++) {
+    px.set([bg[0], bg[1], bg[2], alpha], i * 4);
+  }
+  return { width, height, px };
+}
+
+function ramp(u) {
+  const [from, to, f] = u < 0.6 ? [DIM, GOLD, u / 0.6] : [GOLD, HOT, (u - 0.6) / 0.4];
+  return from.map((v, c) => v + (to[c] - v) * f);
+}
+
+// Additive soft dot, the same falloff as the page's sprite.
+function dot(img, cx, cy, radius, colour, strength) {
+  const r = Math.ceil(radius);
+  for (let y = Math.floor(cy - r); y <= cy + r; y++) {
+    for (let x = Math.floor(cx - r); x <= cx + r; x++) {
+      if (x < 0 || y < 0 || x >= img.width || y >= img.height) continue;
+      const d = Math.hypot(x + 0.5 - cx, y + 0.5 - cy) / radius;
+      if (d >= 1) continue;
+      const a = (d < 0.4 ? 1 - 0.15 * (d / 0.4) : 0.85 * (1 - (d - 0.4) / 0.6)) * strength;
+      const i = (y * img.width + x) * 4;
+      for (let c = 0; c < 3; c++) img.px[i + c] = Math.min(1, img.px[i + c] + colour[c] * a);
+      img.px[i + 3] = Math.min(1, img.px[i + 3] + a);
+    }
+  }
+}
+
+// The tutor's dot cube, turned a little, in perspective, centred at (cx, cy).
+function dotCube(img, cx, cy, scale, dotRadius, amp) {
+  const n = 14;
+  const edge = 2.7;
+  const step = edge / (n - 1);
+  const half = edge / 2;
+  const maxR = half * Math.sqrt(3);
+  const ry = 0.62;
+  const rx = 0.42;
+  const dots = [];
+  for (let i = 0; i < n; i++) for (let j = 0; j < n; j++) for (let k = 0; k < n; k++) {
+    if (!(i === 0 || j === 0 || k === 0 || i === n - 1 || j === n - 1 || k === n - 1)) continue;
+    let x = -half + i * step;
+    let y = -half + j * step;
+    let z = -half + k * step;
+    const r = Math.hypot(x, y, z) / maxR;
+    [x, z] = [x * Math.cos(ry) + z * Math.sin(ry), -x * Math.sin(ry) + z * Math.cos(ry)];
+    [y, z] = [y * Math.cos(rx) - z * Math.sin(rx), y * Math.sin(rx) + z * Math.cos(rx)];
+    const p = 5.4 / (5.4 - z);
+    const wave = 0.5 + 0.5 * Math.sin(r * Math.PI * 2 * 2.8 - 1.3);
+    const u = Math.min(1, 0.13 + amp * (0.45 + 0.55 * wave));
+    dots.push({ x: cx + x * p * scale, y: cy - y * p * scale, z, colour: ramp(u), size: dotRadius * p });
+  }
+  dots.sort((a, b) => a.z - b.z);
+  for (const d of dots) dot(img, d.x, d.y, d.size, d.colour, 0.9);
+}
+
+function roundedFrame(img, inset, radius, width, colour) {
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const qx = Math.max(inset + radius - (x + 0.5), 0, x + 0.5 - (img.width - inset - radius));
+      const qy = Math.max(inset + radius - (y + 0.5), 0, y + 0.5 - (img.height - inset - radius));
+      const d = Math.hypot(qx, qy) - radius;  // signed distance to the rounded rectangle
+      const a = Math.max(0, Math.min(1, width / 2 + 0.5 - Math.abs(d)));
+      if (a <= 0) continue;
+      const i = (y * img.width + x) * 4;
+      for (let c = 0; c < 3; c++) img.px[i + c] += (colour[c] - img.px[i + c]) * a;
+    }
+  }
+}
+
+// Outside the rounded square the icon is transparent.
+function clipRounded(img, radius) {
+  for (let y = 0; y < img.height; y++) {
+    for (let x = 0; x < img.width; x++) {
+      const qx = Math.max(radius - (x + 0.5), 0, x + 0.5 - (img.width - radius));
+      const qy = Math.max(radius - (y + 0.5), 0, y + 0.5 - (img.height - radius));
+      const d = Math.hypot(qx, qy) - radius;
+      img.px[(y * img.width + x) * 4 + 3] *= Math.max(0, Math.min(1, 0.5 - d));
+    }
+  }
+}
+
+function write(relative, data) {
+  const file = path.join(ROOT, relative);
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, data);
+  console.log(`${relative}: ${data.length} bytes`);
+}
+
+// The tutor picture.
+{
+  const img = canvas(200, 273, BG, 1);
+  roundedFrame(img, 6, 18, 2, FRAME);
+  dotCube(img, 100, 136, 30, 2.4, 0.55);
+  write('frontend/img/kuromi.png', encodePng(img.width, img.height, img.px));
+}
+
+// The icon: the cube on the window's dark ground inside a gold frame.
+for (const size of [16, 24, 32, 48, 64, 128, 256]) {
+  const img = canvas(size, size, BG, 1);
+  if (size >= 32) roundedFrame(img, size * 0.06, size * 0.16, Math.max(1, size / 40), FRAME);
+  dotCube(img, size / 2, size / 2, size * 0.14, Math.max(0.9, size / 100), 0.7);
+  clipRounded(img, size * 0.2);
+  write(`resources/icons/quillmere-${size}.png`, encodePng(size, size, img.px));
+}
+
+// The background motifs as their own pictures.
+const FILES = { quatrefoil: 'monogram-star.svg', circle: 'monogram-circle-flower.svg',
+  diamond: 'monogram-diamond-flower.svg', lv: 'monogram-lv.svg' };
+for (const [id, file] of Object.entries(FILES)) write(`frontend/img/${file}`, Monogram.motifSvg(id));

@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include <string>
+#include <utility>
 
 #include "host/boot_log.h"
 #include "host/host_app.h"
 #include "app/commands.h"
 #include "app/word_service.h"
 #include "library/word_archive.h"
+#include "resources/embedded_resources.h"
 
 namespace quillmere {
 
@@ -22,9 +24,14 @@ nimbra::AppConfig QuillmereConfig() {
     return config;
 }
 
-int RunProgram(std::span<const nimbra::EmbeddedFile> resources) {
+int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation) {
     nimbra::WriteBootLog("=== boot start ===");
-    nimbra::HostApp app(QuillmereConfig(), resources);
+    nimbra::HostOptions options;
+    options.automation = automation;
+    for (const nimbra::EmbeddedFile& file : resources) {
+        if (file.id == kIconGroup) options.iconPngs.emplace_back(file.data, file.size);
+    }
+    nimbra::HostApp app(QuillmereConfig(), resources, std::move(options));
     WordService service(app.Vfs());
 
     const std::string extracted = extractWordArchive();

@@ -10,6 +10,7 @@ namespace quillmere {
 
 nimbra::AppConfig QuillmereConfig();
 
-int RunProgram(std::span<const nimbra::EmbeddedFile> resources);
+// `automation`: let a WebDriver session drive the window (tests only).
+int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation);
 
 }  // namespace quillmere

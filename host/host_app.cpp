@@ -6,13 +6,31 @@
 
 namespace nimbra {
 
-HostApp::HostApp(AppConfig config, std::span<const EmbeddedFile> files)
+HostApp::HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOptions options)
     : config_(std::move(config)),
+      options_(std::move(options)),
       registry_(CommandRegistry::Instance()),
       vfs_(VirtualFS::Instance()) {
     FillVirtualFS(vfs_, files, ExecutableDir());
 }
 
-int HostApp::Run() { return 0; }
+HostApp::~HostApp() = default;
+
+int HostApp::Run() {
+    window_ = CreatePlatformWindow(config_, registry_, vfs_, options_);
+    return window_->Run();
+}
+
+void HostApp::SetTopmost(bool on) {
+    if (window_) window_->SetTopmost(on);
+}
+
+void HostApp::ApplyAppIcon() {
+    if (window_) window_->ApplyAppIcon();
+}
+
+void HostApp::DetachInputMethod() {
+    if (window_) window_->DetachInputMethod();
+}
 
 }  // namespace nimbra

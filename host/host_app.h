@@ -8,6 +8,7 @@
 #include "host/command_registry.h"
 #include "host/embedded_file.h"
 #include "host/virtual_fs.h"
+#include "host/platform_window.h"
 #include "host/window_control.h"
 
 namespace nimbra {
@@ -15,18 +16,18 @@ namespace nimbra {
 class HostApp : public WindowControl {
 public:
     // Fills VirtualFS from the embedded files, else from a front-end folder beside the program.
-    HostApp(AppConfig config, std::span<const EmbeddedFile> files);
+    HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOptions options = {});
+    ~HostApp();
     HostApp(const HostApp&) = delete;
     HostApp& operator=(const HostApp&) = delete;
 
-    // Runs the window until it closes and returns the exit code: 0, or -1 when the window
-    // cannot be created. No window exists on this build yet, so it returns at once.
+    // Runs the window until it closes and returns its exit code (see PlatformWindow::Run).
     int Run();
 
-    // No window exists on this build yet: these do nothing, as for a window not yet created.
-    void SetTopmost(bool) override {}
-    void ApplyAppIcon() override {}
-    void DetachInputMethod() override {}
+    // Reach the window while it exists; before and after, they do nothing.
+    void SetTopmost(bool on) override;
+    void ApplyAppIcon() override;
+    void DetachInputMethod() override;
 
     const AppConfig& Config() const { return config_; }
     CommandRegistry& Registry() { return registry_; }
@@ -34,8 +35,10 @@ public:
 
 private:
     AppConfig config_;
+    HostOptions options_;
     CommandRegistry& registry_;
     VirtualFS& vfs_;
+    std::unique_ptr<PlatformWindow> window_;
 };
 
 }  // namespace nimbra

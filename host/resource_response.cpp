@@ -28,6 +28,10 @@ bool HasStaticEnding(std::string_view path) {
                        [&](std::string_view e) { return EndsWithIgnoringAsciiCase(path, e); });
 }
 
+std::string ResponseHeaders(const std::string& mime) {
+    return "Content-Type: " + mime + "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache";
+}
+
 std::optional<std::string> AppPathOf(std::string_view address) {
     if (address.substr(0, kAppOrigin.size()) != kAppOrigin) return std::nullopt;
     std::string_view path = address.substr(kAppOrigin.size());
@@ -52,8 +56,7 @@ std::optional<ResourceResponse> RespondToResource(std::string_view address, Virt
     }
     ResourceResponse response;
     response.path = std::move(*path);
-    response.headers = "Content-Type: " + entry.mime +
-                       "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache";
+    response.headers = ResponseHeaders(entry.mime);
     response.bytes = std::move(entry.bytes);
     response.mime = std::move(entry.mime);
     return response;

@@ -25,4 +25,7 @@ std::optional<std::string> AppPathOf(std::string_view address);
 
 bool HasStaticEnding(std::string_view path);
 
+// The header text of every answer: type, open to any origin, never cached.
+std::string ResponseHeaders(const std::string& mime);
+
 }  // namespace nimbra

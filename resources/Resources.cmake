@@ -84,6 +84,20 @@ if(qm_word_lists)
   qm_add_resource(1017 "${QM_WORDS_ZIP}")
 endif()
 
+# The application icon in several sizes, all under the icon group's number.
+file(GLOB qm_icons CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/icons/*.png")
+list(SORT qm_icons)
+set(qm_icon_index 0)
+foreach(icon ${qm_icons})
+  list(APPEND qm_embed_args qm_icon_${qm_icon_index} "${icon}")
+  string(APPEND qm_table_decls
+    "extern \"C\" const char qm_icon_${qm_icon_index}[];\nextern \"C\" const char qm_icon_${qm_icon_index}_end[];\n")
+  string(APPEND qm_table_rows
+    "    {101, qm_icon_${qm_icon_index}, static_cast<std::size_t>(qm_icon_${qm_icon_index}_end - qm_icon_${qm_icon_index})},\n")
+  math(EXPR qm_count "${qm_count} + 1")
+  math(EXPR qm_icon_index "${qm_icon_index} + 1")
+endforeach()
+
 set(qm_asm "${CMAKE_BINARY_DIR}/generated/resources.S")
 set(qm_table "${CMAKE_BINARY_DIR}/generated/resources_table.cpp")
 if(qm_count EQUAL 0)

@@ -7,6 +7,9 @@
 
 namespace quillmere {
 
+// Front-end files under their resource numbers, and the icon images under 101.
 std::span<const nimbra::EmbeddedFile> EmbeddedResources();
+
+inline constexpr int kIconGroup = 101;
 
 }  // namespace quillmere

@@ -1,6 +1,8 @@
 // The real program, started with private per-user folders.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -12,17 +14,21 @@ namespace fs = std::filesystem;
 using testing_support::ReadFile;
 using testing_support::TempDir;
 
+// Without a display the program starts up, logs, and ends with the no-window exit code (-2).
 int RunProgram(const fs::path& home) {
-    const std::string command = "env XDG_CACHE_HOME='" + (home / "cache").string() +
-                                "' XDG_DATA_HOME='" + (home / "data").string() + "' '" +
-                                QM_EXECUTABLE + "' > /dev/null 2>&1";
-    return std::system(command.c_str());
+    const std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_CACHE_HOME='" +
+                                (home / "cache").string() + "' XDG_DATA_HOME='" +
+                                (home / "data").string() + "' '" + QM_EXECUTABLE + "' > '" +
+                                (home / "out.txt").string() + "' 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
 }
 
-TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceAndLogsEachRun) {
+TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceLogsEachRunAndNeedsADisplay) {
     TempDir home;
     const fs::path temp = home.path() / "cache" / "nimbra_quillmere";
-    ASSERT_EQ(RunProgram(home.path()), 0);
+    ASSERT_EQ(RunProgram(home.path()), -2);
+    EXPECT_NE(ReadFile(home.path() / "out.txt").find("no display was found"), std::string::npos);
     const std::string first = ReadFile(temp / "_boot.log");
     const std::string words = (temp / "words").string();
     EXPECT_EQ(first.rfind("=== boot start ===\r\n", 0), 0u) << first;
@@ -36,7 +42,7 @@ TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceAndLogsEachRun) {
     EXPECT_TRUE(fs::exists(temp / "words" / ".extracted"));
     const auto listTime = fs::last_write_time(temp / "words" / "cet4.txt");
 
-    ASSERT_EQ(RunProgram(home.path()), 0);
+    ASSERT_EQ(RunProgram(home.path()), -2);
     EXPECT_EQ(ReadFile(temp / "_boot.log"), first + first);
     EXPECT_EQ(fs::last_write_time(temp / "words" / "cet4.txt"), listTime);
 }

@@ -1,0 +1,227 @@
+#include "host/gtk/app_window.h"
+
+#include <cstdio>
+#include <utility>
+
+#include "host/app_paths.h"
+#include "host/diagnostics.h"
+
+namespace nimbra {
+namespace {
+
+// Shown when no window system answers: the program cannot show its interface at all.
+constexpr const char* kNoDisplayMessage =
+    "Quillmere cannot open its window: no display was found.\n"
+    "Start it from a desktop session, or under a virtual display, for example:\n"
+    "    xvfb-run -a quillmere\n";
+
+}  // namespace
+
+std::unique_ptr<PlatformWindow> CreatePlatformWindow(const AppConfig& config,
+                                                     CommandRegistry& registry, VirtualFS& vfs,
+                                                     const HostOptions& options) {
+    return std::make_unique<AppWindow>(config, registry, vfs, options);
+}
+
+AppWindow::AppWindow(const AppConfig& config, CommandRegistry& registry, VirtualFS& vfs,
+                     const HostOptions& options)
+    : config_(config),
+      registry_(registry),
+      vfs_(vfs),
+      options_(options),
+      alive_(std::make_shared<AppWindow*>(this)),
+      queue_([token = std::weak_ptr<AppWindow*>(alive_)] {
+          // Any thread: hand the drain to the main loop, which the window belongs to.
+          auto* held = new std::weak_ptr<AppWindow*>(token);
+          g_main_context_invoke_full(
+              nullptr, G_PRIORITY_DEFAULT,
+              [](gpointer data) -> gboolean {
+                  if (auto alive = static_cast<std::weak_ptr<AppWindow*>*>(data)->lock()) {
+                      if (*alive) (*alive)->DrainScripts();
+                  }
+                  return G_SOURCE_REMOVE;
+              },
+              held, [](gpointer data) { delete static_cast<std::weak_ptr<AppWindow*>*>(data); });
+      }) {}
+
+AppWindow::~AppWindow() { TearDown(); }
+
+int AppWindow::Run() {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fputs(kNoDisplayMessage, stderr);
+        return -2;
+    }
+    if (!CreateWindow()) return -1;
+    gtk_widget_show_all(window_);
+    CreateWebView();
+    gtk_main();
+    return exitCode_;
+}
+
+bool AppWindow::CreateWindow() {
+    window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    if (!window_) return false;
+    gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
+    // GTK sizes in logical pixels already: the scale factor is applied by the toolkit.
+    gtk_window_set_default_size(GTK_WINDOW(window_), config_.width, config_.height);
+    gtk_window_set_resizable(GTK_WINDOW(window_), config_.resizable);
+    if (config_.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
+    if (config_.alwaysOnTop) SetTopmost(true);
+
+    char css[96];
+    std::snprintf(css, sizeof css, "window { background-color: #%02X%02X%02X; }",
+                  AppConfig::Red(config_.backgroundColor), AppConfig::Green(config_.backgroundColor),
+                  AppConfig::Blue(config_.backgroundColor));
+    GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
+    gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);
+    gtk_style_context_add_provider(gtk_widget_get_style_context(window_),
+                                   GTK_STYLE_PROVIDER(provider.get()),
+                                   GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+
+    g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+    g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
+
+    // Files dropped on the window reach the page as an event, not as a navigation.
+    gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
+    gtk_drag_dest_add_uri_targets(window_);
+    g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
+    queue_.SetWindowPresent(true);
+    return true;
+}
+
+void AppWindow::OnDestroy(GtkWidget*, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    w->queue_.SetClosing();
+    w->registry_.SetScriptRunner(nullptr);  // no event may reach a window that is going away
+    w->window_ = nullptr;
+    w->view_ = nullptr;
+    gtk_main_quit();
+}
+
+gboolean AppWindow::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (event->keyval != GDK_KEY_F12) return FALSE;
+    if (!w->config_.devTools || !w->view_) return FALSE;
+    w->ToggleInspector();
+    return TRUE;
+}
+
+void AppWindow::ToggleInspector() {
+    WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+    if (inspectorOpen_) {
+        webkit_web_inspector_close(inspector);
+    } else {
+        webkit_web_inspector_show(inspector);
+    }
+    inspectorOpen_ = !inspectorOpen_;
+}
+
+void AppWindow::SetTopmost(bool on) {
+    topmost_ = on;  // GTK does not report the state back: keep what was asked
+    if (window_) gtk_window_set_keep_above(GTK_WINDOW(window_), on);
+}
+
+void AppWindow::ApplyAppIcon() {
+    if (!window_ || options_.iconPngs.empty()) return;
+    GList* icons = nullptr;
+    for (std::string_view png : options_.iconPngs) {
+        GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
+        if (!loader) continue;
+        const auto* bytes = reinterpret_cast<const guchar*>(png.data());
+        if (!gdk_pixbuf_loader_write(loader.get(), bytes, png.size(), nullptr) ||
+            !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
+            continue;  // a damaged size is left out; the others still serve
+        }
+        if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
+            icons = g_list_append(icons, g_object_ref(pixbuf));
+        }
+    }
+    if (icons) gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
+    g_list_free_full(icons, g_object_unref);
+}
+
+void AppWindow::DetachInputMethod() {
+    // Keys reach the page one by one; no input method composes text for it.
+    if (view_) webkit_web_view_set_input_method_context(view_, nullptr);
+}
+
+void AppWindow::AfterNavigation() {
+    if (!window_ || !view_) return;
+    gtk_widget_queue_resize(GTK_WIDGET(view_));
+    static constexpr guint kDelays[3] = {250, 800, 2000};
+    for (int i = 0; i < 3; ++i) {
+        if (layoutTimers_[i]) g_source_remove(layoutTimers_[i]);
+        // One-shot: each re-applies the view's size once, as late layouts can need.
+        layoutTimers_[i] = g_timeout_add(kDelays[i], OnLayoutTimer, this);
+    }
+    gtk_window_present(GTK_WINDOW(window_));
+    gtk_widget_grab_focus(GTK_WIDGET(view_));
+}
+
+gboolean AppWindow::OnLayoutTimer(gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    for (guint& id : w->layoutTimers_) {
+        if (id == g_source_get_id(g_main_current_source())) id = 0;
+    }
+    if (w->view_) gtk_widget_queue_resize(GTK_WIDGET(w->view_));
+    return G_SOURCE_REMOVE;
+}
+
+void AppWindow::OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y,
+                                   GtkSelectionData* data, guint, guint time, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    gchar** uris = gtk_selection_data_get_uris(data);
+    bool emitted = false;
+    if (uris && uris[0]) {
+        // The first file only; other kinds of URI carry no local path and emit nothing.
+        if (gchar* path = g_filename_from_uri(uris[0], nullptr, nullptr)) {
+            GCharPtr utf8(g_filename_to_utf8(path, -1, nullptr, nullptr, nullptr));
+            g_free(path);
+            if (utf8) {
+                w->registry_.Emit("file-dropped", Json{{"path", utf8.get()}, {"x", x}, {"y", y}});
+                emitted = true;
+            }
+        }
+    }
+    g_strfreev(uris);
+    gtk_drag_finish(context, emitted, FALSE, time);
+}
+
+void AppWindow::RunScript(const std::string& script) {
+    if (!view_) return;
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()),
+                                        nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void AppWindow::PostJson(const std::string& json) {
+    // JSON is a JavaScript literal: the page receives the parsed value, as a posted message.
+    RunScript("window.__nimbra_shim_deliver(" + json + ");");
+}
+
+void AppWindow::DrainScripts() {
+    queue_.Drain([this](const std::string& script) { RunScript(script); });
+}
+
+void AppWindow::TearDown() {
+    queue_.SetClosing();
+    registry_.SetScriptRunner(nullptr);
+    queue_.Discard();
+    for (guint& id : layoutTimers_) {
+        if (id) g_source_remove(id);
+        id = 0;
+    }
+    *alive_ = nullptr;  // wake-ups still in the main loop find nobody home
+    if (window_) {
+        g_signal_handlers_disconnect_by_data(window_, this);
+        if (view_) g_signal_handlers_disconnect_by_data(view_, this);
+        gtk_widget_destroy(window_);
+        window_ = nullptr;
+        view_ = nullptr;
+    }
+    if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+    if (context_) g_signal_handlers_disconnect_by_data(context_.get(), this);
+    content_.reset();
+    context_.reset();
+}
+
+}  // namespace nimbra

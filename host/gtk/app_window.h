@@ -1,0 +1,88 @@
+// The program's one window on GTK 3 with its WebKitGTK web view.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "host/gtk/gobject_ptr.h"
+#include "host/platform_window.h"
+#include "host/script_queue.h"
+
+namespace nimbra {
+
+class AppWindow final : public PlatformWindow {
+public:
+    AppWindow(const AppConfig& config, CommandRegistry& registry, VirtualFS& vfs,
+              const HostOptions& options);
+    ~AppWindow() override;
+    AppWindow(const AppWindow&) = delete;
+    AppWindow& operator=(const AppWindow&) = delete;
+
+    int Run() override;
+    void SetTopmost(bool on) override;
+    void ApplyAppIcon() override;
+    void DetachInputMethod() override;
+
+private:
+    // Creating the parts (app_window.cpp, web_view_setup.cpp).
+    bool CreateWindow();
+    void CreateWebView();
+    void WireBridge();
+    void TearDown();
+
+    // Page channel.
+    void RunScript(const std::string& script);
+    void PostJson(const std::string& json);
+    void DrainScripts();
+
+    // Serving the app origin (app_scheme.cpp).
+    void ServeRequest(WebKitURISchemeRequest* request);
+
+    void AfterNavigation();
+    void ToggleInspector();
+
+    // GTK and WebKit signal handlers: plain functions, as G_CALLBACK wants.
+    static void OnDestroy(GtkWidget*, gpointer self);
+    static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
+    static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+    static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
+    static gboolean OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self);
+    static GtkWidget* OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer self);
+    static void OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self);
+    static void OnAppScheme(WebKitURISchemeRequest* request, gpointer self);
+    static void OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self);
+    static WebKitWebView* OnAutomationCreateWebView(WebKitAutomationSession*, gpointer self);
+    static void OnViewClose(WebKitWebView*, gpointer self);
+    static gboolean OnLayoutTimer(gpointer self);
+    static void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y,
+                                   GtkSelectionData* data, guint info, guint time, gpointer self);
+
+    AppConfig config_;
+    CommandRegistry& registry_;
+    VirtualFS& vfs_;
+    HostOptions options_;
+
+    GtkWidget* window_ = nullptr;  // owned by GTK until destroyed
+    WebKitWebView* view_ = nullptr;  // a child of window_
+    GObjectPtr<WebKitWebContext> context_;
+    GObjectPtr<WebKitUserContentManager> content_;
+    std::optional<std::filesystem::path> frontendFolder_;
+
+    // Callbacks that may run after the window is gone check this token first.
+    std::shared_ptr<AppWindow*> alive_;
+    ScriptQueue queue_;
+    bool topmost_ = false;
+    bool inspectorOpen_ = false;
+    guint layoutTimers_[3] = {0, 0, 0};
+    int exitCode_ = 0;
+};
+
+}  // namespace nimbra

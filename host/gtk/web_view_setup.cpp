@@ -1,0 +1,189 @@
+#include <nlohmann/json.hpp>
+
+#include <string>
+
+#include "host/app_origin.h"
+#include "host/app_paths.h"
+#include "host/gtk/app_window.h"
+#include "host/init_script.h"
+#include "host/web_message.h"
+
+extern "C" const char nimbra_page_shim[];
+extern "C" const char nimbra_page_shim_end[];
+extern "C" const char nimbra_page_gate[];
+extern "C" const char nimbra_page_gate_end[];
+
+namespace nimbra {
+namespace {
+
+// The isolated world where the message handler and its gate live, out of the page's reach.
+constexpr const char* kGateWorld = "nimbra-gate";
+constexpr const char* kHandler = "nimbra";
+
+std::string Embedded(const char* begin, const char* end) {
+    return std::string(begin, static_cast<std::size_t>(end - begin));
+}
+
+void AddDocumentStartScript(WebKitUserContentManager* content, const std::string& source,
+                            const char* world) {
+    static const gchar* const kAllow[] = {"app://quillmere/*", nullptr};
+    WebKitUserScript* script =
+        world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                                 kAllow, nullptr)
+              : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllow, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+}
+
+std::string SchemeOf(const std::string& uri) {
+    const auto colon = uri.find(':');
+    std::string scheme = colon == std::string::npos ? "" : uri.substr(0, colon);
+    for (char& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
+    return scheme;
+}
+
+}  // namespace
+
+void AppWindow::CreateWebView() {
+    // Profile data under the program's own per-user folder, kept across runs.
+    const std::filesystem::path base = AppTempDir() / "webview";
+    EnsurePrivateDir(base);
+    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
+        "base-data-directory", (base / "data").c_str(), "base-cache-directory",
+        (base / "cache").c_str(), nullptr));
+    context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+
+    frontendFolder_ = FindFrontendFolder(ExecutableDir());
+    webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(),
+                                           OnAppScheme, this, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
+    // Secure and CORS-enabled; not "local", which breaks module scripts.
+    webkit_security_manager_register_uri_scheme_as_secure(security, "app");
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+
+    if (options_.automation) {
+        webkit_web_context_set_automation_allowed(context_.get(), TRUE);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(OnAutomationStarted), this);
+    }
+
+    content_.reset(webkit_user_content_manager_new());
+    WireBridge();
+
+    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
+                                         "user-content-manager", content_.get(),
+                                         "is-controlled-by-automation", options_.automation,
+                                         nullptr));
+    WebKitSettings* settings = webkit_web_view_get_settings(view_);
+    webkit_settings_set_enable_developer_extras(settings, config_.devTools);
+    GdkRGBA background = {AppConfig::Red(config_.backgroundColor) / 255.0,
+                          AppConfig::Green(config_.backgroundColor) / 255.0,
+                          AppConfig::Blue(config_.backgroundColor) / 255.0, 1.0};
+    webkit_web_view_set_background_color(view_, &background);
+    // The window takes dropped files; the view would otherwise navigate to them.
+    gtk_drag_dest_unset(GTK_WIDGET(view_));
+
+    g_signal_connect(view_, "load-changed", G_CALLBACK(OnLoadChanged), this);
+    g_signal_connect(view_, "load-failed", G_CALLBACK(OnLoadFailed), this);
+    g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
+    g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
+    g_signal_connect(view_, "close", G_CALLBACK(OnViewClose), this);
+
+    gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+    gtk_widget_show(GTK_WIDGET(view_));
+    webkit_web_view_load_uri(view_, config_.url.c_str());
+    queue_.SetWebViewPresent(true);
+    queue_.SetReady(true);
+    DrainScripts();
+}
+
+void AppWindow::WireBridge() {
+    registry_.SetScriptRunner(queue_.Runner());
+    g_signal_connect(content_.get(), "script-message-received::nimbra", G_CALLBACK(OnScriptMessage),
+                     this);
+    webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kHandler,
+                                                                         kGateWorld);
+    AddDocumentStartScript(content_.get(), Embedded(nimbra_page_shim, nimbra_page_shim_end), nullptr);
+    AddDocumentStartScript(content_.get(), std::string(InitScript()), nullptr);
+    AddDocumentStartScript(content_.get(), Embedded(nimbra_page_gate, nimbra_page_gate_end),
+                           kGateWorld);
+}
+
+void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    if (!jsc_value_is_string(value)) return;
+    GCharPtr text(jsc_value_to_string(value));
+    // The gate wraps each message with the origin of the document that sent it.
+    const auto envelope = nlohmann::json::parse(text.get(), nullptr, false);
+    if (!envelope.is_object()) return;
+    const auto origin = envelope.find("origin");
+    const auto message = envelope.find("message");
+    if (origin == envelope.end() || !origin->is_string() || message == envelope.end() ||
+        !message->is_string()) {
+        return;
+    }
+    HandleWebMessage(w->registry_, message->get<std::string>(), origin->get<std::string>(),
+                     [w](const std::string& json) { w->PostJson(json); });
+}
+
+void AppWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+    if (event == WEBKIT_LOAD_FINISHED) static_cast<AppWindow*>(self)->AfterNavigation();
+}
+
+gboolean AppWindow::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+    static_cast<AppWindow*>(self)->AfterNavigation();
+    return FALSE;  // WebKit's own error page is shown
+}
+
+gboolean AppWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                   WebKitPolicyDecisionType type, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+        return FALSE;
+    }
+    WebKitNavigationAction* action =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    if (!newWindow && (IsAppOrigin(uri) || uri == "about:blank" || uri == "about:srcdoc")) {
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    }
+    const std::string scheme = SchemeOf(uri);
+    if ((scheme == "http" || scheme == "https") && webkit_navigation_action_is_user_gesture(action) &&
+        w->window_) {
+        // Outside links belong in the desktop's browser, never inside the program.
+        gtk_show_uri_on_window(GTK_WINDOW(w->window_), uri.c_str(), GDK_CURRENT_TIME, nullptr);
+    }
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
+GtkWidget* AppWindow::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+    return nullptr;  // one window only; window.open is refused
+}
+
+void AppWindow::OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
+                                    gpointer self) {
+    WebKitApplicationInfo* info = webkit_application_info_new();
+    webkit_application_info_set_name(info, "quillmere");
+    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_automation_session_set_application_info(session, info);
+    webkit_application_info_unref(info);
+    g_signal_connect(session, "create-web-view", G_CALLBACK(OnAutomationCreateWebView), self);
+}
+
+WebKitWebView* AppWindow::OnAutomationCreateWebView(WebKitAutomationSession*, gpointer self) {
+    return static_cast<AppWindow*>(self)->view_;
+}
+
+void AppWindow::OnViewClose(WebKitWebView*, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (w->window_) gtk_widget_destroy(w->window_);
+}
+
+}  // namespace nimbra

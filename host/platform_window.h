@@ -1,0 +1,33 @@
+// The seam between the framework and a platform's window with its web view.
+#pragma once
+
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "host/app_config.h"
+#include "host/command_registry.h"
+#include "host/virtual_fs.h"
+#include "host/window_control.h"
+
+namespace nimbra {
+
+struct HostOptions {
+    // Let a WebDriver session drive the one web view (tests only).
+    bool automation = false;
+    // The application icon as PNG images of several sizes.
+    std::vector<std::string_view> iconPngs;
+};
+
+class PlatformWindow : public WindowControl {
+public:
+    // Shows the window and runs until it closes: 0 after a normal close, -1 when the window
+    // cannot be created, -2 when the window system cannot be reached at all.
+    virtual int Run() = 0;
+};
+
+std::unique_ptr<PlatformWindow> CreatePlatformWindow(const AppConfig& config,
+                                                     CommandRegistry& registry, VirtualFS& vfs,
+                                                     const HostOptions& options);
+
+}  // namespace nimbra

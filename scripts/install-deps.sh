@@ -7,9 +7,11 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config git
   nlohmann-json3-dev libzip-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
   chromium fonts-wqy-microhei
+  xvfb xauth webkit2gtk-driver imagemagick
 )
 
 missing=()

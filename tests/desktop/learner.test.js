@@ -1,0 +1,169 @@
+// The real program driven through WebKitWebDriver, doing what a learner does, against the
+// native side: every answer must reach words.json on disk.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { By, Key } = require('selenium-webdriver');
+const d = require('./support/desktop');
+
+let display;
+
+test.before(async () => { display = await d.startDisplay(); });
+test.after(() => display?.stop());
+
+// The program over one private home; `open` starts it (again), `close` quits it.
+async function session(home) {
+  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
+  let driver = null;
+  const api = {
+    async open() {
+      driver = await d.openProgram(server.url);
+      await d.waitFor(async () => (await api.text('wordText')) !== '—', { what: 'the first word' });
+      return api;
+    },
+    async close() {
+      await driver.quit();
+      driver = null;
+    },
+    stop() { server.stop(); },
+    get driver() { return driver; },
+    text: (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`),
+    click: (id) => driver.findElement(By.id(id)).click(),
+    keys: (...keys) => driver.actions().sendKeys(...keys).perform(),
+    until: (id, value, what) => d.waitFor(async () => (await api.text(id)) === value,
+      { what: what || `#${id} to be ${value}` }),
+    progress: (check, what) => d.waitFor(() => { const p = home.readProgress(); return p && check(p) ? p : null; },
+      { what }),
+  };
+  return api;
+}
+
+const hasChinese = (s) => /[\u3400-\u9fff]/.test(s);
+
+test('a learner types, hints, skips and marks a word known; words.json follows', async () => {
+  const home = d.makeHome();
+  const app = await session(home);
+  try {
+    await app.open();
+    const word = await app.text('wordText');
+    assert.ok(hasChinese(await app.text('wordMeaning')), 'the meaning is Chinese');
+    assert.equal(await app.text('bookTab'), 'CET-6');
+
+    const wrong = [...'qjxzvkw'].find((c) => c !== word[0].toLowerCase());
+    await app.keys(wrong);
+    assert.equal(await app.text('typedText'), '');  // refused
+    await app.keys(...word);
+    await app.until('stToday', '1', 'the answer to be counted');
+    assert.equal(await app.text('stAcc'), '0%');  // one wrong key: finished but not clean
+    const saved = await app.progress((p) => p.words[word], `a record for "${word}" in words.json`);
+    assert.equal(saved.words[word].reps, 1);
+    assert.equal(saved.words[word].mastery, 1);  // one wrong key scores 3
+    assert.ok(saved.books.cet6.total > 0);
+    fs.mkdirSync(d.SHOTS, { recursive: true });
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-after-answer.png'),
+      Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+
+    // The word is said twice, then the next one comes.
+    await d.waitFor(async () => (await app.text('avatarStatus')) === '输入中' && (await app.text('typedText')) === '',
+      { what: 'the next word', timeout: 30000 });
+    const second = await app.text('wordText');
+    await app.click('hintBtn');
+    assert.equal(await app.text('typedText'), second[0]);
+
+    await app.click('nextBtn');
+    await app.until('stToday', '2', 'the skip to be counted');
+    await d.waitFor(async () => (await app.text('typedText')) === '', { what: 'a fresh word after the skip' });
+
+    const known = await app.text('wordText');
+    await app.keys(Key.ARROW_DOWN);
+    await app.until('stToday', '3', 'the known word to be counted');
+    const after = await app.progress((p) => p.words[known] && p.words[known].mastery === 2, 'the known word saved');
+    assert.equal(after.words[known].interval, 21);
+    assert.equal(after.words[second].lapses, 1);  // the skip went out with this save
+  } finally {
+    if (app.driver) await app.close();
+    app.stop();
+    home.remove();
+  }
+});
+
+test('book, settings and reset survive a restart of the program', async () => {
+  const home = d.makeHome();
+  const app = await session(home);
+  try {
+    await app.open();
+    await app.click('backBtn');
+    const card = await app.driver.findElement(By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='四级 CET-4']]"));
+    await card.click();
+    await app.until('bookTab', 'CET-4');
+    await app.progress((p) => p.settings.lastBook === 'cet4', 'lastBook cet4 in words.json');
+
+    await app.click('settingsBtn');
+    await app.click('setSound');
+    await app.progress((p) => p.settings.sound === false, 'sound off in words.json');
+    await app.click('setPin');
+    await app.progress((p) => p.settings.alwaysOnTop === true, 'alwaysOnTop in words.json');
+    await app.driver.executeScript("const s = document.getElementById('setAccent'); s.value = 'en-GB'; s.dispatchEvent(new Event('change'));");
+    await app.progress((p) => p.settings.accent === 'en-GB', 'the accent in words.json');
+    await app.close();
+
+    await app.open();
+    assert.equal(await app.text('bookTab'), 'CET-4');
+    assert.equal(await app.driver.executeScript("return document.getElementById('setSound').checked"), false);
+    assert.equal(await app.driver.executeScript("return document.getElementById('setPin').checked"), true);
+    assert.equal(await app.driver.executeScript("return document.getElementById('setAccent').value"), 'en-GB');
+
+    // Answer one word so there is progress to reset, then the two clicks.
+    await app.keys(Key.ARROW_DOWN);
+    await app.progress((p) => Object.keys(p.words).length === 1, 'one record');
+    await app.click('settingsBtn');
+    await app.click('setReset');
+    assert.equal(await app.text('setReset'), '确认重置？');
+    await app.click('setReset');
+    await app.progress((p) => Object.keys(p.words).length === 0 && Object.keys(p.books).length === 0,
+      'an empty progress after the reset');
+    assert.equal(home.readProgress().settings.lastBook, 'cet4');
+  } finally {
+    if (app.driver) await app.close();
+    app.stop();
+    home.remove();
+  }
+});
+
+test('a document of another origin cannot invoke a command', async () => {
+  const home = d.makeHome();
+  const app = await session(home);
+  try {
+    await app.open();
+    // The page itself can: it saves a baseline.
+    await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("progress.save").then(done);');
+    const before = fs.readFileSync(home.progressFile, 'utf8');
+    const attack = `
+      const msg = JSON.stringify({__nimbra_invoke: true, id: 1, cmd: 'settings.set', args: {sound: false}});
+      try { parent.chrome.webview.postMessage(msg); } catch (e) {}
+      try { window.webkit.messageHandlers.nimbra.postMessage(JSON.stringify({origin: 'app://quillmere', message: msg})); } catch (e) {}
+      try { document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
+      try { parent.document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
+      try { parent.postMessage(msg, '*'); } catch (e) {}
+      parent.postMessage('tried', '*');`;
+    await app.driver.executeScript(`
+      window.__tried = false;
+      window.addEventListener('message', (e) => { if (e.data === 'tried') window.__tried = true; });
+      const f = document.createElement('iframe');
+      f.setAttribute('sandbox', 'allow-scripts');
+      f.srcdoc = '<script>' + ${JSON.stringify(attack)} + '<\\/script>';
+      document.body.appendChild(f);`);
+    await d.waitFor(() => app.driver.executeScript('return window.__tried'), { what: 'the iframe to try' });
+    await d.sleep(1000);
+    assert.equal(fs.readFileSync(home.progressFile, 'utf8'), before);
+    const settings = await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("settings.get").then(done);');
+    assert.equal(settings.sound, true);
+  } finally {
+    if (app.driver) await app.close();
+    app.stop();
+    home.remove();
+  }
+});

@@ -1,0 +1,114 @@
+// The real program under a virtual display: Xvfb, private per-user folders, and WebKitWebDriver
+// driving the program's own web view through selenium-webdriver.
+'use strict';
+
+const { spawn, execFileSync } = require('node:child_process');
+const fs = require('node:fs');
+const net = require('node:net');
+const os = require('node:os');
+const path = require('node:path');
+
+const ROOT = path.resolve(__dirname, '..', '..', '..');
+const PROGRAM = path.join(ROOT, 'build', 'quillmere');
+const SHOTS = path.join(ROOT, 'build', 'screenshots');
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+async function waitFor(check, { timeout = 20000, interval = 100, what = 'condition' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await sleep(interval);
+  }
+}
+
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.unref();
+    server.on('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const { port } = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
+// A virtual X display of its own, so parallel runs and a developer's desktop stay apart.
+async function startDisplay() {
+  for (let n = 90 + Math.floor(Math.random() * 400); ; n++) {
+    if (fs.existsSync(`/tmp/.X11-unix/X${n}`) || fs.existsSync(`/tmp/.X${n}-lock`)) continue;
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', '1400x900x24', '-nolisten', 'tcp'],
+      { stdio: 'ignore' });
+    try {
+      await waitFor(() => fs.existsSync(`/tmp/.X11-unix/X${n}`), { timeout: 5000, what: 'Xvfb' });
+    } catch (e) {
+      proc.kill();
+      continue;
+    }
+    return { display: `:${n}`, stop: () => proc.kill() };
+  }
+}
+
+// Private per-user folders: the progress file, the boot log and the web view's data.
+function makeHome() {
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-desktop-'));
+  const env = {
+    ...process.env,
+    HOME: home,
+    XDG_DATA_HOME: path.join(home, 'data'),
+    XDG_CACHE_HOME: path.join(home, 'cache'),
+    XDG_CONFIG_HOME: path.join(home, 'config'),
+    XDG_RUNTIME_DIR: path.join(home, 'runtime'),
+    // Software GL would otherwise keep writing its shader cache while the program exits.
+    MESA_SHADER_CACHE_DISABLE: 'true',
+  };
+  fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
+  return {
+    env,
+    progressFile: path.join(env.XDG_DATA_HOME, 'Quillmere', 'words.json'),
+    bootLog: path.join(env.XDG_CACHE_HOME, 'nimbra_quillmere', '_boot.log'),
+    readProgress() {
+      try { return JSON.parse(fs.readFileSync(this.progressFile, 'utf8')); } catch { return null; }
+    },
+    // The web view's helper processes may still be writing their caches as they exit.
+    remove: () => fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 }),
+  };
+}
+
+function screenshotRoot(display, file) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  execFileSync('/usr/bin/import', ['-display', display, '-window', 'root', file]);
+}
+
+// How many different colours the picture has: a blank or single-colour window has one or two.
+function colourCount(file) {
+  return Number(execFileSync('/usr/bin/convert', [file, '-format', '%k', 'info:']).toString().trim());
+}
+
+async function startDriver(env) {
+  const port = await freePort();
+  const proc = spawn('WebKitWebDriver', [`--port=${port}`], { env, stdio: 'ignore' });
+  await waitFor(() => new Promise((resolve) => {
+    const socket = net.connect(port, '127.0.0.1', () => { socket.end(); resolve(true); });
+    socket.on('error', () => resolve(false));
+  }), { timeout: 10000, what: 'WebKitWebDriver' });
+  return { url: `http://127.0.0.1:${port}`, stop: () => proc.kill() };
+}
+
+// A WebDriver session on the real program; quitting it closes the program.
+async function openProgram(driverUrl) {
+  const { Builder, Capabilities } = require('selenium-webdriver');
+  const caps = new Capabilities();
+  caps.set('browserName', 'quillmere');
+  caps.set('webkitgtk:browserOptions', { binary: PROGRAM, args: ['--automation'] });
+  const driver = await new Builder().usingServer(driverUrl).withCapabilities(caps).build();
+  return driver;
+}
+
+module.exports = {
+  ROOT, PROGRAM, SHOTS, sleep, waitFor, startDisplay, makeHome, screenshotRoot, colourCount,
+  startDriver, openProgram,
+};

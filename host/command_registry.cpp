@@ -1,5 +1,7 @@
 #include "host/command_registry.h"
 
+#include "host/json_read.h"
+
 #include <exception>
 #include <utility>
 
@@ -30,7 +32,7 @@ std::string CommandRegistry::Dispatch(const std::string& name, const std::string
     }
     // Outside the lock: a handler may register commands or emit events itself.
     try {
-        return DumpCompact(handler(Json::parse(argsText)));
+        return DumpCompact(handler(ParseJson(argsText)));
     } catch (const std::exception& e) {
         return DumpCompact(Json{{"error", std::string("Exception: ") + e.what()}});
     }

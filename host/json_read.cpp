@@ -6,6 +6,21 @@
 
 namespace nimbra {
 
+nlohmann::json ParseJson(std::string_view text, bool strict) {
+    using Json = nlohmann::json;
+    Json result;
+    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
+        if (depth > kMaxJsonDepth) {
+            throw nlohmann::detail::out_of_range::create(
+                406, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+        }
+        return true;
+    };
+    nlohmann::detail::json_sax_dom_callback_parser<Json> sax(result, limitDepth, true);
+    Json::sax_parse(text.begin(), text.end(), &sax, Json::input_format_t::json, strict);
+    return result;
+}
+
 int ReadInt32(const nlohmann::json& value) {
     using Json = nlohmann::json;
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();

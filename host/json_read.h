@@ -3,10 +3,19 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
 namespace nimbra {
+
+// Documents nested deeper than this are refused: writing or copying them recurses per level.
+inline constexpr int kMaxJsonDepth = 512;
+
+// Parses JSON from outside (page messages, the progress file). `strict`: the whole text must
+// be one value; otherwise text after the first value is not examined. Throws the library's
+// parse error, or its out_of_range error for nesting deeper than kMaxJsonDepth.
+nlohmann::json ParseJson(std::string_view text, bool strict = true);
 
 // A JSON number or boolean as a signed 32-bit integer: fractions cut toward zero, true is 1.
 // Values outside the range saturate instead of being undefined. Other types throw the JSON

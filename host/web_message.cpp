@@ -16,8 +16,8 @@ void HandleWebMessage(CommandRegistry& registry, const std::string& messageJsonT
                       std::string_view senderUri, const ReplyFn& reply) {
     if (!IsAppOrigin(senderUri)) return;
     try {
-        Json message = Json::parse(messageJsonText);
-        if (message.is_string()) message = Json::parse(message.get<std::string>());
+        Json message = ParseJson(messageJsonText);
+        if (message.is_string()) message = ParseJson(message.get<std::string>());
         if (!message.is_object()) return;
         const auto flag = message.find("__nimbra_invoke");
         if (flag == message.end()) return;

@@ -11,6 +11,7 @@
 
 #include "host/app_paths.h"
 #include "host/file_io.h"
+#include "host/json_read.h"
 #include "host/unique_fd.h"
 
 namespace quillmere {
@@ -90,11 +91,7 @@ ProgressFile::ReadResult ProgressFile::readInto(const fs::path& file) {
     if (!nimbra::ReadFileBytes(file, text)) return ReadResult::Damaged;
     try {
         // One value from the start of the file; what follows it is not examined.
-        nlohmann::json document;
-        nlohmann::detail::json_sax_dom_parser<nlohmann::json> sax(document, true);
-        nlohmann::json::sax_parse(text.begin(), text.end(), &sax, nlohmann::json::input_format_t::json,
-                                  false);
-        store_.fromJson(document);
+        store_.fromJson(nimbra::ParseJson(text, false));
         return ReadResult::Loaded;
     } catch (const nlohmann::json::exception&) {
         return ReadResult::Damaged;

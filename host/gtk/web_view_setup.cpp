@@ -6,6 +6,7 @@
 #include "host/app_paths.h"
 #include "host/gtk/app_window.h"
 #include "host/init_script.h"
+#include "host/json_read.h"
 #include "host/web_message.h"
 
 extern "C" const char nimbra_page_shim[];
@@ -117,7 +118,12 @@ void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResul
     if (!jsc_value_is_string(value)) return;
     GCharPtr text(jsc_value_to_string(value));
     // The gate wraps each message with the origin of the document that sent it.
-    const auto envelope = nlohmann::json::parse(text.get(), nullptr, false);
+    nlohmann::json envelope;
+    try {
+        envelope = ParseJson(text.get());
+    } catch (const nlohmann::json::exception&) {
+        return;  // not from our gate: nothing to answer
+    }
     if (!envelope.is_object()) return;
     const auto origin = envelope.find("origin");
     const auto message = envelope.find("message");

@@ -181,6 +181,7 @@ TEST(CommandRegistryTest, EventFromAHandlerRunsAfterItsReply) {
 }  // namespace nimbra
 
 #include "host/init_script.h"
+#include "host/json_read.h"
 
 namespace nimbra {
 namespace {
@@ -190,6 +191,35 @@ TEST(InitScriptTest, IsEmbeddedWhole) {
     EXPECT_EQ(script.substr(0, 2), "//");
     EXPECT_NE(script.find("window.__nimbra__ = nimbra;"), std::string_view::npos);
     EXPECT_EQ(script.substr(script.size() - 6), "})();\n");
+}
+
+}  // namespace
+}  // namespace nimbra
+
+namespace nimbra {
+namespace {
+
+std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+// Writing or copying a value recurses once per level: far too deep a message must be refused
+// before it can exhaust the stack, while ordinary nesting still works.
+TEST(BridgeLimitsTest, DeeplyNestedMessagesAreDroppedNotFatal) {
+    CommandRegistry registry;
+    registry.Register("echo", [](const Json& args) { return args; });
+    int replies = 0;
+    const auto send = [&](const std::string& args) {
+        HandleWebMessage(registry, R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":)" + args + "}",
+                         "app://quillmere/", [&](const std::string&) { ++replies; });
+    };
+    send(Nested(kMaxJsonDepth - 2));
+    EXPECT_EQ(replies, 1);
+    send(Nested(200000));
+    EXPECT_EQ(replies, 1);
+    // A posted string whose text is itself deeply nested.
+    HandleWebMessage(registry, Json(Nested(200000)).dump(), "app://quillmere/",
+                     [&](const std::string&) { ++replies; });
+    EXPECT_EQ(replies, 1);
+    EXPECT_EQ(registry.Dispatch("echo", Nested(200000)).substr(0, 9), R"({"error":)");
 }
 
 }  // namespace

@@ -82,6 +82,7 @@ TEST_F(ProgressFileTest, ReadingRules) {
         {R"({"settings":{"sound":"yes","lastBook":"m"}})", Document("b"), true, "b"},
         {"-", Document("b"), true, "b"},
         {"not json", "also not", false, "cet6"},
+        {R"({"books":{"x":)" + std::string(100000, '[') + "}}", Document("b"), true, "b"},
         {"-", "-", false, "cet6"},
     };
     for (const Case& c : cases) {

@@ -26,8 +26,9 @@ void registerCommands(const CommandContext& ctx) {
         {"settings.get", settingsGet},
         {"settings.set", settingsSet},
     };
-    for (const auto& [name, handler] : kTable) {
-        ctx.bridge.Register(name, [ctx, handler](const Json& args) { return handler(ctx, args); });
+    for (const auto& row : kTable) {
+        const Handler handler = row.second;
+        ctx.bridge.Register(row.first, [ctx, handler](const Json& args) { return handler(ctx, args); });
     }
 }
 

@@ -31,8 +31,12 @@ void PracticeEngine::grade(const std::string& id, int quality, double accuracy, 
     const std::int32_t t = now();
     if (p.slot == 0) p.slot = slot;
     // In doubles: reps may be as large as a hand-edited file makes it.
-    p.accuracy = (static_cast<double>(p.reps) * p.accuracy + accuracy) /
-                 (static_cast<double>(p.reps) + 1.0);
+    const double count = static_cast<double>(p.reps);
+    double mean = (count * p.accuracy + accuracy) / (count + 1.0);
+    // Huge values from an edited file overflow the sum; an infinite mean could not be saved.
+    if (!std::isfinite(mean)) mean = p.accuracy + (accuracy - p.accuracy) / (count + 1.0);
+    if (!std::isfinite(mean)) mean = accuracy;
+    p.accuracy = mean;
 
     if (quality <= 2) {
         p.lapses = plusOne(p.lapses);

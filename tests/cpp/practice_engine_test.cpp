@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -209,6 +210,17 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
         engine.markKnown("w", 0);
         EXPECT_EQ(static_cast<std::int64_t>(engine.find("w")->nextDue),
                   std::clamp<std::int64_t>(now32 + engine.find("w")->interval * 86400LL, INT32_MIN, kMax));
+    }
+}
+
+// An edited file with a huge accuracy and many reps
+// overflowed the running mean to infinity, which the file cannot hold (written as null).
+TEST(PracticeEngineTest, HugeAccuracyFromAFileStaysFinite) {
+    for (double accuracy : {1e308, -1e308, std::numeric_limits<double>::max()}) {
+        PracticeEngine engine([] { return kNow; });
+        engine.loadBook({{"w", WordProgress{.book = "", .reps = kMax - 1, .accuracy = accuracy}}});
+        engine.grade("w", 5, 1.0, 0);
+        EXPECT_TRUE(std::isfinite(engine.find("w")->accuracy)) << accuracy;
     }
 }
 

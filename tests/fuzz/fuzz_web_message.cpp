@@ -1,0 +1,57 @@
+// Any page message from any sender, against the real command set on a service over scratch
+// folders. Input: the sender's address, a line feed, then the message text.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "app/commands.h"
+#include "fuzz_support.h"
+#include "host/json_read.h"
+#include "host/web_message.h"
+
+namespace {
+
+struct NoWindow : nimbra::WindowControl {
+    void SetTopmost(bool) override {}
+    void ApplyAppIcon() override {}
+    void DetachInputMethod() override {}
+};
+
+struct App {
+    App() : folder(fuzz_support::ScratchFolder("web-message")),
+            service(vfs, [this] { return folder / "data" / "words.json"; }) {
+        std::filesystem::create_directories(folder / "data");
+        vfs.Add("/words/cet6.txt", "apple\tn::苹果\t\r\nmap\tn::地图\tmap out::规划\r\nmap\tv::绘制\t\r\n", "");
+        vfs.Add("/words/托福.txt", "# 托福\nbe\tv::是\n", "");
+        service.wordsDir = (folder / "words").string();
+        service.scanBooks(service.wordsDir);
+        service.activateBook("cet6");
+        registry.SetScriptRunner([](const std::string& script) {
+            if (script.empty()) std::abort();  // every event must reach the page as a script
+        });
+        quillmere::registerCommands({service, registry, window});
+    }
+    std::filesystem::path folder;
+    nimbra::VirtualFS vfs;
+    nimbra::CommandRegistry registry;
+    NoWindow window;
+    quillmere::WordService service;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static App* app = new App();  // one program, as a real session: state carries across inputs
+    const std::string_view input(reinterpret_cast<const char*>(data), size);
+    const auto lf = input.find('\n');
+    const std::string sender(lf == std::string_view::npos ? std::string_view() : input.substr(0, lf));
+    const std::string message(lf == std::string_view::npos ? input : input.substr(lf + 1));
+    int replies = 0;
+    nimbra::HandleWebMessage(app->registry, message, sender, [&](const std::string& reply) {
+        ++replies;
+        (void)nimbra::ParseJson(reply);  // every reply is valid JSON
+    });
+    if (replies > 1) std::abort();  // at most one reply per message
+    return 0;
+}

@@ -1,0 +1,28 @@
+// Any bytes as a word list: the line parser, the loader, the word count and the display name.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "library/book_registry.h"
+#include "library/word_list.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    const std::uint64_t lines = quillmere::countWordLines(text);
+    quillmere::bookDisplayName(text, "id");
+    const quillmere::WordEntry single = quillmere::parseWordLine(text);
+    if (single.spelling.size() + single.pos.size() + single.meaning.size() + single.phrases.size() >
+        text.size()) {
+        std::abort();  // fields are pieces of the line, never more
+    }
+    nimbra::VirtualFS vfs;
+    if (!text.empty()) vfs.Add("/words/fuzz.txt", text, "");
+    const auto book = quillmere::loadWordList("/nowhere/fuzz.txt", "fuzz", vfs);
+    if (book) {
+        if (book->entries.empty() || book->entries.size() > lines) std::abort();
+        for (const auto& entry : book->entries) {
+            if (entry.spelling.empty()) std::abort();
+        }
+    }
+    return 0;
+}

@@ -41,17 +41,29 @@ TEST(ProgressCrashTest, KilledWhileSavingLeavesAWholeDocument) {
     int lastSeen = 0;
     int kills = 0;
     for (int round = 0; round < 60; ++round) {
+        int out[2];
+        ASSERT_EQ(::pipe(out), 0);
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            const int devnull = ::open("/dev/null", O_WRONLY);
-            ::dup2(devnull, STDOUT_FILENO);
+            ::dup2(out[1], STDOUT_FILENO);
+            ::close(out[0]);
             ::execl(QM_CRASH_WRITER, QM_CRASH_WRITER, path.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
+        ::close(out[1]);
+        // Let it finish a random number of saves (it prints a line after each), then kill it a
+        // random moment later: the kill lands anywhere in a save, however fast the build is.
+        const int saves = std::uniform_int_distribution<int>(0, 3)(rng);
+        for (int seen = 0; seen < saves;) {
+            char c;
+            if (::read(out[0], &c, 1) != 1) break;
+            if (c == '\n') ++seen;
+        }
         std::this_thread::sleep_for(
-            std::chrono::microseconds(std::uniform_int_distribution<int>(2000, 60000)(rng)));
+            std::chrono::microseconds(std::uniform_int_distribution<int>(0, 8000)(rng)));
         ::kill(child, SIGKILL);
+        ::close(out[0]);
         int status = 0;
         ::waitpid(child, &status, 0);
         if (WIFSIGNALED(status)) ++kills;

@@ -1,0 +1,134 @@
+// 100,000 mixed commands with random arguments, wrong types included, through the bridge on
+// the built-in lists. Afterwards words.json must equal the store in memory. Prints the memory
+// use along the way (a figure to watch, not a pass/fail bound).
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "command_harness.h"
+
+namespace {
+
+using Json = nlohmann::json;
+
+long RssKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+class Arguments {
+public:
+    explicit Arguments(const std::vector<std::string>& pool) : pool_(pool) {}
+
+    Json value() {
+        switch (pick(0, 9)) {
+            case 0: return nullptr;
+            case 1: return pick(0, 1) == 1;
+            case 2: return pick(-5, 5);
+            case 3: return std::uniform_real_distribution<double>(-1e12, 1e12)(rng_);
+            case 4: return static_cast<std::int64_t>(rng_()) << 32;
+            case 5: return Json::array({1, "x"});
+            case 6: return Json::object();
+            case 7: return std::string(pick(0, 3), 'z');
+            default: return word();
+        }
+    }
+
+    std::string word() { return pool_[static_cast<std::size_t>(pick(0, static_cast<int>(pool_.size()) - 1))]; }
+
+    // Mostly well-formed arguments, with a value of a random type now and then.
+    Json args(const std::string& cmd) {
+        Json a = Json::object();
+        const bool odd = pick(0, 9) == 0;
+        if (cmd == "word.grade") {
+            const std::string id = word();
+            a["id"] = id;
+            a["typed"] = pick(0, 3) == 0 ? id + "x" : id;
+            a["errorCount"] = pick(0, 3);
+            a["elapsedMs"] = pick(100, 9000) + 0.5;
+            a["slot"] = pick(0, 5000);
+            a["combo"] = pick(0, 20);
+        } else if (cmd == "word.known" || cmd == "word.skip") {
+            a["id"] = word();
+            a["slot"] = pick(0, 5000);
+        } else if (cmd == "book.switch") {
+            static const char* kBooks[] = {"cet4", "cet6", "gre", "primary", "托福", "nope"};
+            a["id"] = kBooks[pick(0, 5)];
+            a["chapter"] = pick(1, 3);
+        } else if (cmd == "settings.set") {
+            a["sound"] = pick(0, 1) == 1;
+            a["accent"] = pick(0, 1) ? "en-US" : "en-GB";
+        } else if (cmd == "speak") {
+            a["text"] = word();
+        } else if (cmd == "window.pin") {
+            a["on"] = pick(0, 1) == 1;
+        }
+        if (odd) {
+            static const char* kKeys[] = {"id", "typed", "errorCount", "elapsedMs", "slot", "combo",
+                                          "chapter", "sound", "accent", "mode", "on", "text"};
+            a[kKeys[pick(0, 11)]] = value();
+        }
+        if (pick(0, 99) == 0) return value();  // arguments that are not an object at all
+        return a;
+    }
+
+    int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+private:
+    const std::vector<std::string>& pool_;
+    std::mt19937 rng_{20261213};
+};
+
+TEST(CommandSoakTest, HundredThousandCommandsLeaveTheFileEqualToTheStore) {
+    const std::filesystem::path scratch =
+        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (scratch / "qm-soak-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path dir = pattern;
+    {
+        testing_support::CommandHarness app(dir);
+        const std::vector<std::string> pool = app.service().pool;  // cet6 at start
+        Arguments gen(pool);
+        static const char* kCommands[] = {
+            "word.grade", "word.grade", "word.grade", "word.known", "word.skip", "word.skip",
+            "word.next",  "word.next",  "word.next",  "book.switch", "settings.set", "progress.save",
+            "stats.get",  "speak",      "boot",       "book.list",  "window.pin",   "settings.get",
+            "book.import", "no.such"};
+        constexpr int kTotal = 100000;
+        std::string rss;
+        int errors = 0;
+        for (int i = 0; i < kTotal; ++i) {
+            const std::string cmd = gen.pick(0, 4999) == 0 ? "progress.reset" : kCommands[gen.pick(0, 19)];
+            const Json reply = app.Invoke(cmd, gen.args(cmd));
+            if (reply.is_object() && reply.contains("error")) ++errors;
+            app.now += gen.pick(0, 120);
+            if (i % 1000 == 0) app.page.clear();
+            if ((i + 1) % 25000 == 0 || i == 9999) {
+                rss += " " + std::to_string(RssKiB()) + " KiB after " + std::to_string(i + 1) + ";";
+            }
+        }
+        std::printf("soak: %d commands, %d answered with an error object, %zu records at the end;"
+                    " RSS%s\n",
+                    kTotal, errors, app.service().store.words.size(), rss.c_str());
+
+        ASSERT_EQ(app.Invoke("progress.save")["ok"], true);
+        quillmere::ProgressStore reread;
+        quillmere::ProgressFile file(reread, [&] { return app.ProgressPath(); });
+        ASSERT_TRUE(file.load());
+        quillmere::ProgressStore expected = app.service().store;
+        for (auto& [id, record] : expected.words) record.lastMs = record.bestMs = 0;
+        reread.lastSavedAt = expected.lastSavedAt;
+        EXPECT_EQ(reread.settings, expected.settings);
+        EXPECT_EQ(reread.books, expected.books);
+        EXPECT_TRUE(reread.words == expected.words);
+    }
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

@@ -10,25 +10,19 @@ namespace quillmere {
 void registerCommands(const CommandContext& ctx) {
     using Handler = Json (*)(const CommandContext&, const Json&);
     static constexpr std::pair<const char*, Handler> kTable[] = {
-        {"boot", bootCommand},
-        {"word.next", wordNext},
-        {"word.grade", wordGrade},
-        {"word.known", wordKnown},
-        {"word.skip", wordSkip},
-        {"stats.get", statsGet},
-        {"progress.save", progressSave},
-        {"progress.reset", progressReset},
-        {"book.list", bookList},
-        {"book.switch", bookSwitch},
-        {"book.import", bookImport},
-        {"speak", speakCommand},
-        {"window.pin", windowPin},
-        {"settings.get", settingsGet},
+        {"boot", bootCommand},           {"word.next", wordNext},
+        {"word.grade", wordGrade},       {"word.known", wordKnown},
+        {"word.skip", wordSkip},         {"stats.get", statsGet},
+        {"progress.save", progressSave}, {"progress.reset", progressReset},
+        {"book.list", bookList},         {"book.switch", bookSwitch},
+        {"book.import", bookImport},     {"speak", speakCommand},
+        {"window.pin", windowPin},       {"settings.get", settingsGet},
         {"settings.set", settingsSet},
     };
     for (const auto& row : kTable) {
         const Handler handler = row.second;
-        ctx.bridge.Register(row.first, [ctx, handler](const Json& args) { return handler(ctx, args); });
+        ctx.bridge.Register(row.first,
+                            [ctx, handler](const Json& args) { return handler(ctx, args); });
     }
 }
 

@@ -8,12 +8,15 @@ namespace quillmere {
 namespace {
 
 // Records follow the engine into the store after every change.
-void syncRecords(WordService& s) { s.store.mergeRecords(s.engine.recordsView()); }
+void syncRecords(WordService& s) {
+    s.store.mergeRecords(s.engine.recordsView());
+}
 
 void saveAndAnnounce(const CommandContext& ctx) {
     WordService& s = ctx.service;
-    s.progressFile.saveAndNotify(
-        [&] { ctx.bridge.Emit("progress.saved", {{"at", s.store.lastSavedAt}}); });
+    s.progressFile.saveAndNotify([&] {
+        ctx.bridge.Emit("progress.saved", {{"at", s.store.lastSavedAt}});
+    });
 }
 
 }  // namespace
@@ -88,12 +91,9 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
 
 Json statsGet(const CommandContext& ctx, const Json&) {
     const WordService& s = ctx.service;
-    return {{"today", 0},
-            {"accuracy", 0.0},
-            {"combo", 0},
-            {"mastered", s.engine.masteredCount()},
-            {"total", s.total()},
-            {"wpm", 0}};
+    return {{"today", 0},         {"accuracy", 0.0},
+            {"combo", 0},         {"mastered", s.engine.masteredCount()},
+            {"total", s.total()}, {"wpm", 0}};
 }
 
 }  // namespace quillmere

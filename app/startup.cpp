@@ -3,10 +3,10 @@
 #include <string>
 #include <utility>
 
-#include "host/boot_log.h"
-#include "host/host_app.h"
 #include "app/commands.h"
 #include "app/word_service.h"
+#include "host/boot_log.h"
+#include "host/host_app.h"
 #include "library/word_archive.h"
 #include "resources/embedded_resources.h"
 
@@ -44,8 +44,8 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
     nimbra::WriteBootLog("words_dir=" + service.wordsDir);
     nimbra::WriteBootLog("registry_count=" + std::to_string(service.registry.size()));
-    nimbra::WriteBootLog("def=" + startBook + " activeSize=" +
-                         std::to_string(service.activeBook.entries.size()) +
+    nimbra::WriteBootLog("def=" + startBook +
+                         " activeSize=" + std::to_string(service.activeBook.entries.size()) +
                          " pool=" + std::to_string(service.pool.size()));
     nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
 

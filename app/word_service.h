@@ -17,7 +17,7 @@
 namespace quillmere {
 
 class WordService {
-public:
+  public:
     explicit WordService(nimbra::VirtualFS& vfs,
                          ProgressFile::PathFn progressPath = progressFilePath,
                          Clock clock = systemNow)
@@ -47,7 +47,7 @@ public:
     std::string wordsDir = "words";
     ProgressFile progressFile;
 
-private:
+  private:
     nimbra::VirtualFS& vfs_;
 };
 

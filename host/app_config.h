@@ -10,13 +10,13 @@ namespace nimbra {
 
 struct AppConfig {
     std::string title = "Nimbra App";
-    std::int32_t width = 1024;   // client size in logical (96-dpi) pixels
+    std::int32_t width = 1024;  // client size in logical (96-dpi) pixels
     std::int32_t height = 768;
     bool center = true;
     bool resizable = true;
     bool alwaysOnTop = false;
     bool devTools = false;
-    std::string url;  // the first page
+    std::string url;                             // the first page
     std::uint32_t backgroundColor = 0x00290C0F;  // 0x00BBGGRR
 
     static std::uint8_t Red(std::uint32_t c) { return c & 0xFF; }

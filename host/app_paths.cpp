@@ -16,7 +16,8 @@ fs::path XdgDir(const char* variable, const fs::path& fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return fs::path(home) / fallbackBelowHome;
-    return fs::temp_directory_path() / ("quillmere-" + std::to_string(getuid())) / fallbackBelowHome;
+    return fs::temp_directory_path() / ("quillmere-" + std::to_string(getuid())) /
+           fallbackBelowHome;
 }
 
 }  // namespace
@@ -32,9 +33,13 @@ fs::path ExecutableDir() {
     return exe.empty() ? fs::path(".") : exe.parent_path();
 }
 
-fs::path UserCacheDir() { return XdgDir("XDG_CACHE_HOME", ".cache"); }
+fs::path UserCacheDir() {
+    return XdgDir("XDG_CACHE_HOME", ".cache");
+}
 
-fs::path UserDataDir() { return XdgDir("XDG_DATA_HOME", fs::path(".local") / "share"); }
+fs::path UserDataDir() {
+    return XdgDir("XDG_DATA_HOME", fs::path(".local") / "share");
+}
 
 fs::path AppTempDir() {
     const fs::path exe = ExecutablePath();

@@ -10,7 +10,9 @@
 
 namespace nimbra {
 
-void WriteBootLog(std::string_view line) { WriteBootLog(AppTempDir(), line); }
+void WriteBootLog(std::string_view line) {
+    WriteBootLog(AppTempDir(), line);
+}
 
 void WriteBootLog(const std::filesystem::path& folder, std::string_view line) {
     if (!EnsurePrivateDir(folder)) return;

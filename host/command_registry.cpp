@@ -53,7 +53,8 @@ std::string DumpCompact(const Json& value) {
 }
 
 std::string EventScript(const std::string& event, const Json& payload) {
-    return "__nimbra_internal_emit(" + DumpCompact(Json{{"data", payload}, {"event", event}}) + ");";
+    return "__nimbra_internal_emit(" + DumpCompact(Json{{"data", payload}, {"event", event}}) +
+           ");";
 }
 
 }  // namespace nimbra

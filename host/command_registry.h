@@ -18,7 +18,7 @@ using CommandHandler = std::function<Json(const Json&)>;
 using ScriptRunner = std::function<void(const std::string&)>;
 
 class CommandRegistry {
-public:
+  public:
     CommandRegistry() = default;
     CommandRegistry(const CommandRegistry&) = delete;
     CommandRegistry& operator=(const CommandRegistry&) = delete;
@@ -34,7 +34,7 @@ public:
     // Lost, not kept, while no script runner is set.
     void Emit(const std::string& event, const Json& payload);
 
-private:
+  private:
     std::mutex mutex_;
     std::unordered_map<std::string, CommandHandler> handlers_;
     ScriptRunner runner_;

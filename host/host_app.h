@@ -7,14 +7,14 @@
 #include "host/app_config.h"
 #include "host/command_registry.h"
 #include "host/embedded_file.h"
-#include "host/virtual_fs.h"
 #include "host/platform_window.h"
+#include "host/virtual_fs.h"
 #include "host/window_control.h"
 
 namespace nimbra {
 
 class HostApp : public WindowControl {
-public:
+  public:
     // Fills VirtualFS from the embedded files, else from a front-end folder beside the program.
     HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOptions options = {});
     ~HostApp();
@@ -33,7 +33,7 @@ public:
     CommandRegistry& Registry() { return registry_; }
     VirtualFS& Vfs() { return vfs_; }
 
-private:
+  private:
     AppConfig config_;
     HostOptions options_;
     CommandRegistry& registry_;

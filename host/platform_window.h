@@ -20,7 +20,7 @@ struct HostOptions {
 };
 
 class PlatformWindow : public WindowControl {
-public:
+  public:
     // Shows the window and runs until it closes: 0 after a normal close, -1 when the window
     // cannot be created, -2 when the window system cannot be reached at all.
     virtual int Run() = 0;

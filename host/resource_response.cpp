@@ -9,7 +9,7 @@ namespace nimbra {
 namespace {
 
 constexpr std::string_view kStaticEndings[] = {
-    ".js",  ".css", ".png", ".jpg",  ".jpeg", ".gif", ".svg", ".ico",  ".woff",
+    ".js",    ".css", ".png", ".jpg",  ".jpeg", ".gif", ".svg", ".ico",  ".woff",
     ".woff2", ".ttf", ".otf", ".wasm", ".json", ".xml", ".txt", ".webp", ".map",
 };
 
@@ -29,7 +29,8 @@ bool HasStaticEnding(std::string_view path) {
 }
 
 std::string ResponseHeaders(const std::string& mime) {
-    return "Content-Type: " + mime + "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache";
+    return "Content-Type: " + mime +
+           "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache";
 }
 
 std::optional<std::string> AppPathOf(std::string_view address) {

@@ -12,7 +12,7 @@
 namespace nimbra {
 
 class ScriptQueue {
-public:
+  public:
     // `wake` asks the window thread to call Drain() soon; it must be callable from any thread.
     explicit ScriptQueue(std::function<void()> wake) : wake_(std::move(wake)) {}
     ScriptQueue(const ScriptQueue&) = delete;
@@ -39,7 +39,7 @@ public:
     void Discard();
     std::size_t Size();
 
-private:
+  private:
     std::function<void()> wake_;
     std::mutex mutex_;
     std::deque<std::string> scripts_;

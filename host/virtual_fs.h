@@ -20,7 +20,7 @@ struct VfsEntry {
 };
 
 class VirtualFS {
-public:
+  public:
     VirtualFS() = default;
     VirtualFS(const VirtualFS&) = delete;
     VirtualFS& operator=(const VirtualFS&) = delete;
@@ -41,7 +41,7 @@ public:
     // Adds every non-empty readable file below `folder` as "/" + its relative path.
     void LoadFolder(const std::filesystem::path& folder);
 
-private:
+  private:
     std::mutex mutex_;
     std::unordered_map<std::string, VfsEntry> entries_;
 };

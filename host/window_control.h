@@ -4,7 +4,7 @@
 namespace nimbra {
 
 class WindowControl {
-public:
+  public:
     virtual ~WindowControl() = default;
     virtual void SetTopmost(bool on) = 0;
     // The application icon as the window's big and small icon.

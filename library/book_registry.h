@@ -11,10 +11,10 @@
 namespace quillmere {
 
 struct BookInfo {
-    std::string id;    // the file name without ".txt"
-    std::string file;  // relative to the words directory
-    std::string name;  // display name
-    std::string level; // category text
+    std::string id;           // the file name without ".txt"
+    std::string file;         // relative to the words directory
+    std::string name;         // display name
+    std::string level;        // category text
     std::uint64_t total = 0;  // word lines
 
     bool operator==(const BookInfo&) const = default;

@@ -156,6 +156,8 @@ std::string findWordsDirectory(const fs::path& exePath) {
     return "words";
 }
 
-std::string findWordsDirectory() { return findWordsDirectory(nimbra::ExecutablePath()); }
+std::string findWordsDirectory() {
+    return findWordsDirectory(nimbra::ExecutablePath());
+}
 
 }  // namespace quillmere

@@ -16,7 +16,7 @@ struct WordEntry {
 };
 
 struct ActiveBook {
-    std::string id;  // empty while no book is active
+    std::string id;                  // empty while no book is active
     std::vector<WordEntry> entries;  // file order, duplicate spellings included
 };
 

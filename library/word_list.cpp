@@ -46,7 +46,8 @@ std::optional<ActiveBook> loadWordList(const std::string& path, const std::strin
     if (!text) return std::nullopt;
     ActiveBook book;
     book.id = bookId;
-    book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) + 1);
+    book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) +
+                         1);
     forEachLine(*text, [&](std::string_view line) {
         if (!isWordLine(line)) return;
         WordEntry entry = parseWordLine(line);

@@ -24,7 +24,9 @@ void forEachLine(std::string_view text, Fn&& fn) {
 }
 
 // A line that can hold a word: not empty and not a "#" header or comment.
-inline bool isWordLine(std::string_view line) { return !line.empty() && line.front() != '#'; }
+inline bool isWordLine(std::string_view line) {
+    return !line.empty() && line.front() != '#';
+}
 
 WordEntry parseWordLine(std::string_view line);
 

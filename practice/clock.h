@@ -10,7 +10,9 @@ namespace quillmere {
 
 using Clock = std::function<std::int64_t()>;
 
-inline std::int64_t systemNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+inline std::int64_t systemNow() {
+    return static_cast<std::int64_t>(std::time(nullptr));
+}
 
 // The file and the page hold times as signed 32-bit seconds: later ones saturate, never wrap.
 inline std::int32_t saturateToInt32(std::int64_t value) {

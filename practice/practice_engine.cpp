@@ -12,7 +12,9 @@ namespace {
 constexpr std::int64_t kDay = 86400;
 constexpr std::int32_t kInt32Max = std::numeric_limits<std::int32_t>::max();
 
-std::int32_t plusOne(std::int32_t v) { return v == kInt32Max ? v : v + 1; }
+std::int32_t plusOne(std::int32_t v) {
+    return v == kInt32Max ? v : v + 1;
+}
 
 }  // namespace
 

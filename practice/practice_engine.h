@@ -10,7 +10,7 @@
 namespace quillmere {
 
 class PracticeEngine {
-public:
+  public:
     explicit PracticeEngine(Clock clock = systemNow) : clock_(std::move(clock)) {}
 
     // Quality 1..5 (2 and below fail), accuracy 0..1, slot given with the answer.
@@ -27,7 +27,7 @@ public:
 
     std::string bookId;
 
-private:
+  private:
     std::int32_t now() const { return saturateToInt32(clock_()); }
 
     Clock clock_;

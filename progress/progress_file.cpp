@@ -64,7 +64,9 @@ bool moveAside(const fs::path& file) {
 
 }  // namespace
 
-fs::path progressFilePath() { return nimbra::UserDataDir() / "Quillmere" / "words.json"; }
+fs::path progressFilePath() {
+    return nimbra::UserDataDir() / "Quillmere" / "words.json";
+}
 
 bool writeFileAtomically(const fs::path& path, std::string_view text) {
     const fs::path temp = withSuffix(path, ".tmp");

@@ -20,7 +20,7 @@ std::filesystem::path progressFilePath();
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text);
 
 class ProgressFile {
-public:
+  public:
     using PathFn = std::function<std::filesystem::path()>;
 
     explicit ProgressFile(ProgressStore& store, PathFn path = progressFilePath,
@@ -35,7 +35,7 @@ public:
     void saveAndNotify(const std::function<void()>& action);
     std::filesystem::path path() const { return path_(); }
 
-private:
+  private:
     enum class ReadResult { Absent, Damaged, Loaded };
     ReadResult readInto(const std::filesystem::path& file);
     bool setDamagedFilesAside(const std::filesystem::path& path);

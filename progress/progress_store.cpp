@@ -11,9 +11,9 @@ namespace {
 using Json = nlohmann::json;
 
 Json recordToJson(const WordProgress& p) {
-    return {{"accuracy", p.accuracy}, {"book", p.book},       {"chapter", p.chapter},
+    return {{"accuracy", p.accuracy}, {"book", p.book},         {"chapter", p.chapter},
             {"ease", p.ease},         {"interval", p.interval}, {"lapses", p.lapses},
-            {"mastery", p.mastery},   {"nextDue", p.nextDue}, {"reps", p.reps},
+            {"mastery", p.mastery},   {"nextDue", p.nextDue},   {"reps", p.reps},
             {"slot", p.slot}};
 }
 
@@ -54,9 +54,12 @@ WordProgress recordFromJson(const Json& value) {
 }  // namespace
 
 Json ProgressStore::settingsToJson() const {
-    return {{"accent", settings.accent},       {"alwaysOnTop", settings.alwaysOnTop},
-            {"comboBonus", settings.comboBonus}, {"lastBook", settings.lastBook},
-            {"mode", settings.mode},             {"sound", settings.sound}};
+    return {{"accent", settings.accent},
+            {"alwaysOnTop", settings.alwaysOnTop},
+            {"comboBonus", settings.comboBonus},
+            {"lastBook", settings.lastBook},
+            {"mode", settings.mode},
+            {"sound", settings.sound}};
 }
 
 Json ProgressStore::toJson(std::int64_t updatedAt) const {
@@ -71,7 +74,9 @@ Json ProgressStore::toJson(std::int64_t updatedAt) const {
             {"words", std::move(wordsJson)}};
 }
 
-Json ProgressStore::toJson() const { return toJson(systemNow()); }
+Json ProgressStore::toJson() const {
+    return toJson(systemNow());
+}
 
 void ProgressStore::fromJson(const Json& document) {
     if (!document.is_object()) return;

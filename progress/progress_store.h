@@ -15,7 +15,7 @@ namespace quillmere {
 struct ProgressStore {
     Settings settings;
     std::map<std::string, nlohmann::json> books;  // summaries, kept as the file gave them
-    WordRecords words;                             // all books together
+    WordRecords words;                            // all books together
     std::int32_t lastSavedAt = 0;
 
     // The document, stamped with the given time (seconds since the epoch).

@@ -13,7 +13,7 @@ namespace {
 using Json = nlohmann::json;
 
 class TextWriter {
-public:
+  public:
     explicit TextWriter(std::size_t expected) { out_.reserve(expected); }
 
     void raw(std::string_view text) { out_.append(text); }
@@ -70,7 +70,7 @@ public:
 
     std::string take() { return std::move(out_); }
 
-private:
+  private:
     static bool isPlain(const std::string& s) {
         for (unsigned char c : s) {
             if (c < 0x20 || c == '"' || c == '\\') return false;

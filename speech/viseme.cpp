@@ -6,11 +6,21 @@ namespace {
 int visemeOf(unsigned char byte) {
     if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
     switch (byte) {
-        case 'a': case 'e': return 1;
-        case 'o': case 'u': return 2;
-        case 'i': case 'y': return 3;
-        case 'm': case 'b': case 'p': return 4;
-        default: return 0;  // white space, other letters, digits, punctuation, non-ASCII
+        case 'a':
+        case 'e':
+            return 1;
+        case 'o':
+        case 'u':
+            return 2;
+        case 'i':
+        case 'y':
+            return 3;
+        case 'm':
+        case 'b':
+        case 'p':
+            return 4;
+        default:
+            return 0;  // white space, other letters, digits, punctuation, non-ASCII
     }
 }
 

@@ -44,7 +44,9 @@ AppWindow::AppWindow(const AppConfig& config, CommandRegistry& registry, Virtual
               held, [](gpointer data) { delete static_cast<std::weak_ptr<AppWindow*>*>(data); });
       }) {}
 
-AppWindow::~AppWindow() { TearDown(); }
+AppWindow::~AppWindow() {
+    TearDown();
+}
 
 int AppWindow::Run() {
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -70,7 +72,8 @@ bool AppWindow::CreateWindow() {
 
     char css[96];
     std::snprintf(css, sizeof css, "window { background-color: #%02X%02X%02X; }",
-                  AppConfig::Red(config_.backgroundColor), AppConfig::Green(config_.backgroundColor),
+                  AppConfig::Red(config_.backgroundColor),
+                  AppConfig::Green(config_.backgroundColor),
                   AppConfig::Blue(config_.backgroundColor));
     GObjectPtr<GtkCssProvider> provider(gtk_css_provider_new());
     gtk_css_provider_load_from_data(provider.get(), css, -1, nullptr);

@@ -16,7 +16,7 @@
 namespace nimbra {
 
 class AppWindow final : public PlatformWindow {
-public:
+  public:
     AppWindow(const AppConfig& config, CommandRegistry& registry, VirtualFS& vfs,
               const HostOptions& options);
     ~AppWindow() override;
@@ -28,7 +28,7 @@ public:
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
 
-private:
+  private:
     // Creating the parts (app_window.cpp, web_view_setup.cpp).
     bool CreateWindow();
     void CreateWebView();
@@ -70,7 +70,7 @@ private:
     VirtualFS& vfs_;
     HostOptions options_;
 
-    GtkWidget* window_ = nullptr;  // owned by GTK until destroyed
+    GtkWidget* window_ = nullptr;    // owned by GTK until destroyed
     WebKitWebView* view_ = nullptr;  // a child of window_
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;

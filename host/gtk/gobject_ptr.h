@@ -10,7 +10,7 @@ namespace nimbra {
 // Holds one reference to a GObject; adopts a reference passed in, unrefs it at the end.
 template <typename T>
 class GObjectPtr {
-public:
+  public:
     GObjectPtr() = default;
     explicit GObjectPtr(T* adopted) : ptr_(adopted) {}
     GObjectPtr(GObjectPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
@@ -29,13 +29,13 @@ public:
         ptr_ = adopted;
     }
 
-private:
+  private:
     T* ptr_ = nullptr;
 };
 
 // A g_free'd string.
 class GCharPtr {
-public:
+  public:
     explicit GCharPtr(gchar* adopted) : ptr_(adopted) {}
     GCharPtr(const GCharPtr&) = delete;
     GCharPtr& operator=(const GCharPtr&) = delete;
@@ -43,7 +43,7 @@ public:
     const gchar* get() const { return ptr_; }
     explicit operator bool() const { return ptr_ != nullptr; }
 
-private:
+  private:
     gchar* ptr_;
 };
 

@@ -29,11 +29,12 @@ void AddDocumentStartScript(WebKitUserContentManager* content, const std::string
                             const char* world) {
     static const gchar* const kAllow[] = {"app://quillmere/*", nullptr};
     WebKitUserScript* script =
-        world ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                                 kAllow, nullptr)
-              : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllow, nullptr);
+        world
+            ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               kAllow, nullptr)
+            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }
@@ -51,9 +52,9 @@ void AppWindow::CreateWebView() {
     // Profile data under the program's own per-user folder, kept across runs.
     const std::filesystem::path base = AppTempDir() / "webview";
     EnsurePrivateDir(base);
-    GObjectPtr<WebKitWebsiteDataManager> data(webkit_website_data_manager_new(
-        "base-data-directory", (base / "data").c_str(), "base-cache-directory",
-        (base / "cache").c_str(), nullptr));
+    GObjectPtr<WebKitWebsiteDataManager> data(
+        webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(),
+                                        "base-cache-directory", (base / "cache").c_str(), nullptr));
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
     frontendFolder_ = FindFrontendFolder(ExecutableDir());
@@ -66,16 +67,16 @@ void AppWindow::CreateWebView() {
 
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);
-        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(OnAutomationStarted), this);
+        g_signal_connect(context_.get(), "automation-started", G_CALLBACK(OnAutomationStarted),
+                         this);
     }
 
     content_.reset(webkit_user_content_manager_new());
     WireBridge();
 
-    view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(),
-                                         "user-content-manager", content_.get(),
-                                         "is-controlled-by-automation", options_.automation,
-                                         nullptr));
+    view_ = WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
+                     content_.get(), "is-controlled-by-automation", options_.automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, config_.devTools);
     GdkRGBA background = {AppConfig::Red(config_.backgroundColor) / 255.0,
@@ -105,7 +106,8 @@ void AppWindow::WireBridge() {
                      this);
     webkit_user_content_manager_register_script_message_handler_in_world(content_.get(), kHandler,
                                                                          kGateWorld);
-    AddDocumentStartScript(content_.get(), Embedded(nimbra_page_shim, nimbra_page_shim_end), nullptr);
+    AddDocumentStartScript(content_.get(), Embedded(nimbra_page_shim, nimbra_page_shim_end),
+                           nullptr);
     AddDocumentStartScript(content_.get(), std::string(InitScript()), nullptr);
     AddDocumentStartScript(content_.get(), Embedded(nimbra_page_gate, nimbra_page_gate_end),
                            kGateWorld);
@@ -151,17 +153,18 @@ gboolean AppWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisio
         type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
         return FALSE;
     }
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const std::string uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const std::string uri =
+        webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
     if (!newWindow && (IsAppOrigin(uri) || uri == "about:blank" || uri == "about:srcdoc")) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }
     const std::string scheme = SchemeOf(uri);
-    if ((scheme == "http" || scheme == "https") && webkit_navigation_action_is_user_gesture(action) &&
-        w->window_) {
+    if ((scheme == "http" || scheme == "https") &&
+        webkit_navigation_action_is_user_gesture(action) && w->window_) {
         // Outside links belong in the desktop's browser, never inside the program.
         gtk_show_uri_on_window(GTK_WINDOW(w->window_), uri.c_str(), GDK_CURRENT_TIME, nullptr);
     }

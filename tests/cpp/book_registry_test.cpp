@@ -69,11 +69,21 @@ TEST(BookRegistryTest, DisplayNameComesFromAHeaderOnTheFirstLineOnly) {
 
 TEST(BookRegistryTest, LevelsByExactIdOrPrefix) {
     const std::pair<std::string, std::string> cases[] = {
-        {"primary", "启蒙"},     {"middle", "义务教育"}, {"high", "高考"},
-        {"cet4", "大学基础"},    {"cet6", "大学进阶"},   {"Cet6", "通用"},
-        {"kaoyan", "深造"},      {"gre", "留学考试"},    {"GRE", "通用"},
-        {"toefl", "留学考试"},   {"ielts", "留学考试"},  {"人教小学三年级", "小学"},
-        {"人教初中七年级", "初中"}, {"人教高中", "高中"},  {"托福", "通用"},
+        {"primary", "启蒙"},
+        {"middle", "义务教育"},
+        {"high", "高考"},
+        {"cet4", "大学基础"},
+        {"cet6", "大学进阶"},
+        {"Cet6", "通用"},
+        {"kaoyan", "深造"},
+        {"gre", "留学考试"},
+        {"GRE", "通用"},
+        {"toefl", "留学考试"},
+        {"ielts", "留学考试"},
+        {"人教小学三年级", "小学"},
+        {"人教初中七年级", "初中"},
+        {"人教高中", "高中"},
+        {"托福", "通用"},
         {"", "通用"},
     };
     for (const auto& [id, level] : cases) EXPECT_EQ(bookLevel(id), level) << id;

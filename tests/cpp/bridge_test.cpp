@@ -14,12 +14,16 @@ namespace {
 constexpr const char* kPage = "app://quillmere/index.html";
 
 class BridgeTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         registry.Register("echo", [](const Json& args) { return args; });
         registry.Register("throw", [](const Json&) -> Json { throw std::runtime_error("boom"); });
         registry.Register("typed", [](const Json& args) { return Json(args.value("n", 0)); });
-        registry.Register("bytes", [](const Json&) { return Json(std::string("a\xFF" "b")); });
+        registry.Register("bytes", [](const Json&) {
+            return Json(
+                std::string("a\xFF"
+                            "b"));
+        });
     }
 
     // The replies HandleWebMessage posts for one message.
@@ -34,7 +38,9 @@ protected:
 };
 
 // The page posts the text of its invoke object, which arrives as a JSON string literal.
-std::string AsPosted(const std::string& objectText) { return Json(objectText).dump(); }
+std::string AsPosted(const std::string& objectText) {
+    return Json(objectText).dump();
+}
 
 TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
     struct Case {
@@ -73,7 +79,8 @@ TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
          R"({"__nimbra_result":true,"id":2147483647,"result":{}})"},
         // invalid UTF-8 in a result is repaired, not a reason to stay silent
         {R"({"__nimbra_invoke":true,"id":6,"cmd":"bytes","args":{}})",
-         "{\"__nimbra_result\":true,\"id\":6,\"result\":\"a\xEF\xBF\xBD" "b\"}"},
+         "{\"__nimbra_result\":true,\"id\":6,\"result\":\"a\xEF\xBF\xBD"
+         "b\"}"},
         // dropped without a reply
         {R"({"__nimbra_invoke":true,"cmd":"echo","args":{}})", none},
         {R"({"__nimbra_invoke":true,"id":"5","cmd":"echo","args":{}})", none},
@@ -136,11 +143,13 @@ TEST(CommandRegistryTest, EventsAreLostBeforeARunnerAndArriveInOrderAfter) {
     registry.Emit("book.changed", Json{{"id", "cet4"}, {"name", "四级"}});
     registry.Emit("progress.saved", Json::object());
     registry.Emit("file-dropped", nullptr);
-    EXPECT_EQ(scripts, (std::vector<std::string>{
-                           R"(__nimbra_internal_emit({"data":{"id":"cet4","name":"四级"},"event":"book.changed"});)",
-                           R"(__nimbra_internal_emit({"data":{},"event":"progress.saved"});)",
-                           R"(__nimbra_internal_emit({"data":null,"event":"file-dropped"});)",
-                       }));
+    EXPECT_EQ(
+        scripts,
+        (std::vector<std::string>{
+            R"(__nimbra_internal_emit({"data":{"id":"cet4","name":"四级"},"event":"book.changed"});)",
+            R"(__nimbra_internal_emit({"data":{},"event":"progress.saved"});)",
+            R"(__nimbra_internal_emit({"data":null,"event":"file-dropped"});)",
+        }));
 }
 
 TEST(CommandRegistryTest, HandlerMayRegisterAndEmitWithoutDeadlock) {
@@ -199,7 +208,9 @@ TEST(InitScriptTest, IsEmbeddedWhole) {
 namespace nimbra {
 namespace {
 
-std::string Nested(int depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+std::string Nested(int depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
 
 // Writing or copying a value recurses once per level: far too deep a message must be refused
 // before it can exhaust the stack, while ordinary nesting still works.
@@ -208,7 +219,8 @@ TEST(BridgeLimitsTest, DeeplyNestedMessagesAreDroppedNotFatal) {
     registry.Register("echo", [](const Json& args) { return args; });
     int replies = 0;
     const auto send = [&](const std::string& args) {
-        HandleWebMessage(registry, R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":)" + args + "}",
+        HandleWebMessage(registry,
+                         R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":)" + args + "}",
                          "app://quillmere/", [&](const std::string&) { ++replies; });
     };
     send(Nested(kMaxJsonDepth - 2));

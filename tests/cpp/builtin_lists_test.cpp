@@ -24,7 +24,7 @@ TEST(BuiltinListsTest, NineBooksThatLoadWithChineseMeanings) {
     const std::string dir = std::string(QM_SOURCE_DIR) + "/words";
     const BookRegistry registry = scanBooks(dir, vfs);
     ASSERT_EQ(registry.size(), 9u);
-    const char* expectedIds[] = {"cet4", "cet6",  "gre",  "high", "middle",
+    const char* expectedIds[] = {"cet4",    "cet6", "gre",  "high", "middle",
                                  "primary", "托福", "考研", "雅思"};
     for (std::size_t i = 0; i < registry.size(); ++i) {
         const BookInfo& book = registry[i];

@@ -21,7 +21,7 @@ struct FakeWindow : nimbra::WindowControl {
 };
 
 class CommandHarness {
-public:
+  public:
     using Json = nlohmann::json;
 
     // `wordsDir` empty: the built-in lists of the source tree.
@@ -47,7 +47,8 @@ public:
 
     // Sends one invoke and answers its "result"; null when no reply came.
     Json Invoke(const std::string& cmd, const Json& args = Json::object()) {
-        const Json message = {{"__nimbra_invoke", true}, {"id", ++id_}, {"cmd", cmd}, {"args", args}};
+        const Json message = {
+            {"__nimbra_invoke", true}, {"id", ++id_}, {"cmd", cmd}, {"args", args}};
         Json result;
         nimbra::HandleWebMessage(*registry_, message.dump(), "app://quillmere/index.html",
                                  [&](const std::string& reply) {
@@ -63,7 +64,8 @@ public:
         for (const std::string& entry : page) {
             const std::string prefix = "event __nimbra_internal_emit(";
             if (entry.rfind(prefix, 0) != 0) continue;
-            const Json e = Json::parse(entry.substr(prefix.size(), entry.size() - prefix.size() - 2));
+            const Json e =
+                Json::parse(entry.substr(prefix.size(), entry.size() - prefix.size() - 2));
             if (e.at("event") == name) out.push_back(e.at("data"));
         }
         return out;
@@ -77,7 +79,7 @@ public:
     std::vector<std::string> page;
     FakeWindow window;
 
-private:
+  private:
     std::filesystem::path dataDir_;
     std::string wordsDir_;
     nimbra::VirtualFS vfs_;

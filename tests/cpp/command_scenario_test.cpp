@@ -32,17 +32,24 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
 
     Json books = app.Invoke("book.list");
     ASSERT_EQ(books.size(), 9u);
-    EXPECT_EQ(books[0], (Json{{"id", "cet4"}, {"level", "大学基础"}, {"mastered", 0},
-                              {"name", "四级 CET-4"}, {"path", "words/cet4.txt"},
+    EXPECT_EQ(books[0], (Json{{"id", "cet4"},
+                              {"level", "大学基础"},
+                              {"mastered", 0},
+                              {"name", "四级 CET-4"},
+                              {"path", "words/cet4.txt"},
                               {"total", app.service().findBook("cet4")->total}}));
 
     // Switch to CET-4: reply, event, and the choice is on disk.
     Json switched = app.Invoke("book.switch", {{"id", "cet4"}, {"chapter", 1}});
     const auto cet4Total = app.service().findBook("cet4")->total;
-    EXPECT_EQ(switched, (Json{{"ok", true}, {"id", "cet4"}, {"name", "四级 CET-4"},
-                              {"total", cet4Total}, {"mastered", 0}}));
-    EXPECT_EQ(app.Events("book.changed"),
-              std::vector<Json>{(Json{{"name", "四级 CET-4"}, {"chapter", 1}, {"total", cet4Total}})});
+    EXPECT_EQ(switched, (Json{{"ok", true},
+                              {"id", "cet4"},
+                              {"name", "四级 CET-4"},
+                              {"total", cet4Total},
+                              {"mastered", 0}}));
+    EXPECT_EQ(
+        app.Events("book.changed"),
+        std::vector<Json>{(Json{{"name", "四级 CET-4"}, {"chapter", 1}, {"total", cet4Total}})});
     EXPECT_EQ(app.SavedDocument()["settings"]["lastBook"], "cet4");
 
     Json word = app.Invoke("word.next", {{"mode", "spelling"}});
@@ -56,29 +63,46 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
 
     // A wrong answer, then the right one; each is saved and announced before its reply.
     app.page.clear();
-    Json wrong = app.Invoke("word.grade", {{"id", id}, {"typed", id + "x"}, {"errorCount", 3},
-                                           {"elapsedMs", 5000.5}, {"slot", word["slot"]},
-                                           {"combo", 0}, {"action", "typed"}, {"hints", 0}});
+    Json wrong = app.Invoke("word.grade", {{"id", id},
+                                           {"typed", id + "x"},
+                                           {"errorCount", 3},
+                                           {"elapsedMs", 5000.5},
+                                           {"slot", word["slot"]},
+                                           {"combo", 0},
+                                           {"action", "typed"},
+                                           {"hints", 0}});
     EXPECT_EQ(wrong["correct"], false);
     EXPECT_EQ(wrong["q"], 2);
     EXPECT_EQ(wrong["mastery"], 0);
     EXPECT_EQ(wrong["nextDue"], app.now + 86400);
     ASSERT_EQ(app.page.size(), 2u);
-    EXPECT_EQ(app.page[0], "event __nimbra_internal_emit({\"data\":{\"at\":1700000000},"
-                           "\"event\":\"progress.saved\"});");
+    EXPECT_EQ(app.page[0],
+              "event __nimbra_internal_emit({\"data\":{\"at\":1700000000},"
+              "\"event\":\"progress.saved\"});");
     EXPECT_EQ(app.page[1].rfind("reply ", 0), 0u);
 
     app.now += 100;
-    Json right = app.Invoke("word.grade", {{"id", id}, {"typed", id}, {"errorCount", 0},
-                                           {"elapsedMs", 10.0}, {"slot", 7}, {"combo", 12}});
-    EXPECT_EQ(right, (Json{{"correct", true}, {"q", 5}, {"mastery", 2}, {"slot", 7}, {"motif", 1},
-                           {"nextDue", app.now + 86400}, {"mastered", 1},
-                           {"total", cet4Total}, {"combo", 12}}));
+    Json right = app.Invoke("word.grade", {{"id", id},
+                                           {"typed", id},
+                                           {"errorCount", 0},
+                                           {"elapsedMs", 10.0},
+                                           {"slot", 7},
+                                           {"combo", 12}});
+    EXPECT_EQ(right, (Json{{"correct", true},
+                           {"q", 5},
+                           {"mastery", 2},
+                           {"slot", 7},
+                           {"motif", 1},
+                           {"nextDue", app.now + 86400},
+                           {"mastered", 1},
+                           {"total", cet4Total},
+                           {"combo", 12}}));
     Json saved = app.SavedDocument();
     EXPECT_EQ(saved["words"][id]["reps"], 1);
     EXPECT_EQ(saved["words"][id]["lapses"], 0);
     EXPECT_EQ(saved["words"][id]["book"], "");  // claimed by a book at the next load
-    EXPECT_EQ(saved["books"]["cet4"], (Json{{"chapter", 1}, {"mastered", 1}, {"total", cet4Total}}));
+    EXPECT_EQ(saved["books"]["cet4"],
+              (Json{{"chapter", 1}, {"mastered", 1}, {"total", cet4Total}}));
     EXPECT_EQ(app.Events("progress.saved").back(), (Json{{"at", app.now}}));
 
     // Known, skip, statistics.
@@ -89,21 +113,27 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);
     EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}), (Json{{"ok", true}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);  // a skip is not saved by itself
-    EXPECT_EQ(app.Invoke("stats.get"), (Json{{"today", 0}, {"accuracy", 0.0}, {"combo", 0},
-                                             {"mastered", 1}, {"total", cet4Total}, {"wpm", 0}}));
+    EXPECT_EQ(app.Invoke("stats.get"), (Json{{"today", 0},
+                                             {"accuracy", 0.0},
+                                             {"combo", 0},
+                                             {"mastered", 1},
+                                             {"total", cet4Total},
+                                             {"wpm", 0}}));
 
     // A wrong type: the library's own message, the earlier member kept in memory, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
     EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
-              (Json{{"error", "Exception: [json.exception.type_error.302] type must be boolean, "
-                              "but is string"}}));
+              (Json{{"error",
+                     "Exception: [json.exception.type_error.302] type must be boolean, "
+                     "but is string"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
     EXPECT_EQ(app.Invoke("settings.get")["accent"], "en-GB");
     EXPECT_EQ(app.Invoke("settings.set", {{"sound", false}, {"lastBook", "gre"}})["sound"], false);
 
     app.now += 50;
     Json saveReply = app.Invoke("progress.save");
-    EXPECT_EQ(saveReply, (Json{{"ok", true}, {"path", app.ProgressPath().string()}, {"at", app.now}}));
+    EXPECT_EQ(saveReply,
+              (Json{{"ok", true}, {"path", app.ProgressPath().string()}, {"at", app.now}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // the skip went out now
 
     // A restart finds the same state.
@@ -124,7 +154,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["settings"]["accent"], "en-GB");
 
     // Reset forgets every record of every book, keeps the settings.
-    EXPECT_EQ(app.Invoke("progress.reset"), (Json{{"ok", true}, {"mastered", 0}, {"total", cet4Total}}));
+    EXPECT_EQ(app.Invoke("progress.reset"),
+              (Json{{"ok", true}, {"mastered", 0}, {"total", cet4Total}}));
     saved = app.SavedDocument();
     EXPECT_EQ(saved["words"], Json::object());
     EXPECT_EQ(saved["books"], Json::object());

@@ -23,24 +23,35 @@ long RssKiB() {
 }
 
 class Arguments {
-public:
+  public:
     explicit Arguments(const std::vector<std::string>& pool) : pool_(pool) {}
 
     Json value() {
         switch (pick(0, 9)) {
-            case 0: return nullptr;
-            case 1: return pick(0, 1) == 1;
-            case 2: return pick(-5, 5);
-            case 3: return std::uniform_real_distribution<double>(-1e12, 1e12)(rng_);
-            case 4: return static_cast<std::int64_t>(rng_()) << 32;
-            case 5: return Json::array({1, "x"});
-            case 6: return Json::object();
-            case 7: return std::string(pick(0, 3), 'z');
-            default: return word();
+            case 0:
+                return nullptr;
+            case 1:
+                return pick(0, 1) == 1;
+            case 2:
+                return pick(-5, 5);
+            case 3:
+                return std::uniform_real_distribution<double>(-1e12, 1e12)(rng_);
+            case 4:
+                return static_cast<std::int64_t>(rng_()) << 32;
+            case 5:
+                return Json::array({1, "x"});
+            case 6:
+                return Json::object();
+            case 7:
+                return std::string(pick(0, 3), 'z');
+            default:
+                return word();
         }
     }
 
-    std::string word() { return pool_[static_cast<std::size_t>(pick(0, static_cast<int>(pool_.size()) - 1))]; }
+    std::string word() {
+        return pool_[static_cast<std::size_t>(pick(0, static_cast<int>(pool_.size()) - 1))];
+    }
 
     // Mostly well-formed arguments, with a value of a random type now and then.
     Json args(const std::string& cmd) {
@@ -70,8 +81,9 @@ public:
             a["on"] = pick(0, 1) == 1;
         }
         if (odd) {
-            static const char* kKeys[] = {"id", "typed", "errorCount", "elapsedMs", "slot", "combo",
-                                          "chapter", "sound", "accent", "mode", "on", "text"};
+            static const char* kKeys[] = {"id",     "typed", "errorCount", "elapsedMs",
+                                          "slot",   "combo", "chapter",    "sound",
+                                          "accent", "mode",  "on",         "text"};
             a[kKeys[pick(0, 11)]] = value();
         }
         if (pick(0, 99) == 0) return value();  // arguments that are not an object at all
@@ -80,14 +92,15 @@ public:
 
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
 
-private:
+  private:
     const std::vector<std::string>& pool_;
     std::mt19937 rng_{20261213};
 };
 
 TEST(CommandSoakTest, HundredThousandCommandsLeaveTheFileEqualToTheStore) {
-    const std::filesystem::path scratch =
-        std::filesystem::is_directory("/dev/shm") ? "/dev/shm" : std::filesystem::temp_directory_path();
+    const std::filesystem::path scratch = std::filesystem::is_directory("/dev/shm")
+                                              ? "/dev/shm"
+                                              : std::filesystem::temp_directory_path();
     std::string pattern = (scratch / "qm-soak-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     const std::filesystem::path dir = pattern;
@@ -96,15 +109,16 @@ TEST(CommandSoakTest, HundredThousandCommandsLeaveTheFileEqualToTheStore) {
         const std::vector<std::string> pool = app.service().pool;  // cet6 at start
         Arguments gen(pool);
         static const char* kCommands[] = {
-            "word.grade", "word.grade", "word.grade", "word.known", "word.skip", "word.skip",
-            "word.next",  "word.next",  "word.next",  "book.switch", "settings.set", "progress.save",
-            "stats.get",  "speak",      "boot",       "book.list",  "window.pin",   "settings.get",
-            "book.import", "no.such"};
+            "word.grade",   "word.grade",    "word.grade",   "word.known",  "word.skip",
+            "word.skip",    "word.next",     "word.next",    "word.next",   "book.switch",
+            "settings.set", "progress.save", "stats.get",    "speak",       "boot",
+            "book.list",    "window.pin",    "settings.get", "book.import", "no.such"};
         constexpr int kTotal = 100000;
         std::string rss;
         int errors = 0;
         for (int i = 0; i < kTotal; ++i) {
-            const std::string cmd = gen.pick(0, 4999) == 0 ? "progress.reset" : kCommands[gen.pick(0, 19)];
+            const std::string cmd =
+                gen.pick(0, 4999) == 0 ? "progress.reset" : kCommands[gen.pick(0, 19)];
             const Json reply = app.Invoke(cmd, gen.args(cmd));
             if (reply.is_object() && reply.contains("error")) ++errors;
             app.now += gen.pick(0, 120);
@@ -113,9 +127,10 @@ TEST(CommandSoakTest, HundredThousandCommandsLeaveTheFileEqualToTheStore) {
                 rss += " " + std::to_string(RssKiB()) + " KiB after " + std::to_string(i + 1) + ";";
             }
         }
-        std::printf("soak: %d commands, %d answered with an error object, %zu records at the end;"
-                    " RSS%s\n",
-                    kTotal, errors, app.service().store.words.size(), rss.c_str());
+        std::printf(
+            "soak: %d commands, %d answered with an error object, %zu records at the end;"
+            " RSS%s\n",
+            kTotal, errors, app.service().store.words.size(), rss.c_str());
 
         ASSERT_EQ(app.Invoke("progress.save")["ok"], true);
         quillmere::ProgressStore reread;

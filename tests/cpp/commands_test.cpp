@@ -15,7 +15,7 @@ using testing_support::WriteFile;
 using Json = nlohmann::json;
 
 class CommandsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         WriteFile(words() / "cet6.txt", "# Six\nalpha\tn::一\nbeta\tn::二\n");
         WriteFile(words() / "cet4.txt", "# Four\nmap\tn::地图\t\nmap\tv::绘制\tmap out::规划\n");
@@ -30,8 +30,8 @@ protected:
 
 TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
     const std::string before = app->service().activeBook.id;
-    for (const Json& args : {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}},
-                             Json{{"id", "nope"}}}) {
+    for (const Json& args :
+         {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}}, Json{{"id", "nope"}}}) {
         EXPECT_EQ(app->Invoke("book.switch", args), (Json{{"ok", false}, {"error", "not found"}}));
     }
     fs::remove(words() / "cet4.txt");  // listed at start, gone now
@@ -56,7 +56,7 @@ TEST_F(CommandsTest, BookSwitchPassesTheChapterOnlyInTheEvent) {
 }
 
 TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
-    app->Invoke("word.known", {{"id", "alpha"}});          // cet6, active
+    app->Invoke("word.known", {{"id", "alpha"}});  // cet6, active
     app->Invoke("book.switch", {{"id", "cet4"}});
     app->Invoke("word.known", {{"id", "map"}});
     std::map<std::string, int> mastered;
@@ -114,8 +114,15 @@ TEST_F(CommandsTest, EmptyWordsFolder) {
 TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
     app->Invoke("book.switch", {{"id", "cet4"}});
     Json w = app->Invoke("word.next", {{"mode", "听写"}});
-    EXPECT_EQ(w, (Json{{"id", "map"}, {"spelling", "map"}, {"pos", "n"}, {"meaning", "地图"},
-                       {"phrases", ""}, {"length", 3}, {"slot", 2}, {"motif", 2}, {"mode", "听写"}}));
+    EXPECT_EQ(w, (Json{{"id", "map"},
+                       {"spelling", "map"},
+                       {"pos", "n"},
+                       {"meaning", "地图"},
+                       {"phrases", ""},
+                       {"length", 3},
+                       {"slot", 2},
+                       {"motif", 2},
+                       {"mode", "听写"}}));
     app->Invoke("word.skip", {{"id", "map"}});
     app->now += 2 * 86400;
     w = app->Invoke("word.next");
@@ -163,8 +170,12 @@ TEST_F(CommandsTest, FailedSaveSendsNoEventButKeepsTheChange) {
 
 TEST_F(CommandsTest, SettingsSet) {
     EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}, {"accent", "zh-CN"}}),
-              (Json{{"accent", "zh-CN"}, {"alwaysOnTop", false}, {"comboBonus", true},
-                    {"lastBook", "cet6"}, {"mode", "meaning"}, {"sound", true}}));
+              (Json{{"accent", "zh-CN"},
+                    {"alwaysOnTop", false},
+                    {"comboBonus", true},
+                    {"lastBook", "cet6"},
+                    {"mode", "meaning"},
+                    {"sound", true}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "meaning");
     app->Invoke("settings.set", {{"lastBook", "cet4"}});
     EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
@@ -189,9 +200,8 @@ TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
     app->window.calls.clear();
     app->Invoke("boot");
     app->Invoke("boot");
-    EXPECT_EQ(app->window.calls,
-              (std::vector<std::string>{"detach ime", "icon", "topmost on", "detach ime", "icon",
-                                        "topmost on"}));
+    EXPECT_EQ(app->window.calls, (std::vector<std::string>{"detach ime", "icon", "topmost on",
+                                                           "detach ime", "icon", "topmost on"}));
 }
 
 TEST_F(CommandsTest, SpeakAnswersTheTimeline) {

@@ -54,7 +54,8 @@ TEST(JudgeAnswerTest, WrongTypesFailWithTheLibrarysError) {
     try {
         judgeAnswer({{"errorCount", "2"}}, "a");
     } catch (const Json::type_error& e) {
-        EXPECT_STREQ(e.what(), "[json.exception.type_error.302] type must be number, but is string");
+        EXPECT_STREQ(e.what(),
+                     "[json.exception.type_error.302] type must be number, but is string");
     }
 }
 
@@ -115,7 +116,7 @@ TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
     EXPECT_EQ(p.interval, 1);
     EXPECT_EQ(p.nextDue, kNow + 86400);
     EXPECT_EQ(p.ease, ease);
-    EXPECT_EQ(p.slot, 7);            // the first slot sticks
+    EXPECT_EQ(p.slot, 7);                // the first slot sticks
     EXPECT_DOUBLE_EQ(p.accuracy, 0.75);  // (3 × 1 + 0) / 4
     engine.grade("w", 3, 0.5, 0);
     EXPECT_DOUBLE_EQ(engine.find("w")->accuracy, 0.5);  // reps was 0: replaces
@@ -146,7 +147,8 @@ TEST(PracticeEngineTest, MarkKnown) {
 
     WordRecords store;
     store["long"] = WordProgress{.book = "cet4", .reps = 5, .lapses = 2, .interval = 40};
-    store["short"] = WordProgress{.book = "cet4", .slot = 8, .reps = 1, .interval = 3, .accuracy = 0.5};
+    store["short"] =
+        WordProgress{.book = "cet4", .slot = 8, .reps = 1, .interval = 3, .accuracy = 0.5};
     engine.loadBook(store);
     engine.markKnown("long", 1);
     engine.markKnown("short", 1);
@@ -209,7 +211,8 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
         EXPECT_GE(p.reps, 0);
         engine.markKnown("w", 0);
         EXPECT_EQ(static_cast<std::int64_t>(engine.find("w")->nextDue),
-                  std::clamp<std::int64_t>(now32 + engine.find("w")->interval * 86400LL, INT32_MIN, kMax));
+                  std::clamp<std::int64_t>(now32 + engine.find("w")->interval * 86400LL, INT32_MIN,
+                                           kMax));
     }
 }
 

@@ -1,8 +1,8 @@
 // Kills a process that saves in a loop at random moments; the file must always hold one whole
 // document, never a mixture, never nothing, and never go back to an older save.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,8 +10,8 @@
 #include <random>
 #include <thread>
 
-#include "temp_dir.h"
 #include "progress/progress_store.h"
+#include "temp_dir.h"
 
 namespace {
 

@@ -17,7 +17,7 @@ using testing_support::WriteFile;
 constexpr std::int64_t kNow = 1'700'000'000;
 
 class ProgressFileTest : public ::testing::Test {
-protected:
+  protected:
     fs::path Path() const { return dir.path() / "Quillmere" / "words.json"; }
     fs::path With(const char* suffix) const { return fs::path(Path().string() + suffix); }
 
@@ -25,7 +25,9 @@ protected:
     struct Session {
         ProgressStore store;
         ProgressFile file;
-        explicit Session(const fs::path& p) : file(store, [p] { return p; }, [] { return kNow; }) {}
+        explicit Session(const fs::path& p)
+            : file(
+                  store, [p] { return p; }, [] { return kNow; }) {}
     };
 
     static std::string Document(const std::string& lastBook) {

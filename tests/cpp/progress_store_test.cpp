@@ -169,13 +169,14 @@ TEST(ProgressStoreTest, MergeReplacesWholeRecordsAndKeepsOthers) {
 
 // The direct writer against the JSON library on generated stores.
 class RandomStore {
-public:
+  public:
     explicit RandomStore(unsigned seed) : rng_(seed) {}
 
     std::string text() {
-        static const std::string pieces[] = {
-            "a", "Z", "apple", "托福", "é", "\"", "\\", "\n", "\t", "\r", "\b", "\f", "\x01",
-            "\x1f", "\x7f", " ", "/", "¦", "::", "😀", "\u2028", "{", "}", ",", ":", "0"};
+        static const std::string pieces[] = {"a",    "Z",  "apple", "托福", "é",  "\"",   "\\",
+                                             "\n",   "\t", "\r",    "\b",   "\f", "\x01", "\x1f",
+                                             "\x7f", " ",  "/",     "¦",    "::", "😀",    "\u2028",
+                                             "{",    "}",  ",",     ":",    "0"};
         std::string s;
         const int n = pick(0, 6);
         for (int i = 0; i < n; ++i) s += pieces[pick(0, std::size(pieces) - 1)];
@@ -184,22 +185,34 @@ public:
 
     double real() {
         switch (pick(0, 7)) {
-            case 0: return 0.0;
-            case 1: return static_cast<double>(pick(-5, 5));
-            case 2: return std::uniform_real_distribution<double>(0, 1)(rng_);
-            case 3: return std::ldexp(std::uniform_real_distribution<double>(1, 2)(rng_), pick(-1070, 1020));
-            case 4: return 1e15 + pick(0, 10);
-            case 5: return 1.0 / 3.0;
-            case 6: return -0.0;
-            default: return 2.5 + 0.1 * pick(-9, 3);
+            case 0:
+                return 0.0;
+            case 1:
+                return static_cast<double>(pick(-5, 5));
+            case 2:
+                return std::uniform_real_distribution<double>(0, 1)(rng_);
+            case 3:
+                return std::ldexp(std::uniform_real_distribution<double>(1, 2)(rng_),
+                                  pick(-1070, 1020));
+            case 4:
+                return 1e15 + pick(0, 10);
+            case 5:
+                return 1.0 / 3.0;
+            case 6:
+                return -0.0;
+            default:
+                return 2.5 + 0.1 * pick(-9, 3);
         }
     }
 
     std::int32_t integer() {
         switch (pick(0, 3)) {
-            case 0: return std::numeric_limits<std::int32_t>::min();
-            case 1: return std::numeric_limits<std::int32_t>::max();
-            default: return std::uniform_int_distribution<std::int32_t>()(rng_);
+            case 0:
+                return std::numeric_limits<std::int32_t>::min();
+            case 1:
+                return std::numeric_limits<std::int32_t>::max();
+            default:
+                return std::uniform_int_distribution<std::int32_t>()(rng_);
         }
     }
 
@@ -210,24 +223,34 @@ public:
         for (int i = 0; i < books; ++i) {
             Json v;
             switch (pick(0, 4)) {
-                case 0: v = {{"chapter", integer()}, {text(), text()}, {"x", real()}}; break;
-                case 1: v = Json::array({real(), text(), nullptr, Json::object(), Json::array()}); break;
-                case 2: v = nullptr; break;
-                case 3: v = Json::object(); break;
-                default: v = text(); break;
+                case 0:
+                    v = {{"chapter", integer()}, {text(), text()}, {"x", real()}};
+                    break;
+                case 1:
+                    v = Json::array({real(), text(), nullptr, Json::object(), Json::array()});
+                    break;
+                case 2:
+                    v = nullptr;
+                    break;
+                case 3:
+                    v = Json::object();
+                    break;
+                default:
+                    v = text();
+                    break;
             }
             s.books[text()] = v;
         }
         const int words = pick(0, 40);
         for (int i = 0; i < words; ++i) {
-            WordProgress p{text(),    integer(), integer(), integer(), integer(), integer(),
-                           real(),    integer(), real(),    integer(), 0,         0};
+            WordProgress p{text(), integer(), integer(), integer(), integer(), integer(),
+                           real(), integer(), real(),    integer(), 0,         0};
             s.words[text()] = p;
         }
         return s;
     }
 
-private:
+  private:
     int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
     std::mt19937 rng_;
 };

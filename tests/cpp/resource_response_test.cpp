@@ -6,7 +6,7 @@ namespace nimbra {
 namespace {
 
 class ResourceResponseTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         vfs.Add("/index.html", "<!doctype html>", "");
         vfs.Add("/js/app.js", "app();", "");
@@ -46,10 +46,10 @@ TEST_F(ResourceResponseTest, ServesEntriesAndPageRoutes) {
 }
 
 TEST_F(ResourceResponseTest, LeavesMissingStaticFilesAndForeignAddressesUnanswered) {
-    for (const char* address : {"app://quillmere/js/missing.js", "app://quillmere/img/A.PNG",
-                                "app://quillmere/x.Woff2?q", "app://quillmere/data.json",
-                                "https://quillmere/index.html", "app://quillmerex/index.html",
-                                "app://other/index.html", ""}) {
+    for (const char* address :
+         {"app://quillmere/js/missing.js", "app://quillmere/img/A.PNG", "app://quillmere/x.Woff2?q",
+          "app://quillmere/data.json", "https://quillmere/index.html",
+          "app://quillmerex/index.html", "app://other/index.html", ""}) {
         SCOPED_TRACE(address);
         EXPECT_FALSE(RespondToResource(address, vfs).has_value());
     }

@@ -11,10 +11,12 @@ TEST(Utf8Test, RepairsEachBadByteAndKeepsGoodSequences) {
         {"plain", "plain"},
         {"托福.txt", "托福.txt"},
         {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-        {"a\xFF" "b", "a" + R + "b"},
-        {"\xC0\xAF", R + R},          // overlong
-        {"\xED\xA0\x80", R + R + R},  // surrogate
-        {"\xE6\x89", R + R},          // cut short
+        {"a\xFF"
+         "b",
+         "a" + R + "b"},
+        {"\xC0\xAF", R + R},                  // overlong
+        {"\xED\xA0\x80", R + R + R},          // surrogate
+        {"\xE6\x89", R + R},                  // cut short
         {"\xF4\x90\x80\x80", R + R + R + R},  // above U+10FFFF
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(RepairUtf8(in), out);

@@ -40,7 +40,7 @@ std::string MakeZip(const std::vector<Member>& members) {
 }
 
 class WordArchiveTest : public ::testing::Test {
-protected:
+  protected:
     std::string Extract(const std::string& zip) {
         nimbra::VirtualFS vfs;
         if (!zip.empty()) vfs.Add("/words.zip", zip, "");
@@ -93,10 +93,8 @@ TEST_F(WordArchiveTest, FailsWithoutWordListsOrArchive) {
 }
 
 TEST_F(WordArchiveTest, RefusesNamesThatLeaveTheFolder) {
-    const std::string zip = MakeZip({{"../escape.txt", "x"},
-                                     {"/abs.txt", "x"},
-                                     {"sub/../../up.txt", "x"},
-                                     {"ok.txt", "fine"}});
+    const std::string zip = MakeZip(
+        {{"../escape.txt", "x"}, {"/abs.txt", "x"}, {"sub/../../up.txt", "x"}, {"ok.txt", "fine"}});
     EXPECT_EQ(Extract(zip), "");
     EXPECT_EQ(ReadFile(Folder() / "ok.txt"), "fine");
     EXPECT_FALSE(fs::exists(temp / "escape.txt"));

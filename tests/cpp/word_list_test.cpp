@@ -57,7 +57,7 @@ TEST(WordListTest, LoadsLinesInFileOrder) {
         {"# Header\r\na\tn::x\r\n\r\n# comment\r\nb\r\na\tv::y\r\n", {"a", "b", "a"}},
         {"a\nlast-without-lf", {"a", "last-without-lf"}},
         {"a\n", {"a"}},
-        {"a\r\r\n", {"a\r"}},                      // only one CR is removed
+        {"a\r\r\n", {"a\r"}},                                        // only one CR is removed
         {"\xEF\xBB\xBF# Title\nb\n", {"\xEF\xBB\xBF# Title", "b"}},  // a BOM is not skipped
         {" #x\n", {" #x"}},
         {"", {}},

@@ -42,8 +42,10 @@ TEST(WordSelectionTest, DueBeforeNewBeforeAny) {
     EXPECT_GT(fresh.at("new1"), 120);
     EXPECT_GT(fresh.at("new2"), 120);
 
-    engine = EngineWith({{"due", DueAt(kNow + 5)}, {"later", DueAt(kNow + 1)},
-                         {"new1", DueAt(kNow + 9)}, {"new2", DueAt(kNow + 9)}});
+    engine = EngineWith({{"due", DueAt(kNow + 5)},
+                         {"later", DueAt(kNow + 1)},
+                         {"new1", DueAt(kNow + 9)},
+                         {"new2", DueAt(kNow + 9)}});
     EXPECT_EQ(Draw(engine, pool, 400).size(), 4u);  // nothing due, nothing new: any word
 
     EXPECT_EQ(engine.pickNext({}), "");

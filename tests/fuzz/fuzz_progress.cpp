@@ -24,7 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     }
     quillmere::ProgressStore store;
-    quillmere::ProgressFile progress(store, [&] { return file; }, [] { return 1'700'000'000; });
+    quillmere::ProgressFile progress(
+        store, [&] { return file; }, [] { return 1'700'000'000; });
     if (!progress.load()) return 0;
 
     bool saved = false;

@@ -19,10 +19,12 @@ struct NoWindow : nimbra::WindowControl {
 };
 
 struct App {
-    App() : folder(fuzz_support::ScratchFolder("web-message")),
-            service(vfs, [this] { return folder / "data" / "words.json"; }) {
+    App()
+        : folder(fuzz_support::ScratchFolder("web-message")),
+          service(vfs, [this] { return folder / "data" / "words.json"; }) {
         std::filesystem::create_directories(folder / "data");
-        vfs.Add("/words/cet6.txt", "apple\tn::苹果\t\r\nmap\tn::地图\tmap out::规划\r\nmap\tv::绘制\t\r\n", "");
+        vfs.Add("/words/cet6.txt",
+                "apple\tn::苹果\t\r\nmap\tn::地图\tmap out::规划\r\nmap\tv::绘制\t\r\n", "");
         vfs.Add("/words/托福.txt", "# 托福\nbe\tv::是\n", "");
         service.wordsDir = (folder / "words").string();
         service.scanBooks(service.wordsDir);
@@ -45,7 +47,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static App* app = new App();  // one program, as a real session: state carries across inputs
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     const auto lf = input.find('\n');
-    const std::string sender(lf == std::string_view::npos ? std::string_view() : input.substr(0, lf));
+    const std::string sender(lf == std::string_view::npos ? std::string_view()
+                                                          : input.substr(0, lf));
     const std::string message(lf == std::string_view::npos ? input : input.substr(lf + 1));
     int replies = 0;
     nimbra::HandleWebMessage(app->registry, message, sender, [&](const std::string& reply) {

@@ -1,4 +1,4 @@
-// 100,000 mixed commands with random arguments, wrong types included, through the bridge on
+// 100,000 mixed commands (20,000 under sanitizers) with random arguments, wrong types included, through the bridge on
 // the built-in lists. Afterwards words.json must equal the store in memory. Prints the memory
 // use along the way (a figure to watch, not a pass/fail bound).
 #include <gtest/gtest.h>
@@ -97,7 +97,7 @@ class Arguments {
     std::mt19937 rng_{20261213};
 };
 
-TEST(CommandSoakTest, HundredThousandCommandsLeaveTheFileEqualToTheStore) {
+TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
     const std::filesystem::path scratch = std::filesystem::is_directory("/dev/shm")
                                               ? "/dev/shm"
                                               : std::filesystem::temp_directory_path();
@@ -113,7 +113,11 @@ TEST(CommandSoakTest, HundredThousandCommandsLeaveTheFileEqualToTheStore) {
             "word.skip",    "word.next",     "word.next",    "word.next",   "book.switch",
             "settings.set", "progress.save", "stats.get",    "speak",       "boot",
             "book.list",    "window.pin",    "settings.get", "book.import", "no.such"};
+#if defined(__SANITIZE_ADDRESS__)
+        constexpr int kTotal = 20000;  // the sanitized build is ten times slower; same mix
+#else
         constexpr int kTotal = 100000;
+#endif
         std::string rss;
         int errors = 0;
         for (int i = 0; i < kTotal; ++i) {

@@ -1,6 +1,6 @@
-// 100,000 mixed commands (20,000 under sanitizers) with random arguments, wrong types included, through the bridge on
-// the built-in lists. Afterwards words.json must equal the store in memory. Prints the memory
-// use along the way (a figure to watch, not a pass/fail bound).
+// 100,000 mixed commands (20,000 under sanitizers) with random arguments, wrong types
+// included, through the bridge on the built-in lists. Afterwards words.json must equal the
+// store in memory. Prints the memory use along the way (a figure to watch, not a bound).
 #include <gtest/gtest.h>
 
 #include <fstream>

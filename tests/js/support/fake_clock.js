@@ -12,7 +12,8 @@ function installFakeClock(window, start = 1_000_000) {
     return id;
   };
   window.clearTimeout = (id) => timers.delete(id);
-  window.performance.now = () => now - start;
+  // As in a browser, the page has been running a little while when its scripts start.
+  window.performance.now = () => now - start + 500;
   window.Date.now = () => now;
   return {
     get now() { return now; },

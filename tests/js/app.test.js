@@ -1,0 +1,162 @@
+'use strict';
+
+// The practice flow of app.js against a scripted bridge, without speech or avatar.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { createPage, ROOT } = require('./support/page');
+const { installFakeClock, settle } = require('./support/fake_clock');
+
+const BODY = fs.readFileSync(path.join(ROOT, 'frontend/index.html'), 'utf8')
+  .replace(/<script[^>]*><\/script>/g, '');
+
+// `answers` maps a command to its answer, or to a function of the arguments.
+function appPage(answers) {
+  const calls = [];
+  let clock;
+  const page = createPage({
+    html: BODY,
+    beforeScripts: (w) => {
+      clock = installFakeClock(w);
+      w.setInterval = () => 0;
+      w.QmBridge = {
+        isMock: false,
+        invoke: (cmd, args) => {
+          calls.push([cmd, args === undefined ? undefined : JSON.parse(JSON.stringify(args))]);
+          const a = answers[cmd];
+          return Promise.resolve(typeof a === 'function' ? a(args) : a === undefined ? {} : a);
+        },
+        listen: () => () => {},
+      };
+    },
+  });
+  page.load('frontend/js/typing.js');
+  page.load('frontend/js/app.js');
+  const w = page.window;
+  return {
+    w,
+    clock,
+    calls,
+    text: (id) => w.document.getElementById(id).textContent,
+    click: (id) => w.document.getElementById(id).click(),
+    press: (key) => w.document.body.dispatchEvent(new w.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })),
+    sent: (cmd) => calls.filter((c) => c[0] === cmd).map((c) => c[1]),
+  };
+}
+
+const WORD = { id: 'cat', spelling: 'cat', meaning: '猫', slot: 7 };
+
+test('boot fills the tab, counts, version and settings', async () => {
+  const a = appPage({
+    boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0',
+      settings: { accent: 'en-GB', sound: false, alwaysOnTop: true } },
+    'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10 }, { id: 'cet4' }],
+    'word.next': WORD,
+  });
+  await settle();
+  assert.equal(a.text('bookTab'), 'ABC WORDS');
+  assert.equal(a.text('passText'), '通关 4 / 10 · 40%');
+  assert.equal(a.text('setVersion'), 'v1.0.0');
+  assert.equal(a.w.document.getElementById('setAccent').value, 'en-GB');
+  assert.equal(a.w.document.getElementById('setSound').checked, false);
+  assert.equal(a.w.document.getElementById('setPin').checked, true);
+  const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
+  assert.deepEqual(cards, [['lib-card active', 'Abc words通用10 词'], ['lib-card', 'cet40 词']]);
+  assert.equal(a.text('wordText'), 'cat');
+  assert.equal(a.text('avatarStatus'), '输入中');
+  assert.equal(a.text('stAcc'), '100%');
+});
+
+test('an empty book: the message, and next skips with the slot alone', async () => {
+  const a = appPage({ boot: {}, 'book.list': [], 'word.next': { id: '' } });
+  await settle();
+  assert.equal(a.text('wordMeaning'), '词库已空');
+  assert.equal(a.text('wordText'), '—');
+  a.click('nextBtn');
+  await settle();
+  assert.deepEqual(a.sent('word.skip'), [{ slot: 0 }]);
+  assert.equal(a.text('stToday'), '1');
+  a.click('replayBtn');  // no current word: nothing happens
+});
+
+test('grades: clean, wrong-key, hinted and not correct', async () => {
+  const table = [
+    { keys: ['c', 'a', 't'], correct: true, acc: '100%', done: true },
+    { keys: ['x', 'c', 'a', 't'], correct: true, acc: '0%', done: false },
+    { hint: true, keys: ['a', 't'], correct: true, acc: '0%', done: false },
+    { keys: ['C', 'a', 't'], correct: false, acc: '0%', done: false },
+  ];
+  for (const row of table) {
+    const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
+      'word.grade': (args) => ({ correct: row.correct && args.typed === 'cat', mastered: 1, total: 3 }) });
+    await settle();
+    if (row.hint) a.click('hintBtn');
+    for (const k of row.keys) a.press(k);
+    await settle();
+    const [grade] = a.sent('word.grade');
+    assert.equal(grade.slot, 7);
+    assert.equal(grade.action, 'grade');
+    assert.equal(a.text('stToday'), '1');
+    assert.equal(a.text('stAcc'), row.acc, JSON.stringify(row));
+    assert.equal(a.text('passText'), '通关 1 / 3 · 33%');
+    const card = a.w.document.querySelector('.type-card');
+    assert.equal(card.classList.contains('done'), row.done);
+    a.clock.tick(600);
+    assert.equal(card.classList.contains('done'), false);
+    // Without speech the next word follows 260 ms after each of the two pronunciations.
+    a.clock.tick(600);
+    await settle();
+    assert.equal(a.sent('word.next').length, 2);
+    assert.equal(a.text('avatarStatus'), '输入中');
+  }
+});
+
+test('known words count as clean; a book switch updates the tab and pass bar', async () => {
+  const a = appPage({
+    boot: { book: 'cet6', total: 4 }, 'book.list': [{ id: 'cet4', name: '四级 CET-4', total: 9 }],
+    'word.next': WORD, 'word.known': { ok: true, mastered: 2, total: 4 },
+    'book.switch': { ok: true, name: 'cet4', total: 9, mastered: 1 },
+  });
+  await settle();
+  a.press('ArrowDown');
+  await settle();
+  assert.deepEqual(a.sent('word.known'), [{ id: 'cat', slot: 7 }]);
+  assert.equal(a.text('stAcc'), '100%');
+  assert.equal(a.text('passText'), '通关 2 / 4 · 50%');
+  a.click('backBtn');
+  a.w.document.querySelector('.lib-card').click();
+  await settle();
+  assert.deepEqual(a.sent('book.switch'), [{ id: 'cet4', chapter: 1 }]);
+  assert.equal(a.text('bookTab'), 'CET-4');
+  assert.equal(a.text('passText'), '通关 1 / 9 · 11%');
+  assert.equal(a.w.document.getElementById('library').classList.contains('open'), false);
+});
+
+test('a refused book switch keeps the library open', async () => {
+  const a = appPage({ boot: {}, 'book.list': [{ id: 'x' }], 'word.next': WORD,
+    'book.switch': { ok: false, error: 'not found' } });
+  await settle();
+  a.click('backBtn');
+  a.w.document.querySelector('.lib-card').click();
+  await settle();
+  assert.equal(a.w.document.getElementById('library').classList.contains('open'), true);
+  assert.equal(a.text('bookTab'), 'CET-6');
+});
+
+test('words per minute waits 1.2 s and counts five letters a word', async () => {
+  const a = appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
+    'word.grade': { correct: true } });
+  await settle();
+  a.clock.tick(1000);
+  for (const k of 'abcde') a.press(k);
+  await settle();
+  assert.equal(a.text('stWpm'), '0');  // 1.0 s: too early to tell
+  const b = appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
+    'word.grade': { correct: true } });
+  await settle();
+  b.clock.tick(60000);
+  for (const k of 'abcde') b.press(k);
+  await settle();
+  assert.equal(b.text('stWpm'), '1');
+});

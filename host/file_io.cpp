@@ -41,4 +41,15 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
     return true;
 }
 
+bool StaysInsideFolder(std::string_view path) {
+    if (path.empty() || path.front() == '/') return false;
+    while (!path.empty()) {
+        const auto slash = path.find('/');
+        if (path.substr(0, slash) == "..") return false;
+        if (slash == std::string_view::npos) break;
+        path.remove_prefix(slash + 1);
+    }
+    return true;
+}
+
 }  // namespace nimbra

@@ -3,10 +3,15 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 namespace nimbra {
 
 // Reads all of a regular file into `out`. False when it cannot be opened or read.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out);
+
+// A "/"-separated relative path that cannot leave the folder it is resolved in: not empty,
+// not absolute, no ".." part.
+bool StaysInsideFolder(std::string_view relativePath);
 
 }  // namespace nimbra

@@ -23,8 +23,6 @@ class ScriptQueue {
     void SetWebViewPresent(bool present) { webViewPresent_ = present; }
     void SetReady(bool ready) { ready_ = ready; }
     void SetClosing() { closing_ = true; }
-    bool Closing() const { return closing_; }
-    bool Ready() const { return ready_; }
 
     // The script runner the bridge is given: queue and wake, unless the window is gone.
     void Push(const std::string& script);

@@ -80,14 +80,7 @@ bool markerMatches(const fs::path& marker, const std::string& size) {
 }  // namespace
 
 bool isSafeMemberName(std::string_view name) {
-    if (name.empty() || name.front() == '/') return false;
-    while (!name.empty()) {
-        const auto slash = name.find('/');
-        if (name.substr(0, slash) == "..") return false;
-        if (slash == std::string_view::npos) break;
-        name.remove_prefix(slash + 1);
-    }
-    return true;
+    return nimbra::StaysInsideFolder(name);
 }
 
 std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) {

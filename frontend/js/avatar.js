@@ -132,7 +132,6 @@ var QmAvatar = (function () {
   function create(canvas) {
     var motion = createMotion();
     var api = {
-      motion: motion,
       setState: function (name) { motion.setState(name); },
       setViseme: function (v) { motion.setViseme(v); },
       say: function (timeline, durationMs) { motion.say(timeline, durationMs); }
@@ -177,7 +176,6 @@ var QmAvatar = (function () {
       group.scale.set(s, s, s);
       group.position.x = motion.shake > 0 ? Math.sin(60 * motion.t) * 0.08 * motion.shake : 0;
     });
-    api.dotCount = count;
     return api;
   }
 

@@ -37,17 +37,8 @@ void Finish(WebKitURISchemeRequest* request, const ResourceResponse& response) {
 
 // A web path that stays inside the folder: no ".." part, nothing but forward slashes.
 bool IsPlainWebPath(std::string_view path) {
-    if (path.empty() || path.front() != '/' || path.find('\\') != std::string_view::npos)
-        return false;
-    for (std::size_t start = 1; start <= path.size();) {
-        const auto slash = path.find('/', start);
-        const std::string_view part =
-            path.substr(start, slash == std::string_view::npos ? slash : slash - start);
-        if (part == "..") return false;
-        if (slash == std::string_view::npos) break;
-        start = slash + 1;
-    }
-    return true;
+    return !path.empty() && path.front() == '/' && path.find('\\') == std::string_view::npos &&
+           StaysInsideFolder(path.substr(1));
 }
 
 }  // namespace

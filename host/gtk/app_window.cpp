@@ -120,7 +120,6 @@ void AppWindow::ToggleInspector() {
 }
 
 void AppWindow::SetTopmost(bool on) {
-    topmost_ = on;  // GTK does not report the state back: keep what was asked
     if (window_) gtk_window_set_keep_above(GTK_WINDOW(window_), on);
 }
 

@@ -79,7 +79,6 @@ class AppWindow final : public PlatformWindow {
     // Callbacks that may run after the window is gone check this token first.
     std::shared_ptr<AppWindow*> alive_;
     ScriptQueue queue_;
-    bool topmost_ = false;
     bool inspectorOpen_ = false;
     guint layoutTimers_[3] = {0, 0, 0};
     int exitCode_ = 0;

@@ -1,11 +1,17 @@
 #include <utility>
 
 #include "app/commands.h"
-#include "host/boot_log.h"
-#include "host/json_read.h"
+#include "base/boot_log.h"
+#include "base/json_read.h"
+#include "base/utf8.h"
 #include "speech/viseme.h"
 
 namespace quillmere {
+
+namespace {
+// "speak" says one word: a longer text is cut, so no answer waits on a novel.
+constexpr std::size_t kMaxSpokenBytes = 256;
+}  // namespace
 
 void registerCommands(const CommandContext& ctx) {
     using Handler = Json (*)(const CommandContext&, const Json&);
@@ -26,34 +32,43 @@ void registerCommands(const CommandContext& ctx) {
     }
 }
 
+void noteSave(Json& answer, const SaveOutcome& save) {
+    if (save.saved) return;
+    answer["saved"] = false;
+    answer["saveError"] = save.error;
+}
+
 Json bootCommand(const CommandContext& ctx, const Json&) {
-    WordService& s = ctx.service;
+    const WordService& s = ctx.service;
     nimbra::WriteBootLog("boot called");
     ctx.window.DetachInputMethod();
     ctx.window.ApplyAppIcon();
-    if (s.store.settings.alwaysOnTop) ctx.window.SetTopmost(true);
-    const std::string& id = s.activeBook.id;
+    if (s.settings().alwaysOnTop) ctx.window.SetTopmost(true);
+    const std::string& id = s.activeBook().id;
     const BookInfo* book = s.findBook(id);
-    return {{"version", "1.0.0"},
+    return {{"version", kVersion},
             {"book", id},
             {"bookName", book ? book->name : id},
             {"chapter", 1},
             {"total", s.total()},
-            {"mastered", s.engine.masteredCount()},
-            {"settings", s.store.settingsToJson()}};
+            {"mastered", s.mastered()},
+            {"settings", settingsToJson(s.settings())}};
 }
 
 Json windowPin(const CommandContext& ctx, const Json& args) {
     const bool on = nimbra::ArgBool(args, "on", false);
     ctx.window.SetTopmost(on);
-    ctx.service.store.settings.alwaysOnTop = on;
-    ctx.service.progressFile.save();  // a failed save keeps the setting for the next one
-    return {{"on", on}};
+    Settings next = ctx.service.settings();
+    next.alwaysOnTop = on;
+    Json answer = {{"on", on}};
+    noteSave(answer, ctx.service.setSettings(next));  // a failed save keeps it for the next one
+    return answer;
 }
 
 Json speakCommand(const CommandContext&, const Json& args) {
-    const std::string text = nimbra::ArgString(args, "text", "");
+    std::string text = nimbra::ArgString(args, "text", "");
     nimbra::ArgString(args, "accent", "en-US");  // checked, not used: the page picks the voice
+    if (text.size() > kMaxSpokenBytes) text = nimbra::TruncateUtf8(text, kMaxSpokenBytes);
     Json visemes = Json::array();
     for (const auto& [time, viseme] : visemeTimeline(text)) visemes.push_back({time, viseme});
     return {{"ok", true}, {"visemes", std::move(visemes)}};

@@ -1,5 +1,6 @@
-// The bridge commands: each takes the argument value and answers the result value. Wrong
-// argument types fail with the JSON library's error, which the bridge reports to the page.
+// The bridge commands. Each reads and checks its arguments at the door, then calls the
+// WordService with plain values. Wrong argument types fail with the JSON library's error, bad
+// values with std::invalid_argument; the bridge reports either to the page.
 #pragma once
 
 #include <nlohmann/json.hpp>
@@ -12,13 +13,15 @@ namespace quillmere {
 
 using Json = nlohmann::json;
 
+inline constexpr const char* kVersion = QM_VERSION;
+
 struct CommandContext {
     WordService& service;
     nimbra::CommandRegistry& bridge;  // for events
     nimbra::WindowControl& window;
 };
 
-// All fifteen, in the order of the command table.
+// Every command, in the order of the command table.
 void registerCommands(const CommandContext& ctx);
 
 Json bootCommand(const CommandContext& ctx, const Json& args);
@@ -40,5 +43,8 @@ Json progressSave(const CommandContext& ctx, const Json& args);
 Json progressReset(const CommandContext& ctx, const Json& args);
 
 Json speakCommand(const CommandContext& ctx, const Json& args);
+
+// Adds "saved": false and the reason to an answer when its save failed.
+void noteSave(Json& answer, const SaveOutcome& save);
 
 }  // namespace quillmere

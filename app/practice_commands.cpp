@@ -1,22 +1,21 @@
-#include <algorithm>
+#include <limits>
 
 #include "app/commands.h"
-#include "host/json_read.h"
+#include "base/json_read.h"
 #include "practice/judge.h"
 
 namespace quillmere {
 namespace {
 
-// Records follow the engine into the store after every change.
-void syncRecords(WordService& s) {
-    s.store.mergeRecords(s.engine.recordsView());
+void announceSave(const CommandContext& ctx, const SaveOutcome& save) {
+    if (save.saved) ctx.bridge.Emit("progress.saved", {{"at", ctx.service.lastSavedAt()}});
 }
 
-void saveAndAnnounce(const CommandContext& ctx) {
-    WordService& s = ctx.service;
-    s.progressFile.saveAndNotify([&] {
-        ctx.bridge.Emit("progress.saved", {{"at", s.store.lastSavedAt}});
-    });
+int addSaturated(int a, int b) {
+    const long long sum = static_cast<long long>(a) + b;
+    constexpr int kMax = std::numeric_limits<int>::max();
+    constexpr int kMin = std::numeric_limits<int>::min();
+    return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<int>(sum);
 }
 
 }  // namespace
@@ -24,75 +23,78 @@ void saveAndAnnounce(const CommandContext& ctx) {
 Json wordNext(const CommandContext& ctx, const Json& args) {
     const WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
-    const std::string id = s.engine.pickNext(s.pool);
-    if (id.empty()) return {{"id", ""}};
-    const WordProgress* record = s.engine.find(id);
-    const int slot = record ? record->slot : static_cast<int>(s.pool.size());
-    const auto first = std::find(s.pool.begin(), s.pool.end(), id);
-    const std::size_t index = first == s.pool.end() ? 0 : first - s.pool.begin();
-    const WordEntry& entry = s.activeBook.entries.at(index);
-    return {{"id", id},
-            {"spelling", entry.spelling},
-            {"pos", entry.pos},
-            {"meaning", entry.meaning},
-            {"phrases", entry.phrases},
-            {"length", entry.spelling.size()},
+    const WordEntry* entry = s.nextWord();
+    if (!entry) return {{"id", ""}};
+    const WordProgress* record = s.record(entry->spelling);
+    // A word never met takes the next slot after the book's words.
+    const int slot = record ? record->slot : s.total();
+    return {{"id", entry->spelling},
+            {"spelling", entry->spelling},
+            {"pos", entry->pos},
+            {"meaning", entry->meaning},
+            {"phrases", entry->phrases},
+            {"length", entry->spelling.size()},
             {"slot", slot},
             {"motif", slot % 3},
             {"mode", mode}};
 }
 
 Json wordGrade(const CommandContext& ctx, const Json& args) {
-    WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
-    const Json judged = judgeAnswer(args, id);
-    const int q = judged.value("q", 1);
-    const double accuracy = judged.value("accuracy", 0.0);
+    const std::string typed = nimbra::ArgString(args, "typed", "");
+    const int errors = nimbra::ArgInt(args, "errorCount", 0);
+    const int hints = nimbra::ArgInt(args, "hints", 0);
+    const double elapsedMs = nimbra::ArgDouble(args, "elapsedMs", 0.0);
     const int slot = nimbra::ArgInt(args, "slot", 0);
+    const int combo = nimbra::ArgInt(args, "combo", 0);
+    if (id.empty()) throw std::invalid_argument("word.grade needs the word's id");
 
-    s.engine.grade(id, q, accuracy, slot);
-    const WordProgress record = *s.engine.find(id);
-    syncRecords(s);
-    s.updateBookSummary();
-    saveAndAnnounce(ctx);
-
-    return {{"correct", judged.value("correct", false)},
-            {"q", q},
-            {"mastery", record.mastery},
-            {"slot", slot},
-            {"motif", slot % 3},
-            {"nextDue", record.nextDue},
-            {"mastered", s.engine.masteredCount()},
-            {"total", s.total()},
-            {"combo", nimbra::ArgInt(args, "combo", 0)}};  // read last, as the page expects
+    // A letter given by a hint was not known: it weighs like a wrong key.
+    const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);
+    const AnswerOutcome outcome = ctx.service.grade(id, judged.quality, judged.accuracy, slot);
+    announceSave(ctx, outcome.save);
+    Json answer = {{"correct", judged.correct},
+                   {"q", judged.quality},
+                   {"mastery", outcome.record.mastery},
+                   {"slot", slot},
+                   {"motif", slot % 3},
+                   {"nextDue", outcome.record.nextDue},
+                   {"mastered", ctx.service.mastered()},
+                   {"total", ctx.service.total()},
+                   {"combo", combo}};
+    noteSave(answer, outcome.save);
+    return answer;
 }
 
 Json wordKnown(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
     const int slot = nimbra::ArgInt(args, "slot", 0);
+    Json answer = {{"ok", true}};
     if (!id.empty()) {
-        s.engine.markKnown(id, slot);
-        syncRecords(s);
-        s.updateBookSummary();
-        saveAndAnnounce(ctx);
+        const AnswerOutcome outcome = s.markKnown(id, slot);
+        announceSave(ctx, outcome.save);
+        noteSave(answer, outcome.save);
     }
-    return {{"ok", true}, {"mastered", s.engine.masteredCount()}, {"total", s.total()}};
+    answer["mastered"] = s.mastered();
+    answer["total"] = s.total();
+    return answer;
 }
 
 Json wordSkip(const CommandContext& ctx, const Json& args) {
-    WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
     const int slot = nimbra::ArgInt(args, "slot", 0);
-    s.engine.grade(id, 1, 0.0, slot);  // a skip is a failed answer; saved with the next save
-    syncRecords(s);
-    return {{"ok", true}};
+    Json answer = {{"ok", true}};
+    if (id.empty()) return answer;  // nothing to record
+    const AnswerOutcome outcome = ctx.service.skip(id, slot);
+    announceSave(ctx, outcome.save);
+    noteSave(answer, outcome.save);
+    return answer;
 }
 
 Json statsGet(const CommandContext& ctx, const Json&) {
     const WordService& s = ctx.service;
-    return {{"today", 0},         {"accuracy", 0.0},
-            {"combo", 0},         {"mastered", s.engine.masteredCount()},
+    return {{"today", 0},         {"accuracy", 0.0}, {"combo", 0}, {"mastered", s.mastered()},
             {"total", s.total()}, {"wpm", 0}};
 }
 

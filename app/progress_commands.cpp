@@ -1,39 +1,63 @@
+#include <array>
+#include <stdexcept>
+
 #include "app/commands.h"
 
 namespace quillmere {
+namespace {
+
+constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictation"};
+constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
+constexpr std::size_t kMaxSettingBytes = 64;
+
+template <std::size_t N>
+std::string oneOf(const Json& value, const char* key, const std::array<std::string_view, N>& known) {
+    std::string text = value.get<std::string>();  // the library's type error for a non-string
+    if (text.size() <= kMaxSettingBytes) {
+        for (std::string_view k : known) {
+            if (text == k) return text;
+        }
+    }
+    throw std::invalid_argument(std::string("unknown ") + key + " \"" +
+                                text.substr(0, kMaxSettingBytes) + "\"");
+}
+
+}  // namespace
 
 Json settingsGet(const CommandContext& ctx, const Json&) {
-    return ctx.service.store.settingsToJson();
+    return settingsToJson(ctx.service.settings());
 }
 
 Json settingsSet(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
-    Settings& settings = s.store.settings;
+    // Every member is checked before any is applied: all of them or none.
+    Settings next = s.settings();
     if (args.is_object()) {
-        // In this order; a bad value stops here, keeping the ones before it in memory unsaved.
-        if (args.contains("mode")) settings.mode = args["mode"].get<std::string>();
-        if (args.contains("accent")) settings.accent = args["accent"].get<std::string>();
-        if (args.contains("sound")) settings.sound = args["sound"].get<bool>();
-        if (args.contains("alwaysOnTop")) settings.alwaysOnTop = args["alwaysOnTop"].get<bool>();
-        if (args.contains("comboBonus")) settings.comboBonus = args["comboBonus"].get<bool>();
+        if (args.contains("mode")) next.mode = oneOf(args["mode"], "mode", kModes);
+        if (args.contains("accent")) next.accent = oneOf(args["accent"], "accent", kAccents);
+        if (args.contains("sound")) next.sound = args["sound"].get<bool>();
+        if (args.contains("alwaysOnTop")) next.alwaysOnTop = args["alwaysOnTop"].get<bool>();
+        if (args.contains("comboBonus")) next.comboBonus = args["comboBonus"].get<bool>();
     }
-    s.progressFile.save();
-    return s.store.settingsToJson();
+    const SaveOutcome save = s.setSettings(next);
+    Json answer = settingsToJson(s.settings());
+    noteSave(answer, save);
+    return answer;
 }
 
 Json progressSave(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const bool ok = s.progressFile.save();
-    return {{"ok", ok}, {"path", s.progressFile.path().string()}, {"at", s.store.lastSavedAt}};
+    const SaveOutcome save = s.save();
+    Json answer = {{"ok", save.saved}, {"path", s.progressPath().string()}, {"at", s.lastSavedAt()}};
+    if (!save.saved) answer["error"] = save.error;
+    return answer;
 }
 
 Json progressReset(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    s.store.words.clear();
-    s.store.books.clear();
-    s.engine.loadBook(s.store.words);
-    s.progressFile.save();
-    return {{"ok", true}, {"mastered", 0}, {"total", s.total()}};
+    Json answer = {{"ok", true}, {"mastered", 0}, {"total", s.total()}};
+    noteSave(answer, s.resetProgress());
+    return answer;
 }
 
 }  // namespace quillmere

@@ -5,15 +5,38 @@
 
 #include "app/commands.h"
 #include "app/word_service.h"
-#include "host/boot_log.h"
+#include "base/app_paths.h"
+#include "base/boot_log.h"
+#include "base/instance_lock.h"
 #include "host/host_app.h"
 #include "library/word_archive.h"
 #include "resources/embedded_resources.h"
 
 namespace quillmere {
+namespace {
+
+// Exit status of a second start while a copy of the program runs on the same data folder.
+constexpr int kAlreadyRunning = 3;
+
+// The front-end folder of the source tree serves files missing from memory, but only to the
+// build this tree made: an installed program never looks outside itself.
+std::filesystem::path developerStaticFolder() {
+#if defined(QM_SOURCE_FRONTEND_DIR) && defined(QM_BUILD_DIR)
+    std::error_code ec;
+    const auto exeDir = std::filesystem::weakly_canonical(nimbra::ExecutableDir(), ec);
+    if (!ec && exeDir == std::filesystem::weakly_canonical(QM_BUILD_DIR, ec)) {
+        return QM_SOURCE_FRONTEND_DIR;
+    }
+#endif
+    return {};
+}
+
+}  // namespace
 
 nimbra::AppConfig QuillmereConfig() {
     nimbra::AppConfig config;
+    config.name = "quillmere";
+    config.version = kVersion;
     config.title = "Quillmere";
     config.width = 1120;
     config.height = 760;
@@ -21,37 +44,50 @@ nimbra::AppConfig QuillmereConfig() {
     config.devTools = true;
     config.url = std::string(nimbra::kAppOrigin) + "/index.html";
     config.backgroundColor = 0x000B1117;
+    config.staticFolder = developerStaticFolder();
     return config;
 }
 
 int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation) {
     nimbra::WriteBootLog("=== boot start ===");
+    const std::filesystem::path progressPath = progressFilePath();
+    nimbra::EnsurePrivateDir(progressPath.parent_path());
+    // Two copies on one data folder would each save their own store over the other's.
+    const nimbra::InstanceLock lock(progressPath.parent_path() / "quillmere.lock");
+    if (lock.state() == nimbra::InstanceLock::State::HeldElsewhere) {
+        nimbra::WriteBootLog("another copy is running: exit");
+        nimbra::ShowStartupNotice("Quillmere", "Quillmere 已经打开了。\nQuillmere is already open.");
+        return kAlreadyRunning;
+    }
+    if (lock.state() == nimbra::InstanceLock::State::Unavailable) {
+        nimbra::WriteBootLog("lock file unavailable (" + lock.error() + "): running unlocked");
+    }
+
     nimbra::HostOptions options;
     options.automation = automation;
-    for (const nimbra::EmbeddedFile& file : resources) {
-        if (file.id == kIconGroup) options.iconPngs.emplace_back(file.data, file.size);
+    for (const nimbra::EmbeddedFile& icon : EmbeddedIcons()) {
+        options.iconPngs.emplace_back(icon.data, icon.size);
     }
     nimbra::HostApp app(QuillmereConfig(), resources, std::move(options));
-    WordService service(app.Vfs());
+    WordService service(app.Vfs(), [progressPath] { return progressPath; });
 
-    const std::string extracted = extractWordArchive();
-    service.wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
-    service.scanBooks(service.wordsDir);
-    service.progressFile.load();  // a first start and a damaged file both leave the defaults
-    const std::string startBook = service.chooseStartBook();
-    if (!startBook.empty()) service.activateBook(startBook);  // failing leaves no active book
+    const std::string extracted = extractWordArchive(app.Vfs(), nimbra::AppTempDir());
+    const std::string wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
+    const std::string startBook = service.start(wordsDir);
 
     nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
-    nimbra::WriteBootLog("words_dir=" + service.wordsDir);
-    nimbra::WriteBootLog("registry_count=" + std::to_string(service.registry.size()));
+    nimbra::WriteBootLog("words_dir=" + wordsDir);
+    nimbra::WriteBootLog("registry_count=" + std::to_string(service.books().size()));
     nimbra::WriteBootLog("def=" + startBook +
-                         " activeSize=" + std::to_string(service.activeBook.entries.size()) +
-                         " pool=" + std::to_string(service.pool.size()));
+                         " activeSize=" + std::to_string(service.activeBook().entries.size()));
     nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
 
     registerCommands({service, app.Registry(), app});
     const int exitCode = app.Run();
-    // Nothing is saved here: every change was saved when it was made.
+    // Every change was saved when it was made; only a failed save is tried once more.
+    if (service.unsaved() && !service.save().saved) {
+        nimbra::WriteBootLog("progress could not be saved at exit");
+    }
     return exitCode;
 }
 

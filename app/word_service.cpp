@@ -1,33 +1,155 @@
 #include "app/word_service.h"
 
+#include <algorithm>
+
 #include "library/word_list.h"
 
 namespace quillmere {
 
-bool WordService::activateBook(const std::string& id) {
+namespace {
+
+std::vector<std::string> distinctSorted(std::vector<std::string> spellings) {
+    std::sort(spellings.begin(), spellings.end());
+    spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
+    return spellings;
+}
+
+}  // namespace
+
+WordService::WordService(nimbra::VirtualFS& vfs, ProgressFile::PathFn progressPath, Clock clock)
+    : vfs_(vfs),
+      file_(store_, std::move(progressPath), clock),
+      engine_(store_.words, std::move(clock)) {}
+
+std::string WordService::start(const std::string& wordsDir) {
+    wordsDir_ = wordsDir;
+    registry_ = scanBooks(wordsDir_, vfs_);
+    file_.load();  // a first start and a damaged file both leave the defaults
+    std::string id;
+    const std::string& last = store_.settings.lastBook;
+    if (!last.empty() && findBook(last)) {
+        id = last;
+    } else if (findBook("cet6")) {
+        id = "cet6";
+    } else if (!registry_.empty()) {
+        id = registry_.front().id;
+    }
+    if (!id.empty()) openBook(id);  // failing leaves no active book
+    return id;
+}
+
+const BookInfo* WordService::findBook(std::string_view id) const {
+    return quillmere::findBook(registry_, id);
+}
+
+bool WordService::openBook(const std::string& id) {
     const BookInfo* book = findBook(id);
     if (!book) return false;
-    auto loaded = loadWordList(wordsDir + "/" + book->file, id, vfs_);
+    auto loaded = loadWordList(wordsDir_ + "/" + book->file, id, vfs_);
     if (!loaded) return false;
-    activeBook = std::move(*loaded);
-    pool.clear();
-    pool.reserve(activeBook.entries.size());
-    for (const WordEntry& entry : activeBook.entries) pool.push_back(entry.spelling);
-    engine.bookId = id;
-    engine.loadBook(store.words);
-    updateBookSummary();
+    active_ = std::move(*loaded);
+    std::vector<std::string> all;
+    all.reserve(active_.entries.size());
+    for (const WordEntry& entry : active_.entries) all.push_back(entry.spelling);
+    distinct_ = distinctSorted(std::move(all));
+    recountMastered();
+    store_.setBookSummary(active_.id, 1, mastered_, total());
     return true;
 }
 
-void WordService::updateBookSummary() {
-    store.setBookSummary(activeBook.id, 1, engine.masteredCount(), total());
+std::optional<SaveOutcome> WordService::switchBook(const std::string& id) {
+    if (!openBook(id)) return std::nullopt;
+    store_.settings.lastBook = id;
+    return save();
 }
 
-std::string WordService::chooseStartBook() const {
-    const std::string& last = store.settings.lastBook;
-    if (!last.empty() && findBook(last)) return last;
-    if (findBook("cet6")) return "cet6";
-    return registry.empty() ? std::string() : registry.front().id;
+void WordService::recountMastered() {
+    mastered_ = static_cast<std::int32_t>(std::count_if(
+        distinct_.begin(), distinct_.end(), [&](const auto& s) { return engine_.isMastered(s); }));
+}
+
+bool WordService::activeLists(const std::string& id) const {
+    return std::binary_search(distinct_.begin(), distinct_.end(), id);
+}
+
+const std::vector<std::string>& WordService::spellingsOf(const BookInfo& book) const {
+    auto it = spellings_.find(book.id);
+    if (it == spellings_.end()) {
+        std::vector<std::string> all;
+        if (const auto text = readWordListText(wordsDir_ + "/" + book.file, vfs_)) {
+            forEachWordLine(*text, [&](WordEntry entry) { all.push_back(std::move(entry.spelling)); });
+        }
+        it = spellings_.emplace(book.id, distinctSorted(std::move(all))).first;
+    }
+    return it->second;
+}
+
+std::map<std::string, std::int32_t> WordService::masteredByBook() const {
+    std::map<std::string, std::int32_t> counts;
+    for (const BookInfo& book : registry_) {
+        const auto& spellings = book.id == active_.id ? distinct_ : spellingsOf(book);
+        counts[book.id] = static_cast<std::int32_t>(std::count_if(
+            spellings.begin(), spellings.end(), [&](const auto& s) { return engine_.isMastered(s); }));
+    }
+    return counts;
+}
+
+const WordEntry* WordService::nextWord() const {
+    const auto index = engine_.pickNext(
+        active_.entries.size(),
+        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; });
+    if (!index) return nullptr;
+    // A spelling listed twice is asked with its first entry's meaning.
+    const std::string& spelling = active_.entries[*index].spelling;
+    return &*std::find_if(active_.entries.begin(), active_.entries.end(),
+                          [&](const WordEntry& e) { return e.spelling == spelling; });
+}
+
+AnswerOutcome WordService::afterAnswer(const std::string& id, bool wasMastered) {
+    const bool isMastered = engine_.isMastered(id);
+    if (wasMastered != isMastered && activeLists(id)) mastered_ += isMastered ? 1 : -1;
+    store_.setBookSummary(active_.id, 1, mastered_, total());
+    AnswerOutcome outcome;
+    outcome.record = *engine_.find(id);
+    outcome.save = save();
+    return outcome;
+}
+
+AnswerOutcome WordService::grade(const std::string& id, int quality, double accuracy, int slot) {
+    const bool was = engine_.isMastered(id);
+    // A word met outside the active book's list keeps whatever book it has.
+    engine_.grade(id, quality, accuracy, slot, activeLists(id) ? active_.id : std::string());
+    return afterAnswer(id, was);
+}
+
+AnswerOutcome WordService::markKnown(const std::string& id, int slot) {
+    const bool was = engine_.isMastered(id);
+    engine_.markKnown(id, slot, activeLists(id) ? active_.id : std::string());
+    return afterAnswer(id, was);
+}
+
+AnswerOutcome WordService::skip(const std::string& id, int slot) {
+    return grade(id, 1, 0.0, slot);  // a skip is a failed answer
+}
+
+SaveOutcome WordService::setSettings(const Settings& next) {
+    store_.settings = next;
+    return save();
+}
+
+SaveOutcome WordService::save() {
+    SaveOutcome outcome;
+    outcome.saved = file_.save();
+    if (!outcome.saved) outcome.error = file_.lastError();
+    unsaved_ = !outcome.saved;
+    return outcome;
+}
+
+SaveOutcome WordService::resetProgress() {
+    store_.words.clear();
+    store_.books.clear();
+    mastered_ = 0;
+    return save();
 }
 
 }  // namespace quillmere

@@ -1,7 +1,10 @@
-// The application's state, shared by every command handler.
+// The application's rules behind the commands: the books, the one book being practised, the
+// learner's records and settings, and their saving.
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,39 +19,83 @@
 
 namespace quillmere {
 
+// What a save after a change came to.
+struct SaveOutcome {
+    bool saved = false;
+    std::string error;  // why not, when not saved
+};
+
+struct AnswerOutcome {
+    WordProgress record;
+    SaveOutcome save;
+};
+
 class WordService {
   public:
     explicit WordService(nimbra::VirtualFS& vfs,
                          ProgressFile::PathFn progressPath = progressFilePath,
-                         Clock clock = systemNow)
-        : engine(clock), progressFile(store, std::move(progressPath), clock), vfs_(vfs) {}
+                         Clock clock = systemNow);
     WordService(const WordService&) = delete;
     WordService& operator=(const WordService&) = delete;
 
-    void scanBooks(const std::string& dir) { registry = quillmere::scanBooks(dir, vfs_); }
-    const BookInfo* findBook(std::string_view id) const {
-        return quillmere::findBook(registry, id);
-    }
+    // Start-up: the books in `wordsDir`, the progress file, then the start book (the saved
+    // last book, else "cet6", else the lowest id). Answers the start book's id, "" for none.
+    std::string start(const std::string& wordsDir);
 
-    // Loads the book and makes it active with its pool and records; false changes nothing.
-    bool activateBook(const std::string& id);
-    // The saved last book, else "cet6", else the lowest id, else "" (no book).
-    std::string chooseStartBook() const;
+    // Books.
+    const BookRegistry& books() const { return registry_; }
+    const BookInfo* findBook(std::string_view id) const;
+    const std::string& wordsDir() const { return wordsDir_; }
+    // Loads the book and makes it the active one; false changes nothing.
+    bool openBook(const std::string& id);
+    // openBook, remembered as the last book and saved.
+    std::optional<SaveOutcome> switchBook(const std::string& id);
+    const ActiveBook& activeBook() const { return active_; }
+    std::int32_t total() const { return static_cast<std::int32_t>(active_.entries.size()); }
+    // Distinct words of the active book whose record is mastered.
+    std::int32_t mastered() const { return mastered_; }
+    // The same count for every book, reading each list.
+    std::map<std::string, std::int32_t> masteredByBook() const;
 
-    std::int32_t total() const { return static_cast<std::int32_t>(activeBook.entries.size()); }
-    // The book summary after a change: chapter 1, mastered words, entries.
-    void updateBookSummary();
+    // Practice.
+    // The entry to ask next, or nothing for an empty book.
+    const WordEntry* nextWord() const;
+    const WordProgress* record(const std::string& id) const { return engine_.find(id); }
+    AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot);
+    AnswerOutcome markKnown(const std::string& id, int slot);
+    AnswerOutcome skip(const std::string& id, int slot);
 
-    BookRegistry registry;
-    ActiveBook activeBook;
-    std::vector<std::string> pool;  // the entries' spellings, index-aligned with them
-    PracticeEngine engine;
-    ProgressStore store;
-    std::string wordsDir = "words";
-    ProgressFile progressFile;
+    // Settings and the file.
+    const Settings& settings() const { return store_.settings; }
+    SaveOutcome setSettings(const Settings& next);
+    SaveOutcome save();
+    // Forgets every record and summary, and saves.
+    SaveOutcome resetProgress();
+    // True while the last save failed: the next change, or the close, tries again.
+    bool unsaved() const { return unsaved_; }
+    std::int32_t lastSavedAt() const { return store_.lastSavedAt; }
+    std::filesystem::path progressPath() const { return file_.path(); }
+    const ProgressStore& store() const { return store_; }
 
   private:
+    // After a change of records: the mastered count, the book summary, the file.
+    AnswerOutcome afterAnswer(const std::string& id, bool wasMastered);
+    void recountMastered();
+    bool activeLists(const std::string& id) const;
+    // A book's spellings, sorted, once each; read once per run.
+    const std::vector<std::string>& spellingsOf(const BookInfo& book) const;
+
     nimbra::VirtualFS& vfs_;
+    ProgressStore store_;
+    ProgressFile file_;
+    PracticeEngine engine_;
+    BookRegistry registry_;
+    std::string wordsDir_ = "words";
+    ActiveBook active_;
+    std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
+    mutable std::map<std::string, std::vector<std::string>> spellings_;
+    std::int32_t mastered_ = 0;
+    bool unsaved_ = false;
 };
 
 }  // namespace quillmere

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/commands.h"
 
@@ -13,17 +14,14 @@ using Json = nlohmann::json;
 
 const std::string kWords = std::string(QM_SOURCE_DIR) + "/words";
 
+// The largest built-in book, started on a progress file holding `store`.
 struct App {
-    explicit App(const fs::path& data) : service(vfs, [data] { return data / "words.json"; }) {
+    App(const fs::path& data, ProgressStore store) : service(vfs, [data] { return data / "words.json"; }) {
+        fs::remove_all(data);
         fs::create_directories(data);
-        service.wordsDir = kWords;
-        service.scanBooks(kWords);
-        std::string largest;
-        std::uint64_t most = 0;
-        for (const auto& b : service.registry) {
-            if (b.total > most) most = b.total, largest = b.id;
-        }
-        service.activateBook(largest);
+        store.settings.lastBook = "gre";
+        std::ofstream(data / "words.json") << serializeProgress(store, 0);
+        service.start(kWords);
         registerCommands({service, registry, window});
     }
     struct NoWindow : nimbra::WindowControl {
@@ -36,26 +34,38 @@ struct App {
     WordService service;
 };
 
+ProgressStore fillers(int count) {
+    ProgressStore store;
+    for (int i = 0; i < count; ++i) {
+        WordProgress p;
+        p.book = "other";
+        p.reps = i % 5;
+        p.accuracy = (i % 7) / 7.0;
+        store.words["filler" + std::to_string(i)] = p;
+    }
+    return store;
+}
+
 void BM_WordNextHalfGraded(benchmark::State& state) {
-    App app(fs::temp_directory_path() / "qm-bench-next");
-    const auto& pool = app.service.pool;
-    for (std::size_t i = 0; i < pool.size(); i += 2) app.service.engine.grade(pool[i], 5, 1.0, 0);
+    std::vector<std::string> spellings;
+    {
+        App probe(fs::temp_directory_path() / "qm-bench-next", {});
+        for (const auto& e : probe.service.activeBook().entries) spellings.push_back(e.spelling);
+    }
+    ProgressStore store;
+    for (std::size_t i = 0; i < spellings.size(); i += 2) {
+        store.words[spellings[i]] = WordProgress{.book = "gre", .mastery = 2, .nextDue = 2'000'000'000};
+    }
+    App app(fs::temp_directory_path() / "qm-bench-next", store);
     for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.next", "{}"));
-    state.counters["pool"] = static_cast<double>(pool.size());
+    state.counters["pool"] = static_cast<double>(spellings.size());
 }
 BENCHMARK(BM_WordNextHalfGraded)->Unit(benchmark::kMillisecond);
 
 // A graded word with its save, the store holding the given number of records.
 void BM_WordGradeWithSave(benchmark::State& state) {
-    App app(fs::temp_directory_path() / "qm-bench-grade");
-    for (int i = 0; i < state.range(0); ++i) {
-        WordProgress p;
-        p.book = "other";
-        p.reps = i % 5;
-        p.accuracy = (i % 7) / 7.0;
-        app.service.store.words["filler" + std::to_string(i)] = p;
-    }
-    const std::string word = app.service.pool.front();
+    App app(fs::temp_directory_path() / "qm-bench-grade", fillers(static_cast<int>(state.range(0))));
+    const std::string word = app.service.activeBook().entries.front().spelling;
     const std::string args = Json{{"id", word}, {"typed", word}, {"elapsedMs", 900.0}}.dump();
     for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.grade", args));
 }

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/file_io.h"
+#include "base/file_io.h"
 #include "library/book_registry.h"
 #include "library/word_archive.h"
 #include "library/word_list.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/unique_fd.h"
+#include "base/handle.h"
 #include "progress/progress_file.h"
 
 namespace {

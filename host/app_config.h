@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 
 #include "host/app_origin.h"
@@ -9,6 +10,8 @@
 namespace nimbra {
 
 struct AppConfig {
+    std::string name = "nimbra-app";  // what automation sessions are told
+    std::string version = "0.0.0";
     std::string title = "Nimbra App";
     std::int32_t width = 1024;  // client size in logical (96-dpi) pixels
     std::int32_t height = 768;
@@ -18,6 +21,9 @@ struct AppConfig {
     bool devTools = false;
     std::string url;                             // the first page
     std::uint32_t backgroundColor = 0x00290C0F;  // 0x00BBGGRR
+    // Static files missing from memory are looked up here (a developer's build tree only);
+    // empty: none. Used only while TrustedStaticFolder accepts it.
+    std::filesystem::path staticFolder;
 
     static std::uint8_t Red(std::uint32_t c) { return c & 0xFF; }
     static std::uint8_t Green(std::uint32_t c) { return (c >> 8) & 0xFF; }

@@ -1,20 +1,8 @@
 #include "host/app_origin.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/ascii.h"
 
 namespace nimbra {
-namespace {
-
-bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
-}  // namespace
-
 bool IsAppOrigin(std::string_view uri) {
     const auto colon = uri.find(':');
     if (colon == std::string_view::npos) return false;

@@ -1,6 +1,6 @@
 #include "host/command_registry.h"
 
-#include "host/json_read.h"
+#include "base/json_read.h"
 
 #include <exception>
 #include <utility>

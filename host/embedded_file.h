@@ -1,14 +1,13 @@
-// A file linked into the executable at build time.
+// A file linked into the executable at build time, served under its web path.
 #pragma once
 
 #include <cstddef>
-#include <span>
-#include <string_view>
 
 namespace nimbra {
 
 struct EmbeddedFile {
-    int id;  // resource number, see kResourceTable
+    const char* path;  // web path, "/index.html"; empty for files not served (icons)
+    const char* mime;
     const char* data;
     std::size_t size;
 };

@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "host/app_paths.h"
 
 namespace nimbra {
 
@@ -11,7 +10,7 @@ HostApp::HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOpti
       options_(std::move(options)),
       registry_(CommandRegistry::Instance()),
       vfs_(VirtualFS::Instance()) {
-    FillVirtualFS(vfs_, files, ExecutableDir());
+    vfs_.LoadResources(files);
 }
 
 HostApp::~HostApp() = default;

@@ -15,7 +15,7 @@ namespace nimbra {
 
 class HostApp : public WindowControl {
   public:
-    // Fills VirtualFS from the embedded files, else from a front-end folder beside the program.
+    // Fills VirtualFS from the embedded files.
     HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOptions options = {});
     ~HostApp();
     HostApp(const HostApp&) = delete;

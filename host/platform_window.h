@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -25,6 +26,10 @@ class PlatformWindow : public WindowControl {
     // cannot be created, -2 when the window system cannot be reached at all.
     virtual int Run() = 0;
 };
+
+// Tells the person at the screen something before any window exists: a message box where a
+// display can be opened, else standard error.
+void ShowStartupNotice(const std::string& title, const std::string& text);
 
 std::unique_ptr<PlatformWindow> CreatePlatformWindow(const AppConfig& config,
                                                      CommandRegistry& registry, VirtualFS& vfs,

@@ -1,8 +1,8 @@
 #include "host/resource_response.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "base/ascii.h"
 #include "host/app_origin.h"
 
 namespace nimbra {
@@ -12,14 +12,6 @@ constexpr std::string_view kStaticEndings[] = {
     ".js",    ".css", ".png", ".jpg",  ".jpeg", ".gif", ".svg", ".ico",  ".woff",
     ".woff2", ".ttf", ".otf", ".wasm", ".json", ".xml", ".txt", ".webp", ".map",
 };
-
-bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view ending) {
-    if (text.size() < ending.size()) return false;
-    return std::equal(ending.begin(), ending.end(), text.end() - ending.size(), [](char a, char b) {
-        return std::tolower(static_cast<unsigned char>(a)) ==
-               std::tolower(static_cast<unsigned char>(b));
-    });
-}
 
 }  // namespace
 
@@ -49,17 +41,18 @@ std::optional<std::string> AppPathOf(std::string_view address) {
 std::optional<ResourceResponse> RespondToResource(std::string_view address, VirtualFS& vfs) {
     auto path = AppPathOf(address);
     if (!path) return std::nullopt;
-    VfsEntry entry;
-    if (!vfs.Get(*path, entry)) {
+    const VfsEntry* entry = vfs.Find(*path);
+    if (!entry) {
         if (HasStaticEnding(*path)) return std::nullopt;
         path = "/index.html";  // a page route of the single-page front-end
-        if (!vfs.Get(*path, entry)) return std::nullopt;
+        entry = vfs.Find(*path);
+        if (!entry) return std::nullopt;
     }
     ResourceResponse response;
     response.path = std::move(*path);
-    response.headers = ResponseHeaders(entry.mime);
-    response.bytes = std::move(entry.bytes);
-    response.mime = std::move(entry.mime);
+    response.headers = ResponseHeaders(entry->mime);
+    response.bytes = entry->bytes;
+    response.mime = entry->mime;
     return response;
 }
 

@@ -1,9 +1,13 @@
 #include "host/virtual_fs.h"
 
-#include "host/file_io.h"
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
+
+#include "base/ascii.h"
+#include "base/file_io.h"
 
 namespace nimbra {
 namespace fs = std::filesystem;
@@ -64,14 +68,6 @@ const VfsEntry* VirtualFS::Find(const std::string& path) {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
-bool VirtualFS::Get(const std::string& path, VfsEntry& out) {
-    std::lock_guard lock(mutex_);
-    auto it = entries_.find(path);
-    if (it == entries_.end()) return false;
-    out = it->second;
-    return true;
-}
-
 std::vector<std::string> VirtualFS::Paths() {
     std::lock_guard lock(mutex_);
     std::vector<std::string> paths;
@@ -84,9 +80,7 @@ std::string VirtualFS::MimeFor(std::string_view path) {
     constexpr std::string_view kDefault = "application/octet-stream";
     const auto dot = path.rfind('.');
     if (dot == std::string_view::npos) return std::string(kDefault);
-    std::string ext(path.substr(dot + 1));
-    std::transform(ext.begin(), ext.end(), ext.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    const std::string ext = AsciiLower(path.substr(dot + 1));
     for (const auto& row : kMimeTable) {
         if (row.ext == ext) return std::string(row.mime);
     }
@@ -94,11 +88,9 @@ std::string VirtualFS::MimeFor(std::string_view path) {
 }
 
 void VirtualFS::LoadResources(std::span<const EmbeddedFile> files) {
-    for (const auto& row : kResourceTable) {
-        auto it = std::find_if(files.begin(), files.end(),
-                               [&](const EmbeddedFile& f) { return f.id == row.id; });
-        if (it == files.end() || it->size == 0) continue;
-        Add(std::string(row.path), std::string(it->data, it->size), "");
+    for (const EmbeddedFile& file : files) {
+        if (!file.path || file.path[0] != '/' || file.size == 0) continue;
+        Add(file.path, std::string(file.data, file.size), file.mime ? file.mime : "");
     }
 }
 
@@ -116,19 +108,14 @@ void VirtualFS::LoadFolder(const fs::path& folder) {
     }
 }
 
-std::optional<fs::path> FindFrontendFolder(const fs::path& exeDir) {
-    for (const fs::path& candidate :
-         {exeDir / ".." / ".." / "sample" / "frontend", exeDir / "frontend"}) {
-        std::error_code ec;
-        if (fs::is_directory(candidate, ec)) return fs::absolute(candidate, ec).lexically_normal();
+std::optional<fs::path> TrustedStaticFolder(const fs::path& folder) {
+    struct stat st {};
+    if (folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        return std::nullopt;
     }
-    return std::nullopt;
-}
-
-void FillVirtualFS(VirtualFS& vfs, std::span<const EmbeddedFile> files, const fs::path& exeDir) {
-    vfs.LoadResources(files);
-    if (!vfs.Paths().empty()) return;
-    if (auto folder = FindFrontendFolder(exeDir)) vfs.LoadFolder(*folder);
+    const bool ownerTrusted = st.st_uid == ::getuid() || st.st_uid == 0;
+    if (!ownerTrusted || (st.st_mode & S_IWOTH) != 0) return std::nullopt;
+    return folder;
 }
 
 }  // namespace nimbra

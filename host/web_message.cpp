@@ -3,14 +3,9 @@
 #include <exception>
 
 #include "host/app_origin.h"
-#include "host/json_read.h"
+#include "base/json_read.h"
 
 namespace nimbra {
-
-void HandleWebMessage(const std::string& messageJsonText, std::string_view senderUri,
-                      const ReplyFn& reply) {
-    HandleWebMessage(CommandRegistry::Instance(), messageJsonText, senderUri, reply);
-}
 
 void HandleWebMessage(CommandRegistry& registry, const std::string& messageJsonText,
                       std::string_view senderUri, const ReplyFn& reply) {

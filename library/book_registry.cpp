@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "host/file_io.h"
+#include "base/file_io.h"
 #include "library/word_list.h"
 
 namespace quillmere {

@@ -1,30 +1,35 @@
 #include "library/word_archive.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <zip.h>
 
-#include <memory>
+#include <cerrno>
+#include <cstdint>
+#include <map>
 #include <system_error>
 
-#include "host/app_paths.h"
-#include "host/file_io.h"
-#include "host/unique_fd.h"
-#include "host/utf8.h"
+#include "base/app_paths.h"
+#include "base/boot_log.h"
+#include "base/file_io.h"
+#include "base/handle.h"
+#include "base/utf8.h"
+#include "library/word_list.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;
 
 namespace {
 
-struct ZipClose {
-    void operator()(zip_t* archive) const { zip_discard(archive); }  // read-only: nothing to write
-};
-struct ZipFileClose {
-    void operator()(zip_file_t* file) const { zip_fclose(file); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipClose>;
-using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileClose>;
+void discardZip(zip_t* archive) {
+    zip_discard(archive);  // read-only: nothing to write
+}
+void closeZipFile(zip_file_t* file) {
+    zip_fclose(file);
+}
+using ZipPtr = nimbra::Handle<zip_t*, discardZip, nullptr>;
+using ZipFilePtr = nimbra::Handle<zip_file_t*, closeZipFile, nullptr>;
 
 constexpr std::size_t kNameBuffer = 512;
 
@@ -34,7 +39,7 @@ ZipPtr openFromMemory(const std::string& bytes) {
     zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
     if (!source) {
         zip_error_fini(&error);
-        return nullptr;
+        return ZipPtr();
     }
     zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
     if (!archive) zip_source_free(source);  // not taken over when the open fails
@@ -68,13 +73,64 @@ bool writeFile(const fs::path& target, std::string_view bytes) {
     nimbra::UniqueFd fd(
         ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd) return false;
-    return nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) && fd.close();
+    return nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) && nimbra::CloseChecked(fd);
 }
 
-bool markerMatches(const fs::path& marker, const std::string& size) {
+// FNV-1a: enough to tell our own earlier copy of a list from one the learner changed.
+std::uint64_t fingerprint(std::string_view bytes) {
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+    return h;
+}
+
+// The marker: the archive's size on the first line, then "<name>\t<fingerprint>" of each list
+// as it was written, so that the next unpacking knows which files are still ours unchanged.
+struct Marker {
+    std::string size;
+    std::map<std::string, std::string> written;
+};
+
+Marker readMarker(const fs::path& marker) {
+    Marker m;
     std::string text;
-    if (!nimbra::ReadFileBytes(marker, text)) return false;
-    return text.substr(0, text.find('\n')) == size;
+    if (!nimbra::ReadFileBytes(marker, text)) return m;
+    bool first = true;
+    forEachLine(text, [&](std::string_view line) {
+        if (first) {
+            m.size = line;
+            first = false;
+            return;
+        }
+        const auto tab = line.find('\t');
+        if (tab != std::string_view::npos) {
+            m.written[std::string(line.substr(0, tab))] = std::string(line.substr(tab + 1));
+        }
+    });
+    return m;
+}
+
+// A file at `target` that is neither absent, the same bytes, nor our own earlier copy is the
+// learner's: it is renamed aside, never overwritten.
+bool keepLearnersCopy(const fs::path& target, const std::string& name, std::string_view bytes,
+                      const Marker& marker) {
+    std::string current;
+    if (!nimbra::ReadFileBytes(target, current) || current == bytes) return true;
+    const auto it = marker.written.find(name);
+    if (it != marker.written.end() && it->second == std::to_string(fingerprint(current))) {
+        return true;
+    }
+    for (int n = 1; n < 1000; ++n) {
+        fs::path aside = target;
+        aside += ".edited" + (n == 1 ? std::string() : "." + std::to_string(n));
+        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) ==
+            0) {
+            nimbra::WriteBootLog("words: an edited " + name + " kept as " +
+                                 aside.filename().string());
+            return true;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 }  // namespace
@@ -89,11 +145,13 @@ std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) 
     const std::string size = std::to_string(zipEntry->bytes.size());
     const fs::path folder = tempDir / "words";
     const fs::path marker = folder / ".extracted";
-    if (markerMatches(marker, size)) return folder.string();
+    const Marker previous = readMarker(marker);
+    if (previous.size == size) return folder.string();
 
+    // Only the built-in lists are written; any other file in the folder is left as it is.
     std::error_code ec;
-    fs::remove_all(folder, ec);  // errors ignored: whatever is left is overwritten below
     nimbra::EnsurePrivateDir(folder);
+    std::string written = size + "\n";
 
     ZipPtr archive = openFromMemory(zipEntry->bytes);
     if (!archive) return "";
@@ -123,18 +181,18 @@ std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) 
             failed = true;
             continue;
         }
-        if (!writeFile(target, bytes)) failed = true;
+        if (!keepLearnersCopy(target, utf8Name, bytes, previous) || !writeFile(target, bytes)) {
+            failed = true;
+            continue;
+        }
+        written += utf8Name + "\t" + std::to_string(fingerprint(bytes)) + "\n";
         if (utf8Name.ends_with(".txt") || utf8Name.ends_with(".TXT")) ++wordLists;
     }
     archive.reset();
 
     if (failed || wordLists == 0) return "";
-    writeFile(marker, size);  // a missing marker only means unpacking again next start
+    writeFile(marker, written);  // a missing marker only means unpacking again next start
     return folder.string();
-}
-
-std::string extractWordArchive() {
-    return extractWordArchive(nimbra::VirtualFS::Instance(), nimbra::AppTempDir());
 }
 
 std::string findWordsDirectory(const fs::path& exePath) {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/file_io.h"
+#include "base/file_io.h"
 
 namespace quillmere {
 
@@ -48,17 +48,9 @@ std::optional<ActiveBook> loadWordList(const std::string& path, const std::strin
     book.id = bookId;
     book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) +
                          1);
-    forEachLine(*text, [&](std::string_view line) {
-        if (!isWordLine(line)) return;
-        WordEntry entry = parseWordLine(line);
-        if (!entry.spelling.empty()) book.entries.push_back(std::move(entry));
-    });
+    forEachWordLine(*text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
     if (book.entries.empty()) return std::nullopt;
     return book;
-}
-
-std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId) {
-    return loadWordList(path, bookId, nimbra::VirtualFS::Instance());
 }
 
 }  // namespace quillmere

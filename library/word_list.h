@@ -30,12 +30,21 @@ inline bool isWordLine(std::string_view line) {
 
 WordEntry parseWordLine(std::string_view line);
 
+// Calls `fn(entry)` for each word line of `text` that gives a spelling.
+template <typename Fn>
+void forEachWordLine(std::string_view text, Fn&& fn) {
+    forEachLine(text, [&](std::string_view line) {
+        if (!isWordLine(line)) return;
+        WordEntry entry = parseWordLine(line);
+        if (!entry.spelling.empty()) fn(std::move(entry));
+    });
+}
+
 // The bytes of a word list: VirtualFS "/words/<file name>" first, else the file on disk.
 std::optional<std::string> readWordListText(const std::string& path, nimbra::VirtualFS& vfs);
 
 // The book's entries under the given id; nothing when unreadable or no entry results.
 std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId,
                                        nimbra::VirtualFS& vfs);
-std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId);
 
 }  // namespace quillmere

@@ -1,14 +1,19 @@
 // Turning a finished answer into a quality score from 1 to 5.
 #pragma once
 
-#include <string>
-
-#include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace quillmere {
 
-// Reads "typed", "errorCount" and "elapsedMs" of a "word.grade" argument object and answers
-// {"correct", "q", "accuracy", "errorCount"}. Changes nothing.
-nlohmann::json judgeAnswer(const nlohmann::json& args, const std::string& wordId);
+struct Judgement {
+    bool correct = false;
+    int quality = 1;
+    double accuracy = 0.0;  // 0 to 1 for sensible counts; negative counts raise it above 1
+};
+
+// `typed` against the word, with the wrong keys (and hints) it took and the time from its first
+// key to its last. Changes nothing.
+Judgement judgeAnswer(std::string_view typed, std::string_view expected, int errors,
+                      double elapsedMs);
 
 }  // namespace quillmere

@@ -28,10 +28,22 @@ std::int32_t dueAfterDays(std::int32_t now, std::int32_t days) {
     return saturateToInt32(static_cast<std::int64_t>(now) + static_cast<std::int64_t>(days) * kDay);
 }
 
-void PracticeEngine::grade(const std::string& id, int quality, double accuracy, int slot) {
+std::size_t PracticeEngine::uniform(std::size_t n) {
+    return uniformIndex(n);
+}
+
+WordProgress& PracticeEngine::claim(const std::string& id, int slot, const std::string& book) {
     WordProgress& p = records_[id];
-    const std::int32_t t = now();
+    // The book where the word was first met; never relabelled once set.
+    if (p.book.empty()) p.book = book;
     if (p.slot == 0) p.slot = slot;
+    return p;
+}
+
+const WordProgress& PracticeEngine::grade(const std::string& id, int quality, double accuracy,
+                                          int slot, const std::string& book) {
+    WordProgress& p = claim(id, slot, book);
+    const std::int32_t t = now();
     // In doubles: reps may be as large as a hand-edited file makes it.
     const double count = static_cast<double>(p.reps);
     double mean = (count * p.accuracy + accuracy) / (count + 1.0);
@@ -46,7 +58,7 @@ void PracticeEngine::grade(const std::string& id, int quality, double accuracy, 
         p.mastery = p.mastery > 0 ? 1 : 0;
         p.interval = 1;
         p.nextDue = dueAfterDays(t, 1);
-        return;
+        return p;
     }
 
     p.reps = plusOne(p.reps);
@@ -78,19 +90,19 @@ void PracticeEngine::grade(const std::string& id, int quality, double accuracy, 
     p.interval = clampIntervalDays(next, t);
     p.nextDue = dueAfterDays(t, p.interval);
     p.lapses = 0;
+    return p;
 }
 
-void PracticeEngine::markKnown(const std::string& id, int slot) {
-    if (id.empty()) return;
-    WordProgress& p = records_[id];
+const WordProgress& PracticeEngine::markKnown(const std::string& id, int slot,
+                                              const std::string& book) {
+    WordProgress& p = claim(id, slot, book);
     const std::int32_t t = now();
-    if (p.book.empty()) p.book = bookId;
-    if (p.slot == 0) p.slot = slot;
     p.reps = std::max(p.reps, 3);
     p.lapses = 0;
     p.mastery = 2;
     p.interval = clampIntervalDays(std::max(p.interval, 21), t);
     p.nextDue = dueAfterDays(t, p.interval);
+    return p;
 }
 
 const WordProgress* PracticeEngine::find(const std::string& id) const {
@@ -98,38 +110,9 @@ const WordProgress* PracticeEngine::find(const std::string& id) const {
     return it == records_.end() ? nullptr : &it->second;
 }
 
-std::string PracticeEngine::pickNext(const std::vector<std::string>& pool) const {
-    const std::int32_t t = now();
-    std::vector<std::size_t> due;
-    std::vector<std::size_t> fresh;
-    for (std::size_t i = 0; i < pool.size(); ++i) {
-        const WordProgress* record = find(pool[i]);
-        if (!record) {
-            fresh.push_back(i);
-        } else if (record->nextDue <= t) {
-            due.push_back(i);
-        }
-    }
-    std::string taken;
-    if (!due.empty()) taken = pool[due[uniformIndex(due.size())]];
-    if (taken.empty() && !fresh.empty()) taken = pool[fresh[uniformIndex(fresh.size())]];
-    if (taken.empty() && !pool.empty()) taken = pool[uniformIndex(pool.size())];
-    return taken;
-}
-
-int PracticeEngine::masteredCount() const {
-    return static_cast<int>(std::count_if(records_.begin(), records_.end(),
-                                          [](const auto& r) { return r.second.mastery == 2; }));
-}
-
-void PracticeEngine::loadBook(const WordRecords& all) {
-    records_.clear();
-    for (const auto& [id, record] : all) {
-        if (!record.book.empty() && record.book != bookId) continue;
-        WordProgress copy = record;
-        if (copy.book.empty()) copy.book = bookId;
-        records_.emplace_hint(records_.end(), id, std::move(copy));
-    }
+bool PracticeEngine::isMastered(const std::string& id) const {
+    const WordProgress* p = find(id);
+    return p && p->mastery == 2;
 }
 
 }  // namespace quillmere

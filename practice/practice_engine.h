@@ -1,6 +1,9 @@
-// The active book's learning records and the spaced-repetition rules that update them.
+// The spaced-repetition rules over the learner's records: one record per word, whatever book
+// the word is practised in.
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,27 +14,48 @@ namespace quillmere {
 
 class PracticeEngine {
   public:
-    explicit PracticeEngine(Clock clock = systemNow) : clock_(std::move(clock)) {}
+    // The records are the caller's (the progress store's); the engine updates them in place.
+    explicit PracticeEngine(WordRecords& records, Clock clock = systemNow)
+        : records_(records), clock_(std::move(clock)) {}
 
-    // Quality 1..5 (2 and below fail), accuracy 0..1, slot given with the answer.
-    void grade(const std::string& id, int quality, double accuracy, int slot);
-    void markKnown(const std::string& id, int slot);
+    // Quality 1..5 (2 and below fail), accuracy 0..1, slot given with the answer. A record made
+    // here, or one no book has claimed yet, takes `book`.
+    const WordProgress& grade(const std::string& id, int quality, double accuracy, int slot,
+                              const std::string& book);
+    const WordProgress& markKnown(const std::string& id, int slot, const std::string& book);
     const WordProgress* find(const std::string& id) const;
-    // A due word if there is one, else a word never seen, else any word; "" for an empty pool.
-    std::string pickNext(const std::vector<std::string>& pool) const;
-    int masteredCount() const;
-    // Takes the store's records of this book and those no book has claimed yet.
-    void loadBook(const WordRecords& all);
-    WordRecords records() const { return records_; }
-    const WordRecords& recordsView() const { return records_; }
+    bool isMastered(const std::string& id) const;
 
-    std::string bookId;
+    // The index of a due word if there is one, else of a word never met, else of any word;
+    // nothing for an empty list. `spellingAt(i)` gives the i-th of `count` words.
+    template <typename SpellingAt>
+    std::optional<std::size_t> pickNext(std::size_t count, SpellingAt&& spellingAt) const {
+        const std::int32_t t = now();
+        std::vector<std::size_t> due;
+        std::vector<std::size_t> fresh;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string& id = spellingAt(i);
+            if (id.empty()) continue;
+            const WordProgress* record = find(id);
+            if (!record) {
+                fresh.push_back(i);
+            } else if (record->nextDue <= t) {
+                due.push_back(i);
+            }
+        }
+        if (!due.empty()) return due[uniform(due.size())];
+        if (!fresh.empty()) return fresh[uniform(fresh.size())];
+        if (count == 0) return std::nullopt;
+        return uniform(count);
+    }
 
   private:
     std::int32_t now() const { return saturateToInt32(clock_()); }
+    static std::size_t uniform(std::size_t n);
+    WordProgress& claim(const std::string& id, int slot, const std::string& book);
 
+    WordRecords& records_;
     Clock clock_;
-    WordRecords records_;
 };
 
 // The days from `now` to a due time: at most what keeps now + days × 86400 within 32 bits.

@@ -1,25 +1,27 @@
 #include "progress/progress_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstring>
 #include <optional>
 #include <system_error>
 
-#include "host/app_paths.h"
-#include "host/file_io.h"
-#include "host/json_read.h"
-#include "host/unique_fd.h"
+#include "base/app_paths.h"
+#include "base/boot_log.h"
+#include "base/file_io.h"
+#include "base/handle.h"
+#include "progress/progress_reader.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;
 
 namespace {
 
-fs::path withSuffix(const fs::path& path, const char* suffix) {
+fs::path withSuffix(const fs::path& path, const std::string& suffix) {
     fs::path result = path;
     result += suffix;
     return result;
@@ -33,6 +35,11 @@ std::optional<bool> pathExists(const fs::path& path) {
     return std::nullopt;
 }
 
+bool fail(std::string* error, const std::string& what) {
+    if (error) *error = what + ": " + std::strerror(errno);
+    return false;
+}
+
 bool syncFolderOf(const fs::path& path) {
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
     nimbra::UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
@@ -42,9 +49,10 @@ bool syncFolderOf(const fs::path& path) {
 bool copyFileDurably(const fs::path& from, const fs::path& to) {
     std::string bytes;
     if (!nimbra::ReadFileBytes(from, bytes)) return false;
-    nimbra::UniqueFd fd(::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-    return fd && nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0 &&
-           fd.close();
+    nimbra::UniqueFd fd(
+        ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    return fd && nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) &&
+           ::fsync(fd.get()) == 0 && nimbra::CloseChecked(fd);
 }
 
 // words.json.bak becomes the file now at `path`, replaced in one rename. A hard link shares
@@ -57,9 +65,24 @@ bool keepBackup(const fs::path& path, const fs::path& backup) {
     return ::rename(staged.c_str(), backup.c_str()) == 0;
 }
 
-bool moveAside(const fs::path& file) {
-    const fs::path target = withSuffix(file, ".damaged");
-    return ::rename(file.c_str(), target.c_str()) == 0 || errno == ENOENT;
+// Opens a progress file for reading only when it is a regular file of a sane size: a FIFO
+// would block the start for ever, a link to a device would read without end.
+nimbra::UniqueFd openRegular(const fs::path& file, std::string& why) {
+    nimbra::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) {
+        why = std::strerror(errno);
+        return fd;
+    }
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return {};
+    }
+    if (static_cast<std::uintmax_t>(st.st_size) > kMaxProgressFileBytes) {
+        why = "larger than " + std::to_string(kMaxProgressFileBytes >> 20) + " MB";
+        return {};
+    }
+    return fd;
 }
 
 }  // namespace
@@ -68,34 +91,90 @@ fs::path progressFilePath() {
     return nimbra::UserDataDir() / "Quillmere" / "words.json";
 }
 
-bool writeFileAtomically(const fs::path& path, std::string_view text) {
+bool moveAsideNumbered(const fs::path& file) {
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path target =
+            withSuffix(file, n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n));
+        // Never over an earlier copy, even one that appears meanwhile.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (errno == ENOENT) return true;
+        if (errno == EINVAL) {  // a file system without the flag: check first instead
+            const auto present = pathExists(target);
+            if (!present) return false;
+            if (*present) continue;
+            if (::rename(file.c_str(), target.c_str()) == 0) return true;
+            return errno == ENOENT;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
+}
+
+bool writeFileAtomically(const fs::path& path, std::string_view text, std::string* error) {
     const fs::path temp = withSuffix(path, ".tmp");
     const fs::path backup = withSuffix(path, ".bak");
     {
-        nimbra::UniqueFd fd(::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
-        if (!fd) return false;
-        if (!nimbra::WriteAll(fd.get(), text.data(), text.size())) return false;
+        // A stale temporary file (or a link planted in its place) is removed, never followed.
+        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(error, "words.json.tmp");
+        nimbra::UniqueFd fd(
+            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (!fd) return fail(error, "words.json.tmp");
+        if (!nimbra::WriteAll(fd.get(), text.data(), text.size())) {
+            const int saved = errno;
+            ::unlink(temp.c_str());  // a partial file is of no use to anyone
+            errno = saved;
+            return fail(error, "write");
+        }
         // On stable storage before it can replace the only good copy.
-        if (::fdatasync(fd.get()) != 0 || !fd.close()) return false;
+        if (::fdatasync(fd.get()) != 0 || !nimbra::CloseChecked(fd)) {
+            const int saved = errno;
+            ::unlink(temp.c_str());
+            errno = saved;
+            return fail(error, "flush");
+        }
     }
     const auto present = pathExists(path);
-    if (!present) return false;
-    if (*present && !keepBackup(path, backup)) return false;
-    if (::rename(temp.c_str(), path.c_str()) != 0) return false;
-    // The rename itself is durable only once the folder is.
-    return syncFolderOf(path);
+    if (!present) return fail(error, "words.json");
+    if (*present && !keepBackup(path, backup)) return fail(error, "words.json.bak");
+    if (::rename(temp.c_str(), path.c_str()) != 0) return fail(error, "rename");
+    // The new file is in place; only its durability across a power cut is in doubt.
+    if (!syncFolderOf(path)) {
+        nimbra::WriteBootLog("progress: folder flush failed after save: " +
+                             std::string(std::strerror(errno)));
+    }
+    return true;
+}
+
+fs::path ProgressFile::target() const {
+    const fs::path path = path_();
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // A link the learner made to keep the file elsewhere is written through, never replaced
+    // by a regular file; a link to anything but a regular file is set aside as damaged.
+    std::error_code ec;
+    const fs::path resolved = fs::canonical(path, ec);
+    if (ec || !fs::is_regular_file(resolved, ec)) return path;
+    return resolved;
 }
 
 ProgressFile::ReadResult ProgressFile::readInto(const fs::path& file) {
     const auto present = pathExists(file);
     if (!present || !*present) return ReadResult::Absent;
+    std::string why;
+    nimbra::UniqueFd fd = openRegular(file, why);
     std::string text;
-    if (!nimbra::ReadFileBytes(file, text)) return ReadResult::Damaged;
+    if (!fd || !nimbra::ReadFd(fd.get(), text)) {
+        nimbra::WriteBootLog("progress: cannot read " + file.string() + ": " + why);
+        return ReadResult::Damaged;
+    }
     try {
         // One value from the start of the file; what follows it is not examined.
-        store_.fromJson(nimbra::ParseJson(text, false));
+        readProgressText(text, store_);
         return ReadResult::Loaded;
-    } catch (const nlohmann::json::exception&) {
+    } catch (const std::exception& e) {
+        nimbra::WriteBootLog("progress: " + file.string() + " is damaged: " + e.what());
         return ReadResult::Damaged;
     }
 }
@@ -103,22 +182,25 @@ ProgressFile::ReadResult ProgressFile::readInto(const fs::path& file) {
 bool ProgressFile::load() {
     const fs::path path = path_();
     if (path.has_parent_path()) nimbra::EnsurePrivateDir(path.parent_path());
-    const ReadResult main = readInto(path);
+    const fs::path file = target();
+    const ReadResult main = readInto(file);
     mainDamaged_ = main == ReadResult::Damaged;
     backupDamaged_ = false;
     if (main == ReadResult::Loaded) return true;
-    const ReadResult backup = readInto(withSuffix(path, ".bak"));
+    const ReadResult backup = readInto(withSuffix(file, ".bak"));
     backupDamaged_ = backup == ReadResult::Damaged;
     return backup == ReadResult::Loaded;
 }
 
-bool ProgressFile::setDamagedFilesAside(const fs::path& path) {
+bool ProgressFile::setDamagedFilesAside() {
+    const fs::path file = target();
     if (mainDamaged_) {
-        if (!moveAside(path)) return false;
+        if (!moveAsideNumbered(file)) return false;
+        nimbra::WriteBootLog("progress: damaged " + file.string() + " kept aside");
         mainDamaged_ = false;
     }
     if (backupDamaged_) {
-        if (!moveAside(withSuffix(path, ".bak"))) return false;
+        if (!moveAsideNumbered(withSuffix(file, ".bak"))) return false;
         backupDamaged_ = false;
     }
     return true;
@@ -126,15 +208,14 @@ bool ProgressFile::setDamagedFilesAside(const fs::path& path) {
 
 bool ProgressFile::save() {
     const std::string text = serializeProgress(store_, clock_());  // may throw: nothing touched
-    const fs::path path = path_();
-    if (!setDamagedFilesAside(path)) return false;
-    if (!writeFileAtomically(path, text)) return false;
+    if (!setDamagedFilesAside()) {
+        lastError_ = std::string("cannot keep the damaged file aside: ") + std::strerror(errno);
+        return false;
+    }
+    if (!writeFileAtomically(target(), text, &lastError_)) return false;
+    lastError_.clear();
     store_.lastSavedAt = saturateToInt32(clock_());
     return true;
-}
-
-void ProgressFile::saveAndNotify(const std::function<void()>& action) {
-    if (save() && action) action();
 }
 
 }  // namespace quillmere

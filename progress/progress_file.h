@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "practice/clock.h"
@@ -14,10 +15,20 @@ namespace quillmere {
 // $XDG_DATA_HOME (default ~/.local/share), then "Quillmere/words.json".
 std::filesystem::path progressFilePath();
 
-// Writes `text` to path + ".tmp" and flushes it to stable storage, keeps the previous file as
-// path + ".bak", then renames the new file into place and flushes the folder. Every step is
-// checked: any failure answers false before the file at `path` is touched.
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view text);
+// Larger progress files are not read: they are kept aside as damaged.
+inline constexpr std::uintmax_t kMaxProgressFileBytes = 256u << 20;
+
+// Writes `text` to a new path + ".tmp" (never through a link) and flushes it to stable storage,
+// keeps the previous file as path + ".bak", then renames the new file into place. Any failure
+// before the rename answers false with the reason in `error`, and the file at `path` is
+// untouched. A failed flush of the folder after the rename is logged, not reported: the new
+// file is in place.
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
+                         std::string* error = nullptr);
+
+// Renames `file` to file + ".damaged", or ".damaged.1", ".damaged.2", ... whichever is free:
+// no earlier copy is ever replaced. True when moved, or when there was nothing to move.
+bool moveAsideNumbered(const std::filesystem::path& file);
 
 class ProgressFile {
   public:
@@ -29,20 +40,23 @@ class ProgressFile {
 
     // Applies words.json, else words.json.bak; true when either was read.
     bool load();
-    // True when the file was written; then `lastSavedAt` is the time of this save.
+    // True when the file was written; then `lastSavedAt` is the time of this save. Otherwise
+    // lastError() says why.
     bool save();
-    // Runs `action` only after a successful save.
-    void saveAndNotify(const std::function<void()>& action);
+    const std::string& lastError() const { return lastError_; }
     std::filesystem::path path() const { return path_(); }
 
   private:
     enum class ReadResult { Absent, Damaged, Loaded };
     ReadResult readInto(const std::filesystem::path& file);
-    bool setDamagedFilesAside(const std::filesystem::path& path);
+    bool setDamagedFilesAside();
+    // The file the progress lives in: words.json, or the regular file it links to.
+    std::filesystem::path target() const;
 
     ProgressStore& store_;
     PathFn path_;
     Clock clock_;
+    std::string lastError_;
     // Files found unreadable at start: moved aside before the first save, so that neither a
     // damaged words.json overwrites a good backup nor a save destroys what could be recovered.
     bool mainDamaged_ = false;

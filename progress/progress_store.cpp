@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "host/json_read.h"
-#include "practice/clock.h"
+#include "base/json_read.h"
 
 namespace quillmere {
 namespace {
@@ -30,11 +29,15 @@ void readExact(const Json& object, const char* key, T& field) {
     if (const auto it = object.find(key); it != object.end()) field = it->get<T>();
 }
 
-WordProgress recordFromJson(const Json& value) {
+void requireObject(const Json& value) {
     if (!value.is_object()) {
         throw nlohmann::detail::type_error::create(
             302, std::string("type must be object, but is ") + value.type_name(), &value);
     }
+}
+
+WordProgress recordFromJson(const Json& value) {
+    requireObject(value);
     WordProgress p;
     readDouble(value, "accuracy", p.accuracy);
     readExact(value, "book", p.book);
@@ -53,7 +56,7 @@ WordProgress recordFromJson(const Json& value) {
 
 }  // namespace
 
-Json ProgressStore::settingsToJson() const {
+Json settingsToJson(const Settings& settings) {
     return {{"accent", settings.accent},
             {"alwaysOnTop", settings.alwaysOnTop},
             {"comboBonus", settings.comboBonus},
@@ -68,25 +71,20 @@ Json ProgressStore::toJson(std::int64_t updatedAt) const {
     Json wordsJson = Json::object();
     for (const auto& [id, record] : words) wordsJson[id] = recordToJson(record);
     return {{"books", std::move(booksJson)},
-            {"settings", settingsToJson()},
+            {"settings", settingsToJson(settings)},
             {"updatedAt", updatedAt},
             {"version", 1},
             {"words", std::move(wordsJson)}};
 }
 
-Json ProgressStore::toJson() const {
-    return toJson(systemNow());
-}
-
 void ProgressStore::fromJson(const Json& document) {
-    if (!document.is_object()) return;
+    // Well-formed JSON of another shape is no progress file: taking it as an empty one would let
+    // the first save replace the good backup.
+    requireObject(document);
     ProgressStore next = *this;  // applied whole or not at all
     if (const auto it = document.find("settings"); it != document.end()) {
         const Json& s = *it;
-        if (!s.is_object()) {
-            throw nlohmann::detail::type_error::create(
-                302, std::string("type must be object, but is ") + s.type_name(), &s);
-        }
+        requireObject(s);
         readExact(s, "mode", next.settings.mode);
         readExact(s, "accent", next.settings.accent);
         readExact(s, "lastBook", next.settings.lastBook);
@@ -94,10 +92,12 @@ void ProgressStore::fromJson(const Json& document) {
         readExact(s, "alwaysOnTop", next.settings.alwaysOnTop);
         readExact(s, "comboBonus", next.settings.comboBonus);
     }
-    if (const auto it = document.find("books"); it != document.end() && it->is_object()) {
+    if (const auto it = document.find("books"); it != document.end()) {
+        requireObject(*it);
         for (const auto& [id, summary] : it->items()) next.books[id] = summary;
     }
-    if (const auto it = document.find("words"); it != document.end() && it->is_object()) {
+    if (const auto it = document.find("words"); it != document.end()) {
+        requireObject(*it);
         for (const auto& [id, value] : it->items()) next.words[id] = recordFromJson(value);
     }
     *this = std::move(next);
@@ -111,10 +111,6 @@ void ProgressStore::setBookSummary(const std::string& bookId, std::int32_t chapt
     entry["chapter"] = chapter;
     entry["mastered"] = mastered;
     entry["total"] = total;
-}
-
-void ProgressStore::mergeRecords(const WordRecords& records) {
-    for (const auto& [id, record] : records) words.insert_or_assign(id, record);
 }
 
 }  // namespace quillmere

@@ -20,17 +20,18 @@ struct ProgressStore {
 
     // The document, stamped with the given time (seconds since the epoch).
     nlohmann::json toJson(std::int64_t updatedAt) const;
-    nlohmann::json toJson() const;
-    // Merges a document into the store. Throws the JSON library's type error for values of the
-    // wrong type; the store is then left exactly as it was.
+    // Merges a document into the store. Throws the JSON library's type error for a document
+    // that is not an object, a "settings", "books" or "words" that is not one, or values of
+    // the wrong type; the store is then left exactly as it was.
     void fromJson(const nlohmann::json& document);
-    nlohmann::json settingsToJson() const;
     void setBookSummary(const std::string& bookId, std::int32_t chapter, std::int32_t mastered,
                         std::int32_t total);
-    void mergeRecords(const WordRecords& records);
 
     bool operator==(const ProgressStore&) const = default;
 };
+
+// The settings as the file and the page hold them.
+nlohmann::json settingsToJson(const Settings& settings);
 
 // The document's text, exactly as the JSON library would write toJson(updatedAt) indented by
 // two spaces, but written straight from the store: a save pays for no intermediate JSON value.

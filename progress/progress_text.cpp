@@ -4,7 +4,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "host/utf8.h"
+#include "base/utf8.h"
 #include "progress/progress_store.h"
 
 namespace quillmere {

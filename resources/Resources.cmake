@@ -1,131 +1,123 @@
-# The embedded resource set: the front-end, three.js and the packed word lists.
-# A file that does not exist yet is left out, so the program builds at every stage.
+# The embedded resource set, listed here and nowhere else: the front-end under its web paths,
+# three.js, the packed word lists, and the application icon in several sizes. The generated
+# table gives each file's web path, MIME type and bytes; the host knows no file by name.
 
 set(QM_FRONTEND_DIR "${CMAKE_SOURCE_DIR}/frontend")
 set(QM_THREE_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/three/build/three.min.js")
-set(QM_THREE_COPY "${QM_FRONTEND_DIR}/vendor/three.min.js")
 set(QM_WORDS_ZIP "${CMAKE_BINARY_DIR}/words.zip")
 
-# Re-run the configuration when front-end files or word lists come or go.
-file(GLOB_RECURSE qm_frontend_files CONFIGURE_DEPENDS "${QM_FRONTEND_DIR}/*")
+# A program without the avatar library or without word lists is not a build to ship.
+if(NOT EXISTS "${QM_THREE_SOURCE}")
+  message(FATAL_ERROR "three.js is missing: run `npm ci` (scripts/install-deps.sh) first")
+endif()
 file(GLOB qm_word_lists CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/words/*.txt")
 list(SORT qm_word_lists)
-
-set(qm_generated_outputs "")
-
-# three.js is copied beside the front-end so that the disk front-end and the browser preview
-# find it at the same path as the embedded one.
-if(EXISTS "${QM_THREE_SOURCE}")
-  add_custom_command(OUTPUT "${QM_THREE_COPY}"
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different "${QM_THREE_SOURCE}" "${QM_THREE_COPY}"
-    DEPENDS "${QM_THREE_SOURCE}"
-    COMMENT "Copying three.js into the front-end")
-  list(APPEND qm_generated_outputs "${QM_THREE_COPY}")
-else()
-  message(WARNING "three.js is missing (run npm ci): the avatar's library is not embedded")
+if(NOT qm_word_lists)
+  message(FATAL_ERROR "no word lists in ${CMAKE_SOURCE_DIR}/words")
 endif()
 
-if(qm_word_lists)
-  add_custom_command(OUTPUT "${QM_WORDS_ZIP}"
-    COMMAND pack_words "${QM_WORDS_ZIP}" ${qm_word_lists}
-    DEPENDS pack_words ${qm_word_lists}
-    COMMENT "Packing the word lists into words.zip")
-  list(APPEND qm_generated_outputs "${QM_WORDS_ZIP}")
-endif()
+add_custom_command(OUTPUT "${QM_WORDS_ZIP}"
+  COMMAND pack_words "${QM_WORDS_ZIP}" ${qm_word_lists}
+  DEPENDS pack_words ${qm_word_lists}
+  COMMENT "Packing the word lists into words.zip")
+add_custom_target(quillmere_resource_files DEPENDS "${QM_WORDS_ZIP}")
 
-add_custom_target(quillmere_resource_files DEPENDS ${qm_generated_outputs})
-
+# Web path, then the file. Every front-end file the page loads is here.
 set(qm_resource_rows
-  1000 index.html
-  1001 css/layout.css
-  1002 css/theme.css
-  1003 img/kuromi.png
-  1004 img/monogram-circle-flower.svg
-  1005 img/monogram-diamond-flower.svg
-  1006 img/monogram-lv.svg
-  1007 img/monogram-star.svg
-  1008 js/app.js
-  1009 js/audio.js
-  1010 js/avatar.js
-  1011 js/bridge.js
-  1012 js/effects.js
-  1013 js/monogram.js
-  1014 js/scene.js
-  1015 js/typing.js)
+  /index.html "${QM_FRONTEND_DIR}/index.html"
+  /css/layout.css "${QM_FRONTEND_DIR}/css/layout.css"
+  /css/theme.css "${QM_FRONTEND_DIR}/css/theme.css"
+  /img/kuromi.png "${QM_FRONTEND_DIR}/img/kuromi.png"
+  /img/monogram-circle-flower.svg "${QM_FRONTEND_DIR}/img/monogram-circle-flower.svg"
+  /img/monogram-diamond-flower.svg "${QM_FRONTEND_DIR}/img/monogram-diamond-flower.svg"
+  /img/monogram-lv.svg "${QM_FRONTEND_DIR}/img/monogram-lv.svg"
+  /img/monogram-star.svg "${QM_FRONTEND_DIR}/img/monogram-star.svg"
+  /js/app.js "${QM_FRONTEND_DIR}/js/app.js"
+  /js/audio.js "${QM_FRONTEND_DIR}/js/audio.js"
+  /js/avatar.js "${QM_FRONTEND_DIR}/js/avatar.js"
+  /js/bridge.js "${QM_FRONTEND_DIR}/js/bridge.js"
+  /js/monogram.js "${QM_FRONTEND_DIR}/js/monogram.js"
+  /js/scene.js "${QM_FRONTEND_DIR}/js/scene.js"
+  /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"
+  /vendor/three.min.js "${QM_THREE_SOURCE}"
+  /words.zip "${QM_WORDS_ZIP}")
+
+function(qm_mime_of path out)
+  get_filename_component(ext "${path}" LAST_EXT)
+  string(TOLOWER "${ext}" ext)
+  set(types .html text/html .css text/css .js application/javascript .png image/png
+            .svg image/svg+xml .zip application/zip .json application/json)
+  list(FIND types "${ext}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no MIME type for embedded file ${path}")
+  endif()
+  math(EXPR at "${at} + 1")
+  list(GET types ${at} mime)
+  set(${out} "${mime}" PARENT_SCOPE)
+endfunction()
 
 set(qm_embed_args "")
-set(qm_table_decls "")
-set(qm_table_rows "")
-set(qm_count 0)
-macro(qm_add_resource id file)
-  list(APPEND qm_embed_args qm_res_${id} "${file}")
-  string(APPEND qm_table_decls
-    "extern \"C\" const char qm_res_${id}[];\nextern \"C\" const char qm_res_${id}_end[];\n")
-  string(APPEND qm_table_rows
-    "    {${id}, qm_res_${id}, static_cast<std::size_t>(qm_res_${id}_end - qm_res_${id})},\n")
-  math(EXPR qm_count "${qm_count} + 1")
+set(qm_decls "")
+set(qm_file_rows "")
+set(qm_icon_rows "")
+set(qm_index 0)
+macro(qm_embed file)
+  set(qm_symbol qm_res_${qm_index})
+  list(APPEND qm_embed_args ${qm_symbol} "${file}")
+  string(APPEND qm_decls
+    "extern \"C\" const char ${qm_symbol}[];\nextern \"C\" const char ${qm_symbol}_end[];\n")
+  set(qm_bytes "${qm_symbol}, static_cast<std::size_t>(${qm_symbol}_end - ${qm_symbol})")
+  math(EXPR qm_index "${qm_index} + 1")
 endmacro()
 
 list(LENGTH qm_resource_rows qm_rows_len)
 set(i 0)
 while(i LESS qm_rows_len)
-  list(GET qm_resource_rows ${i} id)
+  list(GET qm_resource_rows ${i} web_path)
   math(EXPR j "${i} + 1")
-  list(GET qm_resource_rows ${j} rel)
-  if(EXISTS "${QM_FRONTEND_DIR}/${rel}")
-    qm_add_resource(${id} "${QM_FRONTEND_DIR}/${rel}")
+  list(GET qm_resource_rows ${j} file)
+  if(NOT EXISTS "${file}" AND NOT file STREQUAL QM_WORDS_ZIP)
+    message(FATAL_ERROR "embedded file missing: ${file}")
   endif()
+  qm_mime_of("${web_path}" mime)
+  qm_embed("${file}")
+  string(APPEND qm_file_rows "    {\"${web_path}\", \"${mime}\", ${qm_bytes}},\n")
   math(EXPR i "${i} + 2")
 endwhile()
-if(EXISTS "${QM_THREE_SOURCE}")
-  qm_add_resource(1016 "${QM_THREE_COPY}")
-endif()
-if(qm_word_lists)
-  qm_add_resource(1017 "${QM_WORDS_ZIP}")
-endif()
 
-# The application icon in several sizes, all under the icon group's number.
-file(GLOB qm_icons CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/icons/*.png")
+file(GLOB qm_icons CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/resources/icons/quillmere-*.png")
 list(SORT qm_icons)
-set(qm_icon_index 0)
 foreach(icon ${qm_icons})
-  list(APPEND qm_embed_args qm_icon_${qm_icon_index} "${icon}")
-  string(APPEND qm_table_decls
-    "extern \"C\" const char qm_icon_${qm_icon_index}[];\nextern \"C\" const char qm_icon_${qm_icon_index}_end[];\n")
-  string(APPEND qm_table_rows
-    "    {101, qm_icon_${qm_icon_index}, static_cast<std::size_t>(qm_icon_${qm_icon_index}_end - qm_icon_${qm_icon_index})},\n")
-  math(EXPR qm_count "${qm_count} + 1")
-  math(EXPR qm_icon_index "${qm_icon_index} + 1")
+  qm_embed("${icon}")
+  string(APPEND qm_icon_rows "    {\"\", \"image/png\", ${qm_bytes}},\n")
 endforeach()
 
 set(qm_asm "${CMAKE_BINARY_DIR}/generated/resources.S")
 set(qm_table "${CMAKE_BINARY_DIR}/generated/resources_table.cpp")
-if(qm_count EQUAL 0)
-  set(qm_table_body "    return {};\n")
-else()
-  set(qm_table_body
-    "    static const nimbra::EmbeddedFile files[] = {\n${qm_table_rows}    };\n    return files;\n")
-endif()
 file(GENERATE OUTPUT "${qm_table}" CONTENT
 "// Generated by resources/Resources.cmake.
 #include <cstddef>
 
 #include \"resources/embedded_resources.h\"
 
-${qm_table_decls}
+${qm_decls}
 namespace quillmere {
 
 std::span<const nimbra::EmbeddedFile> EmbeddedResources() {
-${qm_table_body}}
+    static const nimbra::EmbeddedFile files[] = {
+${qm_file_rows}    };
+    return files;
+}
+
+std::span<const nimbra::EmbeddedFile> EmbeddedIcons() {
+    static const nimbra::EmbeddedFile icons[] = {
+${qm_icon_rows}    };
+    return icons;
+}
 
 }  // namespace quillmere
 ")
-if(qm_count EQUAL 0)
-  file(GENERATE OUTPUT "${qm_asm}" CONTENT ".section .note.GNU-stack,\"\",@progbits\n")
-  set_source_files_properties("${qm_asm}" PROPERTIES GENERATED TRUE)
-else()
-  embed_files("${qm_asm}" ${qm_embed_args})
-endif()
+embed_files("${qm_asm}" ${qm_embed_args})
 
 add_library(quillmere_resources STATIC "${qm_asm}" "${qm_table}")
 target_link_libraries(quillmere_resources PUBLIC nimbra_host)

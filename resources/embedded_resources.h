@@ -7,9 +7,9 @@
 
 namespace quillmere {
 
-// Front-end files under their resource numbers, and the icon images under 101.
+// The served files, under their web paths.
 std::span<const nimbra::EmbeddedFile> EmbeddedResources();
-
-inline constexpr int kIconGroup = 101;
+// The application icon in every size drawn, as PNG.
+std::span<const nimbra::EmbeddedFile> EmbeddedIcons();
 
 }  // namespace quillmere

@@ -1,11 +1,12 @@
 #include "speech/viseme.h"
 
+#include "base/ascii.h"
+
 namespace quillmere {
 namespace {
 
 int visemeOf(unsigned char byte) {
-    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
-    switch (byte) {
+    switch (nimbra::AsciiLower(static_cast<char>(byte))) {
         case 'a':
         case 'e':
             return 1;

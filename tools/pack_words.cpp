@@ -6,17 +6,18 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
+
+#include "base/handle.h"
 
 namespace {
 
 constexpr time_t kFixedTime = 946684800;  // 2000-01-01, any fixed date after 1980 will do
 
-struct ZipDiscard {
-    void operator()(zip_t* archive) const { zip_discard(archive); }
-};
-using ZipPtr = std::unique_ptr<zip_t, ZipDiscard>;
+void discardZip(zip_t* archive) {
+    zip_discard(archive);
+}
+using ZipPtr = nimbra::Handle<zip_t*, discardZip, nullptr>;
 
 int Fail(const std::string& what, zip_t* archive) {
     std::fprintf(stderr, "pack_words: %s: %s\n", what.c_str(),

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/file_io.h"
+#include "base/file_io.h"
 #include "host/gtk/app_window.h"
 #include "host/resource_response.h"
 
@@ -11,9 +11,8 @@ namespace nimbra {
 namespace {
 
 void Finish(WebKitURISchemeRequest* request, const ResourceResponse& response) {
-    GBytes* bytes = g_bytes_new(response.bytes.data(), response.bytes.size());
-    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
-    g_bytes_unref(bytes);
+    GBytesPtr bytes(g_bytes_new(response.bytes.data(), response.bytes.size()));
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> answer(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.bytes.size())));
     webkit_uri_scheme_response_set_status(answer.get(), 200, "OK");
@@ -65,9 +64,8 @@ void AppWindow::ServeRequest(WebKitURISchemeRequest* request) {
             return;
         }
     }
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri.c_str());
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorPtr error(g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Not found: %s", uri.c_str()));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 }  // namespace nimbra

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "host/app_paths.h"
+#include "base/app_paths.h"
 #include "host/diagnostics.h"
 
 namespace nimbra {
@@ -16,6 +16,18 @@ constexpr const char* kNoDisplayMessage =
     "    xvfb-run -a quillmere\n";
 
 }  // namespace
+
+void ShowStartupNotice(const std::string& title, const std::string& text) {
+    if (!gtk_init_check(nullptr, nullptr)) {
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        return;
+    }
+    GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO,
+                                               GTK_BUTTONS_OK, "%s", text.c_str());
+    gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
+    gtk_dialog_run(GTK_DIALOG(dialog));
+    gtk_widget_destroy(dialog);
+}
 
 std::unique_ptr<PlatformWindow> CreatePlatformWindow(const AppConfig& config,
                                                      CommandRegistry& registry, VirtualFS& vfs,
@@ -172,20 +184,18 @@ gboolean AppWindow::OnLayoutTimer(gpointer self) {
 void AppWindow::OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y,
                                    GtkSelectionData* data, guint, guint time, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
-    gchar** uris = gtk_selection_data_get_uris(data);
+    GStrvPtr uris(gtk_selection_data_get_uris(data));
     bool emitted = false;
-    if (uris && uris[0]) {
+    if (uris && uris.get()[0]) {
         // The first file only; other kinds of URI carry no local path and emit nothing.
-        if (gchar* path = g_filename_from_uri(uris[0], nullptr, nullptr)) {
-            GCharPtr utf8(g_filename_to_utf8(path, -1, nullptr, nullptr, nullptr));
-            g_free(path);
+        if (GCharPtr path(g_filename_from_uri(uris.get()[0], nullptr, nullptr)); path) {
+            GCharPtr utf8(g_filename_to_utf8(path.get(), -1, nullptr, nullptr, nullptr));
             if (utf8) {
                 w->registry_.Emit("file-dropped", Json{{"path", utf8.get()}, {"x", x}, {"y", y}});
                 emitted = true;
             }
         }
     }
-    g_strfreev(uris);
     gtk_drag_finish(context, emitted, FALSE, time);
 }
 

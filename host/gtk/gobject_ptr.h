@@ -1,50 +1,38 @@
-// Owners for GLib and GObject references.
+// Owners for GLib and GObject references, on the one handle template.
 #pragma once
 
 #include <glib-object.h>
 
-#include <utility>
+#include "base/handle.h"
 
 namespace nimbra {
 
+template <typename T>
+void UnrefObject(T* object) {
+    g_object_unref(object);
+}
+
+inline void FreeGChars(gchar* text) {
+    g_free(text);
+}
+inline void FreeStrv(gchar** list) {
+    g_strfreev(list);
+}
+inline void UnrefBytes(GBytes* bytes) {
+    g_bytes_unref(bytes);
+}
+inline void FreeError(GError* error) {
+    g_error_free(error);
+}
+
 // Holds one reference to a GObject; adopts a reference passed in, unrefs it at the end.
 template <typename T>
-class GObjectPtr {
-  public:
-    GObjectPtr() = default;
-    explicit GObjectPtr(T* adopted) : ptr_(adopted) {}
-    GObjectPtr(GObjectPtr&& other) noexcept : ptr_(std::exchange(other.ptr_, nullptr)) {}
-    GObjectPtr& operator=(GObjectPtr&& other) noexcept {
-        if (this != &other) reset(std::exchange(other.ptr_, nullptr));
-        return *this;
-    }
-    GObjectPtr(const GObjectPtr&) = delete;
-    GObjectPtr& operator=(const GObjectPtr&) = delete;
-    ~GObjectPtr() { reset(); }
-
-    T* get() const { return ptr_; }
-    explicit operator bool() const { return ptr_ != nullptr; }
-    void reset(T* adopted = nullptr) {
-        if (ptr_) g_object_unref(ptr_);
-        ptr_ = adopted;
-    }
-
-  private:
-    T* ptr_ = nullptr;
-};
+using GObjectPtr = Handle<T*, UnrefObject<T>, nullptr>;
 
 // A g_free'd string.
-class GCharPtr {
-  public:
-    explicit GCharPtr(gchar* adopted) : ptr_(adopted) {}
-    GCharPtr(const GCharPtr&) = delete;
-    GCharPtr& operator=(const GCharPtr&) = delete;
-    ~GCharPtr() { g_free(ptr_); }
-    const gchar* get() const { return ptr_; }
-    explicit operator bool() const { return ptr_ != nullptr; }
-
-  private:
-    gchar* ptr_;
-};
+using GCharPtr = Handle<gchar*, FreeGChars, nullptr>;
+using GStrvPtr = Handle<gchar**, FreeStrv, nullptr>;
+using GBytesPtr = Handle<GBytes*, UnrefBytes, nullptr>;
+using GErrorPtr = Handle<GError*, FreeError, nullptr>;
 
 }  // namespace nimbra

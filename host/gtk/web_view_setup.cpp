@@ -1,12 +1,14 @@
 #include <nlohmann/json.hpp>
 
+#include <cstdio>
 #include <string>
 
 #include "host/app_origin.h"
-#include "host/app_paths.h"
+#include "base/app_paths.h"
+#include "base/ascii.h"
 #include "host/gtk/app_window.h"
 #include "host/init_script.h"
-#include "host/json_read.h"
+#include "base/json_read.h"
 #include "host/web_message.h"
 
 extern "C" const char nimbra_page_shim[];
@@ -27,7 +29,8 @@ std::string Embedded(const char* begin, const char* end) {
 
 void AddDocumentStartScript(WebKitUserContentManager* content, const std::string& source,
                             const char* world) {
-    static const gchar* const kAllow[] = {"app://quillmere/*", nullptr};
+    static const std::string kPattern = std::string(kAppOrigin) + "/*";
+    static const gchar* const kAllow[] = {kPattern.c_str(), nullptr};
     WebKitUserScript* script =
         world
             ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -41,9 +44,7 @@ void AddDocumentStartScript(WebKitUserContentManager* content, const std::string
 
 std::string SchemeOf(const std::string& uri) {
     const auto colon = uri.find(':');
-    std::string scheme = colon == std::string::npos ? "" : uri.substr(0, colon);
-    for (char& c : scheme) c = static_cast<char>(g_ascii_tolower(c));
-    return scheme;
+    return AsciiLower(colon == std::string::npos ? std::string_view() : std::string_view(uri).substr(0, colon));
 }
 
 }  // namespace
@@ -57,13 +58,14 @@ void AppWindow::CreateWebView() {
                                         "base-cache-directory", (base / "cache").c_str(), nullptr));
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
 
-    frontendFolder_ = FindFrontendFolder(ExecutableDir());
+    frontendFolder_ = TrustedStaticFolder(config_.staticFolder);
     webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(),
                                            OnAppScheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
     // Secure and CORS-enabled; not "local", which breaks module scripts.
-    webkit_security_manager_register_uri_scheme_as_secure(security, "app");
-    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, "app");
+    const std::string scheme(kAppScheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
     if (options_.automation) {
         webkit_web_context_set_automation_allowed(context_.get(), TRUE);
@@ -178,9 +180,12 @@ GtkWidget* AppWindow::OnCreate(WebKitWebView*, WebKitNavigationAction*, gpointer
 
 void AppWindow::OnAutomationStarted(WebKitWebContext*, WebKitAutomationSession* session,
                                     gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
     WebKitApplicationInfo* info = webkit_application_info_new();
-    webkit_application_info_set_name(info, "quillmere");
-    webkit_application_info_set_version(info, 1, 0, 0);
+    webkit_application_info_set_name(info, w->config_.name.c_str());
+    unsigned v[3] = {0, 0, 0};
+    std::sscanf(w->config_.version.c_str(), "%u.%u.%u", &v[0], &v[1], &v[2]);
+    webkit_application_info_set_version(info, v[0], v[1], v[2]);
     webkit_automation_session_set_application_info(session, info);
     webkit_application_info_unref(info);
     g_signal_connect(session, "create-web-view", G_CALLBACK(OnAutomationCreateWebView), self);

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "host/boot_log.h"
+#include "base/boot_log.h"
 #include "temp_dir.h"
 
 namespace nimbra {

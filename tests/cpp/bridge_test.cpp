@@ -190,7 +190,7 @@ TEST(CommandRegistryTest, EventFromAHandlerRunsAfterItsReply) {
 }  // namespace nimbra
 
 #include "host/init_script.h"
-#include "host/json_read.h"
+#include "base/json_read.h"
 
 namespace nimbra {
 namespace {

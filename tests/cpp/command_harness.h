@@ -36,11 +36,7 @@ class CommandHarness {
         service_.reset();
         service_ = std::make_unique<quillmere::WordService>(
             vfs_, [this] { return dataDir_ / "Quillmere" / "words.json"; }, [this] { return now; });
-        service_->wordsDir = wordsDir_;
-        service_->scanBooks(wordsDir_);
-        service_->progressFile.load();
-        const std::string start = service_->chooseStartBook();
-        if (!start.empty()) service_->activateBook(start);
+        service_->start(wordsDir_);
         registry_->SetScriptRunner([this](const std::string& s) { page.push_back("event " + s); });
         quillmere::registerCommands({*service_, *registry_, window});
     }

@@ -25,7 +25,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["book"], "cet6");
     EXPECT_EQ(boot["bookName"], "六级 CET-6");
     EXPECT_EQ(boot["chapter"], 1);
-    EXPECT_EQ(boot["total"], app.service().activeBook.entries.size());
+    EXPECT_EQ(boot["total"], app.service().activeBook().entries.size());
     EXPECT_EQ(boot["mastered"], 0);
     EXPECT_EQ(boot["settings"]["lastBook"], "cet6");
     EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon"}));
@@ -58,7 +58,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(word["spelling"], id);
     EXPECT_TRUE(HasChinese(word["meaning"])) << word.dump();
     EXPECT_EQ(word["length"], id.size());
-    EXPECT_EQ(word["slot"], app.service().pool.size());  // a word never seen
+    EXPECT_EQ(word["slot"], app.service().activeBook().entries.size());  // a word never seen
     EXPECT_EQ(word["mode"], "spelling");
 
     // A wrong answer, then the right one; each is saved and announced before its reply.
@@ -100,19 +100,19 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     Json saved = app.SavedDocument();
     EXPECT_EQ(saved["words"][id]["reps"], 1);
     EXPECT_EQ(saved["words"][id]["lapses"], 0);
-    EXPECT_EQ(saved["words"][id]["book"], "");  // claimed by a book at the next load
+    EXPECT_EQ(saved["words"][id]["book"], "cet4");  // the book where the word was first met
     EXPECT_EQ(saved["books"]["cet4"],
               (Json{{"chapter", 1}, {"mastered", 1}, {"total", cet4Total}}));
     EXPECT_EQ(app.Events("progress.saved").back(), (Json{{"at", app.now}}));
 
     // Known, skip, statistics.
-    std::string other = app.service().pool.at(app.service().pool.size() / 2);
-    if (other == id) other = app.service().pool.at(app.service().pool.size() / 2 + 1);
+    std::string other = app.service().activeBook().entries.at(app.service().total() / 2).spelling;
+    if (other == id) other = app.service().activeBook().entries.at(app.service().total() / 2 + 1).spelling;
     EXPECT_EQ(app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
               (Json{{"ok", true}, {"mastered", 2}, {"total", cet4Total}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);
     EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}), (Json{{"ok", true}}));
-    EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);  // a skip is not saved by itself
+    EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // a skip is saved at once
     EXPECT_EQ(app.Invoke("stats.get"), (Json{{"today", 0},
                                              {"accuracy", 0.0},
                                              {"combo", 0},
@@ -120,29 +120,29 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                                              {"total", cet4Total},
                                              {"wpm", 0}}));
 
-    // A wrong type: the library's own message, the earlier member kept in memory, nothing saved.
+    // A wrong type: the library's own message, and no member applied, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
     EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
               (Json{{"error",
                      "Exception: [json.exception.type_error.302] type must be boolean, "
                      "but is string"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
-    EXPECT_EQ(app.Invoke("settings.get")["accent"], "en-GB");
-    EXPECT_EQ(app.Invoke("settings.set", {{"sound", false}, {"lastBook", "gre"}})["sound"], false);
+    EXPECT_EQ(app.Invoke("settings.get")["accent"], "en-US");
+    EXPECT_EQ(app.Invoke("settings.set",
+                         {{"sound", false}, {"accent", "en-GB"}, {"lastBook", "gre"}})["sound"],
+              false);
 
     app.now += 50;
     Json saveReply = app.Invoke("progress.save");
     EXPECT_EQ(saveReply,
               (Json{{"ok", true}, {"path", app.ProgressPath().string()}, {"at", app.now}}));
-    EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // the skip went out now
+    EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);
 
     // A restart finds the same state.
-    quillmere::ProgressStore storeBefore = app.service().store;
-    // Activating the book at start refreshes its summary, which the skip had left behind.
-    storeBefore.books["cet4"]["mastered"] = 1;
+    quillmere::ProgressStore storeBefore = app.service().store();
     app.Start();
-    EXPECT_EQ(app.service().activeBook.id, "cet4");
-    quillmere::ProgressStore storeAfter = app.service().store;
+    EXPECT_EQ(app.service().activeBook().id, "cet4");
+    quillmere::ProgressStore storeAfter = app.service().store();
     storeAfter.lastSavedAt = storeBefore.lastSavedAt;
     EXPECT_EQ(storeAfter.settings, storeBefore.settings);
     EXPECT_EQ(storeAfter.books, storeBefore.books);
@@ -162,7 +162,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(saved["settings"]["accent"], "en-GB");
     app.Start();
     EXPECT_EQ(app.Invoke("stats.get")["mastered"], 0);
-    EXPECT_EQ(app.service().activeBook.id, "cet4");
+    EXPECT_EQ(app.service().activeBook().id, "cet4");
 }
 
 }  // namespace

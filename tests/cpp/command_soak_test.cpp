@@ -106,7 +106,8 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
     const std::filesystem::path dir = pattern;
     {
         testing_support::CommandHarness app(dir);
-        const std::vector<std::string> pool = app.service().pool;  // cet6 at start
+        std::vector<std::string> pool;  // cet6 at start
+        for (const auto& entry : app.service().activeBook().entries) pool.push_back(entry.spelling);
         Arguments gen(pool);
         static const char* kCommands[] = {
             "word.grade",   "word.grade",    "word.grade",   "word.known",  "word.skip",
@@ -134,13 +135,13 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
         std::printf(
             "soak: %d commands, %d answered with an error object, %zu records at the end;"
             " RSS%s\n",
-            kTotal, errors, app.service().store.words.size(), rss.c_str());
+            kTotal, errors, app.service().store().words.size(), rss.c_str());
 
         ASSERT_EQ(app.Invoke("progress.save")["ok"], true);
         quillmere::ProgressStore reread;
         quillmere::ProgressFile file(reread, [&] { return app.ProgressPath(); });
         ASSERT_TRUE(file.load());
-        quillmere::ProgressStore expected = app.service().store;
+        quillmere::ProgressStore expected = app.service().store();
         for (auto& [id, record] : expected.words) record.lastMs = record.bestMs = 0;
         reread.lastSavedAt = expected.lastSavedAt;
         EXPECT_EQ(reread.settings, expected.settings);

@@ -29,14 +29,14 @@ class CommandsTest : public ::testing::Test {
 };
 
 TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
-    const std::string before = app->service().activeBook.id;
+    const std::string before = app->service().activeBook().id;
     for (const Json& args :
          {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}}, Json{{"id", "nope"}}}) {
         EXPECT_EQ(app->Invoke("book.switch", args), (Json{{"ok", false}, {"error", "not found"}}));
     }
     fs::remove(words() / "cet4.txt");  // listed at start, gone now
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}})["ok"], false);
-    EXPECT_EQ(app->service().activeBook.id, before);
+    EXPECT_EQ(app->service().activeBook().id, before);
     EXPECT_FALSE(fs::exists(app->ProgressPath()));  // nothing saved
     EXPECT_TRUE(app->Events("book.changed").empty());
     EXPECT_NE(app->Invoke("word.next")["id"], "");
@@ -50,7 +50,7 @@ TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
 TEST_F(CommandsTest, BookSwitchPassesTheChapterOnlyInTheEvent) {
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}, {"chapter", 3.7}})["total"], 2);
     EXPECT_EQ(app->Events("book.changed").at(0)["chapter"], 3);
-    EXPECT_EQ(app->service().store.books.at("cet4")["chapter"], 1);
+    EXPECT_EQ(app->service().store().books.at("cet4")["chapter"], 1);
     app->Invoke("book.switch", {{"id", "cet4"}, {"chapter", true}});
     EXPECT_EQ(app->Events("book.changed").at(1)["chapter"], 1);
 }
@@ -93,8 +93,8 @@ TEST_F(CommandsTest, StartBookChoice) {
         WriteFile(d.path() / "data" / "Quillmere" / "words.json",
                   std::string(R"({"settings":{"lastBook":")") + c.lastBook + "\"}}");
         CommandHarness h(d.path() / "data", (d.path() / "w").string());
-        EXPECT_EQ(h.service().activeBook.id, c.expected);
-        EXPECT_EQ(h.service().store.settings.lastBook, c.lastBook);  // the choice writes nothing
+        EXPECT_EQ(h.service().activeBook().id, c.expected);
+        EXPECT_EQ(h.service().store().settings.lastBook, c.lastBook);  // the choice writes nothing
     }
 }
 
@@ -136,24 +136,70 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
     EXPECT_EQ(r["combo"], 0);
     EXPECT_EQ(r["motif"], 1);
-    // A wrong "combo" fails after the answer was graded and saved.
-    r = app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"combo", "x"}});
-    EXPECT_TRUE(r.contains("error"));
-    EXPECT_EQ(app->SavedDocument()["words"]["beta"]["reps"], 1);
-    // A wrong "slot" fails before anything changes.
-    r = app->Invoke("word.grade", {{"id", "gamma"}, {"slot", "1"}});
-    EXPECT_TRUE(r.contains("error"));
-    EXPECT_EQ(app->service().engine.find("gamma"), nullptr);
+    // Every argument is checked before anything changes.
+    struct Bad {
+        Json args;
+        const char* error;
+    };
+    const Bad bad[] = {
+        {{{"id", "beta"}, {"typed", "beta"}, {"combo", "x"}},
+         "Exception: [json.exception.type_error.302] type must be number, but is string"},
+        {{{"id", "beta"}, {"slot", "1"}},
+         "Exception: [json.exception.type_error.302] type must be number, but is string"},
+        {{{"id", "beta"}, {"typed", 5}},
+         "Exception: [json.exception.type_error.302] type must be string, but is number"},
+        {{{"id", "beta"}, {"hints", "2"}},
+         "Exception: [json.exception.type_error.302] type must be number, but is string"},
+        {{{"typed", ""}}, "Exception: word.grade needs the word's id"},
+        {nullptr, "Exception: [json.exception.type_error.306] cannot use value() with null"},
+    };
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.args.dump());
+        EXPECT_EQ(app->Invoke("word.grade", b.args), (Json{{"error", b.error}}));
+    }
+    EXPECT_EQ(app->service().record("beta"), nullptr);
+    EXPECT_EQ(app->service().record(""), nullptr);
 
     const auto savesBefore = app->Events("progress.saved").size();
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
-              (Json{{"ok", true}, {"mastered", 2}, {"total", 2}}));
+              (Json{{"ok", true}, {"mastered", 1}, {"total", 2}}));
+    EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
     EXPECT_EQ(app->Events("progress.saved").size(), savesBefore);
+    EXPECT_EQ(app->service().record(""), nullptr);  // an empty id records nothing
 
-    app->Invoke("word.grade", {{"typed", ""}});  // an empty id is graded under ""
-    EXPECT_NE(app->service().engine.find(""), nullptr);
+    // A word outside the book has its record, but the book counts only its own words.
     app->Invoke("word.known", {{"id", "notInBook"}});
-    EXPECT_EQ(app->Invoke("stats.get")["mastered"], 4);  // "", alpha, beta, notInBook
+    EXPECT_EQ(app->service().record("notInBook")->mastery, 2);
+    EXPECT_EQ(app->service().record("notInBook")->book, "");
+    EXPECT_EQ(app->Invoke("stats.get")["mastered"], 1);
+}
+
+// Hints weigh like wrong keys: a word revealed by hints is not a clean, mastered answer.
+TEST_F(CommandsTest, HintsCountAsErrors) {
+    struct Case {
+        Json args;
+        int q;
+        double accuracy;
+    };
+    const Case cases[] = {
+        {{{"errorCount", 0}, {"hints", 0}}, 5, 1.0},
+        {{{"errorCount", 0}, {"hints", 1}}, 3, 1.0 - 1.0 / 6},
+        {{{"errorCount", 1}, {"hints", 1}}, 2, 1.0 - 2.0 / 6},
+        {{{"errorCount", 0}, {"hints", 5}}, 2, 1.0 - 5.0 / 6},
+        {{{"errorCount", 0}, {"hints", 2147483647}, {"elapsedMs", 1}}, 2, 0.0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.dump());
+        const std::string id = "wordy" + std::to_string(n++);  // six letters, a fresh record
+        Json args = c.args;
+        args["id"] = id;
+        args["typed"] = id;
+        const Json r = app->Invoke("word.grade", args);
+        EXPECT_EQ(r["q"], c.q);
+        EXPECT_DOUBLE_EQ(app->service().record(id)->accuracy, c.accuracy);
+        EXPECT_EQ(r["mastery"] == 2, c.q >= 4);
+    }
 }
 
 TEST_F(CommandsTest, FailedSaveSendsNoEventButKeepsTheChange) {
@@ -169,17 +215,34 @@ TEST_F(CommandsTest, FailedSaveSendsNoEventButKeepsTheChange) {
 }
 
 TEST_F(CommandsTest, SettingsSet) {
-    EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}, {"accent", "zh-CN"}}),
-              (Json{{"accent", "zh-CN"},
+    EXPECT_EQ(app->Invoke("settings.set", {{"mode", "dictation"}, {"accent", "en-GB"}}),
+              (Json{{"accent", "en-GB"},
                     {"alwaysOnTop", false},
                     {"comboBonus", true},
                     {"lastBook", "cet6"},
-                    {"mode", "meaning"},
+                    {"mode", "dictation"},
                     {"sound", true}}));
-    EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "meaning");
+    EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "dictation");
     app->Invoke("settings.set", {{"lastBook", "cet4"}});
     EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
-    EXPECT_EQ(app->Invoke("settings.set", "not an object")["mode"], "meaning");
+    EXPECT_EQ(app->Invoke("settings.set", "not an object")["mode"], "dictation");
+
+    // All or nothing: one bad member and none is applied or saved.
+    const std::string before = testing_support::ReadFile(app->ProgressPath());
+    const Json refused[] = {
+        {{"mode", "evil-mode"}, {"accent", "fr-FR"}, {"sound", "yes"}},
+        {{"sound", false}, {"mode", "meaning"}},
+        {{"sound", false}, {"accent", "zh-CN"}},
+        {{"sound", false}, {"accent", std::string(50 << 20, 'x')}},
+        {{"sound", false}, {"comboBonus", 1}},
+    };
+    for (const Json& args : refused) {
+        SCOPED_TRACE(args.dump().substr(0, 80));
+        EXPECT_TRUE(app->Invoke("settings.set", args).contains("error"));
+        EXPECT_EQ(app->Invoke("settings.get")["sound"], true);
+        EXPECT_EQ(app->Invoke("settings.get")["mode"], "dictation");
+        EXPECT_EQ(testing_support::ReadFile(app->ProgressPath()), before);
+    }
     EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],
               "Exception: [json.exception.type_error.302] type must be string, but is null");
     app->Invoke("settings.set", {{"alwaysOnTop", true}});

@@ -10,52 +10,39 @@
 namespace quillmere {
 namespace {
 
-using Json = nlohmann::json;
 constexpr std::int64_t kNow = 1'700'000'000;
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 
 TEST(JudgeAnswerTest, QualityAndAccuracy) {
     struct Case {
         const char* id;
-        Json args;
+        const char* typed;
+        int errors;
+        double elapsedMs;
         bool correct;
         int q;
         double accuracy;
     };
     const Case cases[] = {
-        {"apple", {{"typed", "apple"}, {"errorCount", 0}, {"elapsedMs", 4000}}, true, 5, 1.0},
-        {"apple", {{"typed", "apple"}, {"errorCount", 0}, {"elapsedMs", 4000.5}}, true, 4, 1.0},
-        {"apple", {{"typed", "apple"}, {"errorCount", -3}, {"elapsedMs", 1}}, true, 5, 1.6},
-        {"apple", {{"typed", "apple"}, {"errorCount", 1}}, true, 3, 0.8},
-        {"apple", {{"typed", "apple"}, {"errorCount", 8}}, true, 2, 0.0},
-        {"apple", {{"typed", "Apple"}, {"errorCount", 1}}, false, 3, 0.0},
-        {"apple", {{"typed", "apple "}}, false, 3, 0.0},
-        {"apple", {{"typed", "appl"}, {"errorCount", 2}}, false, 2, 0.0},
-        {"apple", Json::object(), false, 3, 0.0},
-        {"", Json::object(), true, 5, 1.0},
-        {"", {{"elapsedMs", 0.5}}, true, 4, 1.0},
-        {"苹果", {{"typed", "苹果"}, {"errorCount", 1}}, true, 3, 1.0 - 1.0 / 6.0},
-        {"apple", {{"typed", "apple"}, {"errorCount", 1.9}}, true, 3, 0.8},
-        {"apple", {{"typed", "apple"}, {"errorCount", true}}, true, 3, 0.8},
+        {"apple", "apple", 0, 4000, true, 5, 1.0},
+        {"apple", "apple", 0, 4000.5, true, 4, 1.0},
+        {"apple", "apple", -3, 1, true, 5, 1.6},
+        {"apple", "apple", 1, 0, true, 3, 0.8},
+        {"apple", "apple", 8, 0, true, 2, 0.0},
+        {"apple", "Apple", 1, 0, false, 3, 0.0},
+        {"apple", "apple ", 0, 0, false, 3, 0.0},
+        {"apple", "appl", 2, 0, false, 2, 0.0},
+        {"apple", "", 0, 0, false, 3, 0.0},
+        {"", "", 0, 0, true, 5, 1.0},
+        {"", "", 0, 0.5, true, 4, 1.0},
+        {"苹果", "苹果", 1, 0, true, 3, 1.0 - 1.0 / 6.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.id) + " " + c.args.dump());
-        const Json r = judgeAnswer(c.args, c.id);
-        EXPECT_EQ(r["correct"], c.correct);
-        EXPECT_EQ(r["q"], c.q);
-        EXPECT_DOUBLE_EQ(r["accuracy"].get<double>(), c.accuracy);
-    }
-}
-
-TEST(JudgeAnswerTest, WrongTypesFailWithTheLibrarysError) {
-    EXPECT_THROW(judgeAnswer({{"errorCount", "2"}}, "a"), Json::type_error);
-    EXPECT_THROW(judgeAnswer({{"typed", 5}}, "a"), Json::type_error);
-    EXPECT_THROW(judgeAnswer(nullptr, "a"), Json::type_error);
-    try {
-        judgeAnswer({{"errorCount", "2"}}, "a");
-    } catch (const Json::type_error& e) {
-        EXPECT_STREQ(e.what(),
-                     "[json.exception.type_error.302] type must be number, but is string");
+        SCOPED_TRACE(std::string(c.id) + " typed " + c.typed);
+        const Judgement r = judgeAnswer(c.typed, c.id, c.errors, c.elapsedMs);
+        EXPECT_EQ(r.correct, c.correct);
+        EXPECT_EQ(r.quality, c.q);
+        EXPECT_DOUBLE_EQ(r.accuracy, c.accuracy);
     }
 }
 
@@ -66,10 +53,11 @@ struct Step {
 };
 
 std::vector<Step> Schedule(const std::vector<int>& qualities) {
-    PracticeEngine engine([] { return kNow; });
+    WordRecords records;
+    PracticeEngine engine(records, [] { return kNow; });
     std::vector<Step> steps;
     for (int q : qualities) {
-        engine.grade("w", q, 1.0, 0);
+        engine.grade("w", q, 1.0, 0, "b");
         const WordProgress& p = *engine.find("w");
         EXPECT_EQ(p.nextDue, kNow + p.interval * 86400LL);
         steps.push_back({p.interval, p.ease, p.mastery});
@@ -105,10 +93,11 @@ TEST(PracticeEngineTest, WorkedSequences) {
 }
 
 TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
-    PracticeEngine engine([] { return kNow; });
-    for (int i = 0; i < 3; ++i) engine.grade("w", 5, 1.0, 7);
+    WordRecords records;
+    PracticeEngine engine(records, [] { return kNow; });
+    for (int i = 0; i < 3; ++i) engine.grade("w", 5, 1.0, 7, "b");
     const double ease = engine.find("w")->ease;
-    engine.grade("w", 2, 0.0, 9);
+    engine.grade("w", 2, 0.0, 9, "b");
     WordProgress p = *engine.find("w");
     EXPECT_EQ(p.mastery, 1);
     EXPECT_EQ(p.reps, 0);
@@ -118,24 +107,21 @@ TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
     EXPECT_EQ(p.ease, ease);
     EXPECT_EQ(p.slot, 7);                // the first slot sticks
     EXPECT_DOUBLE_EQ(p.accuracy, 0.75);  // (3 × 1 + 0) / 4
-    engine.grade("w", 3, 0.5, 0);
+    engine.grade("w", 3, 0.5, 0, "b");
     EXPECT_DOUBLE_EQ(engine.find("w")->accuracy, 0.5);  // reps was 0: replaces
     EXPECT_EQ(engine.find("w")->lapses, 0);
 
-    engine.grade("new", 1, 0.0, 0);  // a skip on a new word
+    engine.grade("new", 1, 0.0, 0, "cet6");  // a skip on a new word
     EXPECT_EQ(engine.find("new")->mastery, 0);
     EXPECT_EQ(engine.find("new")->slot, 0);
-    EXPECT_EQ(engine.find("new")->book, "");
-    engine.grade("", 5, 1.0, 0);
-    EXPECT_NE(engine.find(""), nullptr);
+    EXPECT_EQ(engine.find("new")->book, "cet6");  // met in this book
+    EXPECT_EQ(&records.at("new"), engine.find("new"));  // the caller's records, updated in place
 }
 
 TEST(PracticeEngineTest, MarkKnown) {
-    PracticeEngine engine([] { return kNow; });
-    engine.bookId = "cet4";
-    engine.markKnown("", 3);
-    EXPECT_EQ(engine.find(""), nullptr);
-    engine.markKnown("fresh", 3);
+    WordRecords store;
+    PracticeEngine engine(store, [] { return kNow; });
+    engine.markKnown("fresh", 3, "cet4");
     WordProgress p = *engine.find("fresh");
     EXPECT_EQ(p.book, "cet4");
     EXPECT_EQ(p.slot, 3);
@@ -145,13 +131,12 @@ TEST(PracticeEngineTest, MarkKnown) {
     EXPECT_EQ(p.nextDue, kNow + 21 * 86400);
     EXPECT_EQ(p.ease, 2.5);
 
-    WordRecords store;
     store["long"] = WordProgress{.book = "cet4", .reps = 5, .lapses = 2, .interval = 40};
     store["short"] =
         WordProgress{.book = "cet4", .slot = 8, .reps = 1, .interval = 3, .accuracy = 0.5};
-    engine.loadBook(store);
-    engine.markKnown("long", 1);
-    engine.markKnown("short", 1);
+    engine.markKnown("long", 1, "cet6");
+    engine.markKnown("short", 1, "cet6");
+    EXPECT_EQ(engine.find("long")->book, "cet4");  // never relabelled
     EXPECT_EQ(engine.find("long")->interval, 40);
     EXPECT_EQ(engine.find("long")->reps, 5);
     EXPECT_EQ(engine.find("long")->lapses, 0);
@@ -161,22 +146,15 @@ TEST(PracticeEngineTest, MarkKnown) {
     EXPECT_EQ(engine.find("short")->accuracy, 0.5);
 }
 
-TEST(PracticeEngineTest, LoadBookClaimsUnownedRecordsAndCountsMastery) {
+TEST(PracticeEngineTest, ARecordWithoutABookIsClaimedByTheFirstAnswer) {
     WordRecords store;
-    store["a"] = WordProgress{.book = "cet4", .mastery = 2};
-    store["b"] = WordProgress{.book = "", .mastery = 2};
-    store["c"] = WordProgress{.book = "cet6", .mastery = 2};
-    store["d"] = WordProgress{.book = "cet4", .mastery = 1};
-    PracticeEngine engine;
-    engine.bookId = "cet4";
-    engine.loadBook(store);
-    const WordRecords records = engine.records();
-    ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records.at("b").book, "cet4");
-    EXPECT_EQ(store.at("b").book, "");  // the store is not changed
-    EXPECT_EQ(engine.masteredCount(), 2);
-    engine.loadBook({});
-    EXPECT_EQ(engine.masteredCount(), 0);
+    store["a"] = WordProgress{.book = "", .mastery = 2, .reps = 3};
+    PracticeEngine engine(store, [] { return kNow; });
+    EXPECT_TRUE(engine.isMastered("a"));
+    EXPECT_FALSE(engine.isMastered("missing"));
+    engine.grade("a", 5, 1.0, 0, "cet4");
+    EXPECT_EQ(store.at("a").book, "cet4");
+    EXPECT_EQ(store.at("a").reps, 4);  // the same record goes on
 }
 
 // Due times stay representable in 32 bits and never wrap, whatever the record holds.
@@ -197,10 +175,9 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
         {kNow, WordProgress{.book = "", .lapses = kMax}, 2},
     };
     for (const Case& c : cases) {
-        PracticeEngine engine([&] { return c.now; });
         WordRecords store{{"w", c.start}};
-        engine.loadBook(store);
-        engine.grade("w", c.quality, 1.0, 0);
+        PracticeEngine engine(store, [&] { return c.now; });
+        engine.grade("w", c.quality, 1.0, 0, "b");
         const WordProgress& p = *engine.find("w");
         const std::int64_t now32 = std::min<std::int64_t>(c.now, kMax);
         EXPECT_GE(p.nextDue, std::min<std::int64_t>(now32, p.interval > 0 ? now32 : INT32_MIN));
@@ -209,7 +186,7 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
         EXPECT_GE(p.ease, 1.3);
         EXPECT_LE(p.ease, 2.8);
         EXPECT_GE(p.reps, 0);
-        engine.markKnown("w", 0);
+        engine.markKnown("w", 0, "b");
         EXPECT_EQ(static_cast<std::int64_t>(engine.find("w")->nextDue),
                   std::clamp<std::int64_t>(now32 + engine.find("w")->interval * 86400LL, INT32_MIN,
                                            kMax));
@@ -220,9 +197,9 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
 // overflowed the running mean to infinity, which the file cannot hold (written as null).
 TEST(PracticeEngineTest, HugeAccuracyFromAFileStaysFinite) {
     for (double accuracy : {1e308, -1e308, std::numeric_limits<double>::max()}) {
-        PracticeEngine engine([] { return kNow; });
-        engine.loadBook({{"w", WordProgress{.book = "", .reps = kMax - 1, .accuracy = accuracy}}});
-        engine.grade("w", 5, 1.0, 0);
+        WordRecords store{{"w", WordProgress{.book = "", .reps = kMax - 1, .accuracy = accuracy}}};
+        PracticeEngine engine(store, [] { return kNow; });
+        engine.grade("w", 5, 1.0, 0, "b");
         EXPECT_TRUE(std::isfinite(engine.find("w")->accuracy)) << accuracy;
     }
 }

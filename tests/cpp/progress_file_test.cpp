@@ -79,7 +79,10 @@ TEST_F(ProgressFileTest, ReadingRules) {
         {Document("m"), Document("b"), true, "m"},
         {"not json", Document("b"), true, "b"},
         {"", Document("b"), true, "b"},
-        {"[]", Document("b"), true, "cet6"},  // valid, nothing applied, backup not read
+        // Well-formed JSON of another shape is damage, not an empty file.
+        {"[]", Document("b"), true, "b"},
+        {"null", Document("b"), true, "b"},
+        {R"({"words": []})", Document("b"), true, "b"},
         {Document("m") + " trailing {", "-", true, "m"},
         {R"({"settings":{"sound":"yes","lastBook":"m"}})", Document("b"), true, "b"},
         {"-", Document("b"), true, "b"},
@@ -124,7 +127,8 @@ TEST_F(ProgressFileTest, DamagedFilesAreSetAsideBeforeTheFirstSave) {
         EXPECT_FALSE(s.file.load());
         s.store.settings.mode = "new";
         ASSERT_TRUE(s.file.save());
-        EXPECT_EQ(ReadFile(With(".damaged")), "");
+        EXPECT_EQ(ReadFile(With(".damaged")), "older damage");  // never replaced: numbered
+        EXPECT_EQ(ReadFile(With(".damaged.1")), "");
         EXPECT_EQ(ReadFile(With(".bak.damaged")), "[1,");
         EXPECT_FALSE(fs::exists(With(".bak")));
         EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["mode"], "new");
@@ -151,20 +155,18 @@ TEST_F(ProgressFileTest, StaleTemporaryFileIsOverwrittenAndNeverRead) {
     EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "cet6");
 }
 
-TEST_F(ProgressFileTest, NotifiesOnlyAfterASuccessfulSave) {
+TEST_F(ProgressFileTest, AFailedSaveSaysWhyAndKeepsTheTimeOfTheLastGoodOne) {
     Session s(Path());
     s.file.load();
-    std::int32_t seenAt = -1;
-    s.file.saveAndNotify([&] { seenAt = s.store.lastSavedAt; });
-    EXPECT_EQ(seenAt, kNow);
+    ASSERT_TRUE(s.file.save());
+    EXPECT_EQ(s.store.lastSavedAt, kNow);
+    EXPECT_EQ(s.file.lastError(), "");
 
     fs::remove_all(Path().parent_path());  // the folder vanished: saves fail until restart
-    int calls = 0;
     s.store.lastSavedAt = 7;
-    s.file.saveAndNotify([&] { ++calls; });
-    EXPECT_EQ(calls, 0);
     EXPECT_FALSE(s.file.save());
     EXPECT_EQ(s.store.lastSavedAt, 7);
+    EXPECT_NE(s.file.lastError().find("No such file"), std::string::npos) << s.file.lastError();
 }
 
 TEST_F(ProgressFileTest, UnserialisableStoreFailsBeforeAnyFileIsTouched) {

@@ -3,6 +3,7 @@
 #include <random>
 #include <string>
 
+#include "progress/progress_reader.h"
 #include "progress/progress_store.h"
 
 namespace quillmere {
@@ -102,12 +103,16 @@ TEST(ProgressStoreTest, ApplyingDocuments) {
         bool fails;
     };
     const Case cases[] = {
-        {"[]", false},
-        {"\"text\"", false},
-        {"5", false},
-        {"null", false},
+        // Well-formed JSON of another shape is no progress file.
+        {"[]", true},
+        {"\"text\"", true},
+        {"5", true},
+        {"null", true},
+        {R"({"words":[]})", true},
+        {R"({"books":[]})", true},
+        {R"({"books":{},"words":5})", true},
         {R"({"settings":{}})", false},
-        {R"({"books":[],"words":5})", false},
+        {R"({"settings":{},"other":[1,2]})", false},
         {R"({"settings":{"sound":1}})", true},
         {R"({"settings":{"mode":null}})", true},
         {R"({"settings":"x"})", true},
@@ -123,12 +128,16 @@ TEST(ProgressStoreTest, ApplyingDocuments) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
         ProgressStore store = base;
+        ProgressStore read = base;  // the file reader keeps the same rules
         if (c.fails) {
             EXPECT_THROW(store.fromJson(Json::parse(c.document)), Json::type_error);
+            EXPECT_ANY_THROW(readProgressText(c.document, read));
         } else {
             EXPECT_NO_THROW(store.fromJson(Json::parse(c.document)));
+            EXPECT_NO_THROW(readProgressText(c.document, read));
         }
         EXPECT_EQ(store, base);  // a failed document leaves nothing behind
+        EXPECT_EQ(read, base);
     }
     // A bad value late in the document undoes the good ones before it.
     ProgressStore store = base;
@@ -155,16 +164,6 @@ TEST(ProgressStoreTest, BookSummaryKeepsOtherMembers) {
     EXPECT_EQ(store.books["a"], Json::parse(R"({"chapter":1,"mastered":4,"note":"x","total":9})"));
     EXPECT_EQ(store.books["n"], Json::parse(R"({"chapter":1,"mastered":0,"total":2})"));
     EXPECT_EQ(store.books["new"], Json::parse(R"({"chapter":1,"mastered":0,"total":3})"));
-}
-
-TEST(ProgressStoreTest, MergeReplacesWholeRecordsAndKeepsOthers) {
-    ProgressStore store;
-    store.words["a"] = WordProgress{.book = "x", .reps = 3};
-    store.words["b"] = WordProgress{.book = "", .reps = 1};
-    store.mergeRecords({{"a", WordProgress{.book = "cet4"}}, {"c", WordProgress{}}});
-    EXPECT_EQ(store.words.at("a"), WordProgress{.book = "cet4"});
-    EXPECT_EQ(store.words.at("b").reps, 1);
-    EXPECT_EQ(store.words.size(), 3u);
 }
 
 // The direct writer against the JSON library on generated stores.
@@ -260,7 +259,23 @@ TEST(ProgressTextTest, DirectWriterMatchesTheJsonLibrary) {
         RandomStore gen(seed);
         const ProgressStore store = gen.store();
         const std::int64_t at = seed % 2 ? 1'700'000'000'000LL : -5;
-        ASSERT_EQ(serializeProgress(store, at), store.toJson(at).dump(2)) << "seed " << seed;
+        const std::string text = serializeProgress(store, at);
+        ASSERT_EQ(text, store.toJson(at).dump(2)) << "seed " << seed;
+        // The fast reader and the library's reader take the text to the same store.
+        ProgressStore fast, general;
+        bool fastFailed = false, generalFailed = false;
+        try {
+            readProgressText(text, fast);
+        } catch (const std::exception&) {
+            fastFailed = true;
+        }
+        try {
+            general.fromJson(Json::parse(text));
+        } catch (const std::exception&) {
+            generalFailed = true;
+        }
+        ASSERT_EQ(fastFailed, generalFailed) << "seed " << seed;
+        ASSERT_EQ(fast, general) << "seed " << seed;
     }
 }
 

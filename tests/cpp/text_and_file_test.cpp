@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace nimbra {
 namespace {
@@ -25,7 +25,7 @@ TEST(Utf8Test, RepairsEachBadByteAndKeepsGoodSequences) {
 }  // namespace
 }  // namespace nimbra
 
-#include "host/file_io.h"
+#include "base/file_io.h"
 #include "temp_dir.h"
 
 namespace nimbra {

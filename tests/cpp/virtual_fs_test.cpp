@@ -44,24 +44,23 @@ TEST(VirtualFsTest, AddReplacesAndDerivesMime) {
     vfs.Add("/a.js", "first", "");
     vfs.Add("/a.js", "second", "");
     vfs.Add("/b", "data", "text/x-custom");
-    VfsEntry entry;
-    ASSERT_TRUE(vfs.Get("/a.js", entry));
-    EXPECT_EQ(entry.bytes, "second");
-    EXPECT_EQ(entry.mime, "application/javascript");
+    ASSERT_NE(vfs.Find("/a.js"), nullptr);
+    EXPECT_EQ(vfs.Find("/a.js")->bytes, "second");
+    EXPECT_EQ(vfs.Find("/a.js")->mime, "application/javascript");
     ASSERT_NE(vfs.Find("/b"), nullptr);
     EXPECT_EQ(vfs.Find("/b")->mime, "text/x-custom");
     EXPECT_EQ(vfs.Find("/A.js"), nullptr);  // exact, case-sensitive
     EXPECT_EQ(SortedPaths(vfs), (std::vector<std::string>{"/a.js", "/b"}));
 }
 
-TEST(VirtualFsTest, LoadResourcesTakesTableRowsWithBytes) {
+TEST(VirtualFsTest, LoadResourcesTakesRowsWithAWebPathAndBytes) {
     static const char kIndex[] = "<html></html>";
     static const char kZip[] = "PK";
     const EmbeddedFile files[] = {
-        {1000, kIndex, sizeof kIndex - 1},
-        {1008, kIndex, 0},  // empty: skipped
-        {1017, kZip, 2},
-        {4242, kZip, 2},  // not in the table
+        {"/index.html", "text/html", kIndex, sizeof kIndex - 1},
+        {"/js/app.js", "application/javascript", kIndex, 0},  // empty: skipped
+        {"/words.zip", "application/zip", kZip, 2},
+        {"", "image/png", kZip, 2},  // an icon: not served
     };
     VirtualFS vfs;
     vfs.LoadResources(files);
@@ -83,31 +82,19 @@ TEST(VirtualFsTest, LoadFolderMapsRelativePathsAndSkipsEmptyFiles) {
     EXPECT_EQ(vfs.Find("/js/app.js")->mime, "application/javascript");
 }
 
-TEST(VirtualFsTest, FillFallsBackToAFrontendFolderOnlyWithoutResources) {
+// Files missing from memory come from a folder only it is the user's and closed to others.
+TEST(VirtualFsTest, StaticFolderMustBeTrusted) {
     TempDir dir;
-    const auto exeDir = dir.path() / "build" / "bin";
-    std::filesystem::create_directories(exeDir);
-    WriteFile(exeDir / "frontend" / "index.html", "near");
-    {
-        VirtualFS vfs;
-        FillVirtualFS(vfs, {}, exeDir);
-        EXPECT_EQ(vfs.Find("/index.html")->bytes, "near");
-    }
-    // ../../sample/frontend beside a build folder is preferred over ./frontend
-    WriteFile(dir.path() / "sample" / "frontend" / "index.html", "sample");
-    {
-        VirtualFS vfs;
-        FillVirtualFS(vfs, {}, exeDir);
-        EXPECT_EQ(vfs.Find("/index.html")->bytes, "sample");
-    }
-    static const char kEmbedded[] = "embedded";
-    const EmbeddedFile files[] = {{1000, kEmbedded, sizeof kEmbedded - 1}};
-    {
-        VirtualFS vfs;
-        FillVirtualFS(vfs, files, exeDir);
-        EXPECT_EQ(vfs.Find("/index.html")->bytes, "embedded");
-        EXPECT_EQ(vfs.Paths().size(), 1u);
-    }
+    const auto folder = dir.path() / "frontend";
+    std::filesystem::create_directories(folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0755));
+    EXPECT_EQ(TrustedStaticFolder(folder), folder);
+    std::filesystem::permissions(folder, std::filesystem::perms(0777));
+    EXPECT_EQ(TrustedStaticFolder(folder), std::nullopt);
+    EXPECT_EQ(TrustedStaticFolder(dir.path() / "missing"), std::nullopt);
+    EXPECT_EQ(TrustedStaticFolder(""), std::nullopt);
+    WriteFile(dir.path() / "file", "x");
+    EXPECT_EQ(TrustedStaticFolder(dir.path() / "file"), std::nullopt);
 }
 
 }  // namespace

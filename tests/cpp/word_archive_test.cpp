@@ -64,7 +64,8 @@ TEST_F(WordArchiveTest, UnpacksOncePerArchiveSize) {
     EXPECT_EQ(ReadFile(Folder() / "托福.txt"), "b\n");
     EXPECT_EQ(ReadFile(Folder() / "sub" / "x.txt"), "c\n");
     EXPECT_EQ(ReadFile(Folder() / "a.Txt"), "e\n");
-    EXPECT_EQ(ReadFile(Folder() / ".extracted"), std::to_string(zip.size()));
+    const std::string marker = ReadFile(Folder() / ".extracted");
+    EXPECT_EQ(marker.substr(0, marker.find('\n')), std::to_string(zip.size()));
 
     // Marker in place: nothing is written, even a removed list stays removed.
     fs::remove(Folder() / "cet4.txt");
@@ -73,15 +74,39 @@ TEST_F(WordArchiveTest, UnpacksOncePerArchiveSize) {
     EXPECT_FALSE(fs::exists(Folder() / "cet4.txt"));
     EXPECT_EQ(fs::last_write_time(Folder() / "托福.txt"), before);
 
-    // Another size (or a damaged marker): emptied and unpacked anew.
-    for (const char* marker : {"12", "", " 1", "+1"}) {
-        WriteFile(Folder() / ".extracted", marker);
-        WriteFile(Folder() / "stale.txt", "old");
+    // Another size (or a damaged or missing marker): the lists are written anew, and nothing
+    // else in the folder is touched.
+    for (const char* other : {"12", "", " 1", "+1"}) {
+        WriteFile(Folder() / ".extracted", other);
+        WriteFile(Folder() / "mine.txt", "the learner's own");
         EXPECT_EQ(Extract(zip), Folder().string());
         EXPECT_TRUE(fs::exists(Folder() / "cet4.txt"));
-        EXPECT_FALSE(fs::exists(Folder() / "stale.txt"));
-        EXPECT_EQ(ReadFile(Folder() / ".extracted"), std::to_string(zip.size()));
+        EXPECT_EQ(ReadFile(Folder() / "mine.txt"), "the learner's own");
+        EXPECT_EQ(ReadFile(Folder() / ".extracted").substr(0, marker.find('\n')),
+                  std::to_string(zip.size()));
     }
+}
+
+// A built-in list the learner changed is kept aside before the archive's copy replaces it;
+// an unchanged earlier copy of ours is simply replaced.
+TEST_F(WordArchiveTest, AnEditedBuiltInListIsKeptAside) {
+    const std::string v1 = MakeZip({{"cet4.txt", "a\n"}, {"gre.txt", "g\n"}});
+    ASSERT_EQ(Extract(v1), Folder().string());
+    WriteFile(Folder() / "cet4.txt", "a\nmy word\n");
+    const std::string v2 = MakeZip({{"cet4.txt", "a\nb\n"}, {"gre.txt", "g2\n"}});
+    ASSERT_EQ(Extract(v2), Folder().string());
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt"), "a\nb\n");
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited"), "a\nmy word\n");
+    EXPECT_EQ(ReadFile(Folder() / "gre.txt"), "g2\n");
+    EXPECT_FALSE(fs::exists(Folder() / "gre.txt.edited"));
+
+    // Without a marker nothing is known to be ours: a differing file is kept too, numbered.
+    fs::remove(Folder() / ".extracted");
+    WriteFile(Folder() / "cet4.txt", "changed again\n");
+    ASSERT_EQ(Extract(v1), Folder().string());
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited"), "a\nmy word\n");
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited.2"), "changed again\n");
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt"), "a\n");
 }
 
 TEST_F(WordArchiveTest, FailsWithoutWordListsOrArchive) {

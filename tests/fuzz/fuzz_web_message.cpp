@@ -7,7 +7,7 @@
 
 #include "app/commands.h"
 #include "fuzz_support.h"
-#include "host/json_read.h"
+#include "base/json_read.h"
 #include "host/web_message.h"
 
 namespace {

@@ -93,20 +93,3 @@ test('the background tile: four motifs, thirteen placements, safe data URI', () 
   assert.match(decodeURIComponent(uri), /fill-opacity="0.18"/);
   assert.equal(w.Monogram.cssVariable(0.18), tile);
 });
-
-test('easing curves and animate', async () => {
-  const { w } = load('frontend/js/effects.js');
-  const E = w.Effects;
-  assert.equal(E.easeOut(0), 0);
-  assert.equal(E.easeOut(1), 1);
-  assert.equal(E.easeOut(0.5), 0.875);
-  assert.equal(E.easeInOut(0.25), 0.0625);
-  assert.equal(E.easeInOut(0.75), 0.9375);
-  const el = w.document.createElement('b');
-  el.textContent = 'x';
-  await E.countTo(el, 12, 30);
-  assert.equal(el.textContent, '12');
-  const seen = [];
-  await E.animate(20, (e, t) => seen.push(t), (t) => t);
-  assert.equal(seen.at(-1), 1);
-});

@@ -1,12 +1,12 @@
-#include "host/boot_log.h"
+#include "base/boot_log.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <string>
 
-#include "host/app_paths.h"
-#include "host/unique_fd.h"
+#include "base/app_paths.h"
+#include "base/handle.h"
 
 namespace nimbra {
 

@@ -1,4 +1,4 @@
-#include "host/file_io.h"
+#include "base/file_io.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -6,15 +6,22 @@
 
 #include <cerrno>
 
-#include "host/unique_fd.h"
+#include "base/handle.h"
 
 namespace nimbra {
 
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so that a FIFO in a file's place cannot stall the caller.
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) return false;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ReadFd(fd.get(), out);
+}
+
+bool ReadFd(int fd, std::string& out) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
     out.clear();
     // The size is a hint only: the file may grow or shrink while it is read.
     out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
@@ -24,7 +31,7 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
         const bool intoOut = used < out.size();
         char* dest = intoOut ? out.data() + used : overflow;
         const std::size_t room = intoOut ? out.size() - used : sizeof overflow;
-        const ssize_t n = ::read(fd.get(), dest, room);
+        const ssize_t n = ::read(fd, dest, room);
         if (n < 0) {
             if (errno == EINTR) continue;
             return false;

@@ -1,4 +1,4 @@
-#include "host/json_read.h"
+#include "base/json_read.h"
 
 #include <cmath>
 #include <limits>
@@ -6,17 +6,49 @@
 
 namespace nimbra {
 
-nlohmann::json ParseJson(std::string_view text, bool strict) {
-    using Json = nlohmann::json;
-    Json result;
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t, Json&) {
-        if (depth > kMaxJsonDepth) {
+namespace {
+
+using Json = nlohmann::json;
+
+// The library's DOM builder with a depth count. Its callback parser would do the same but scans
+// the parent at every closing bracket, which makes an object of n members cost O(n²).
+class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
+  public:
+    explicit DepthLimitedDom(Json& result) : json_sax_dom_parser(result, true) {}
+
+    bool start_object(std::size_t n) {
+        enter();
+        return json_sax_dom_parser::start_object(n);
+    }
+    bool end_object() {
+        --depth_;
+        return json_sax_dom_parser::end_object();
+    }
+    bool start_array(std::size_t n) {
+        enter();
+        return json_sax_dom_parser::start_array(n);
+    }
+    bool end_array() {
+        --depth_;
+        return json_sax_dom_parser::end_array();
+    }
+
+  private:
+    void enter() {
+        if (++depth_ > kMaxJsonDepth) {
             throw nlohmann::detail::out_of_range::create(
                 406, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
         }
-        return true;
-    };
-    nlohmann::detail::json_sax_dom_callback_parser<Json> sax(result, limitDepth, true);
+    }
+
+    int depth_ = 0;
+};
+
+}  // namespace
+
+nlohmann::json ParseJson(std::string_view text, bool strict) {
+    Json result;
+    DepthLimitedDom sax(result);
     Json::sax_parse(text.begin(), text.end(), &sax, Json::input_format_t::json, strict);
     return result;
 }

@@ -7,8 +7,11 @@
 
 namespace nimbra {
 
-// Reads all of a regular file into `out`. False when it cannot be opened or read.
+// Reads all of a regular file into `out`. False when it cannot be opened or read, or is not a
+// regular file.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out);
+// Reads an open file from its current position to its end.
+bool ReadFd(int fd, std::string& out);
 
 // A "/"-separated relative path that cannot leave the folder it is resolved in: not empty,
 // not absolute, no ".." part.

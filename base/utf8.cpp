@@ -1,4 +1,4 @@
-#include "host/utf8.h"
+#include "base/utf8.h"
 
 namespace nimbra {
 namespace {
@@ -56,6 +56,14 @@ bool IsValidUtf8(std::string_view bytes) {
         i += n;
     }
     return true;
+}
+
+std::string TruncateUtf8(std::string_view text, std::size_t maxBytes) {
+    if (text.size() <= maxBytes) return std::string(text);
+    std::size_t end = maxBytes;
+    // Back off continuation bytes (10xxxxxx) so no sequence is cut in two.
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    return std::string(text.substr(0, end));
 }
 
 }  // namespace nimbra

@@ -1,0 +1,31 @@
+// ASCII case folding, locale-free: for schemes, hosts, file endings and key letters.
+#pragma once
+
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+namespace nimbra {
+
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline std::string AsciiLower(std::string_view text) {
+    std::string out(text);
+    for (char& c : out) c = AsciiLower(c);
+    return out;
+}
+
+constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return AsciiLower(x) == AsciiLower(y);
+           });
+}
+
+constexpr bool EndsWithIgnoringAsciiCase(std::string_view text, std::string_view ending) {
+    return text.size() >= ending.size() &&
+           EqualsIgnoringAsciiCase(text.substr(text.size() - ending.size()), ending);
+}
+
+}  // namespace nimbra

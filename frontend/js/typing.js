@@ -62,7 +62,8 @@ var QmTyping = {
       this.emitSlot(null, { idx: idx, ok: false });
       return;
     }
-    this.typed += e.key;
+    // A key right in another case is the expected letter: "german" typed for "German" is right.
+    this.typed += this.expected.charAt(idx);
     this.slots[idx].state = 'correct';
     this.emitSlot(null, { idx: idx, ok: true });
     if (this.typed.length === this.expected.length) this.finish();

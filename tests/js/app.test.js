@@ -31,8 +31,9 @@ function appPage(answers) {
       };
     },
   });
-  page.load('frontend/js/typing.js');
-  page.load('frontend/js/app.js');
+  for (const script of ['typing', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'app']) {
+    page.load(`frontend/js/${script}.js`);
+  }
   const w = page.window;
   return {
     w,

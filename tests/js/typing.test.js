@@ -34,12 +34,13 @@ test('right keys fill slots in order, wrong keys are refused and counted', () =>
   assert.equal(t.typing.errorCount, 3);
   assert.equal(t.typing.typed, '');
   assert.deepEqual(t.slots.at(-1).key, { idx: 0, ok: false });
-  t.press('m');  // lower case where the word has a capital: accepted as typed
+  t.press('m');  // lower case where the word has a capital: accepted
   t.press('A');
   t.clock.tick(250.5);
   t.press('p');
   assert.equal(t.grades.length, 1);
-  assert.deepEqual(t.grades[0], { action: 'grade', id: 'Map', typed: 'mAp', elapsedMs: 350.5,
+  // Keys right in another case count as the expected letters, so the answer grades as correct.
+  assert.deepEqual(t.grades[0], { action: 'grade', id: 'Map', typed: 'Map', elapsedMs: 350.5,
     errorCount: 3, hints: 0, combo: 0 });
   assert.equal(t.typing.active, false);
   assert.equal(t.press('p'), false);  // inactive: ignored, default untouched

@@ -1,5 +1,6 @@
 // Serves the repository root over HTTP on a free loopback port, as a developer's static server
-// would: the page at /frontend/index.html and the word lists at /words/.
+// would: the page at /frontend/index.html and the word lists at /words/. three.js is served
+// from node_modules at the path the page asks for: nothing is copied into the source tree.
 'use strict';
 
 const http = require('node:http');
@@ -7,6 +8,9 @@ const fs = require('node:fs');
 const path = require('node:path');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
+const ALIASES = {
+  '/frontend/vendor/three.min.js': path.join(ROOT, 'node_modules', 'three', 'build', 'three.min.js'),
+};
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'application/javascript', '.css': 'text/css',
   '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
@@ -18,7 +22,7 @@ function startServer() {
     let file;
     try {
       const url = new URL(req.url, 'http://localhost');
-      file = path.normalize(path.join(ROOT, decodeURIComponent(url.pathname)));
+      file = ALIASES[url.pathname] || path.normalize(path.join(ROOT, decodeURIComponent(url.pathname)));
     } catch {
       res.writeHead(400).end();
       return;

@@ -1,0 +1,180 @@
+// The practice view: asks for a word, lets the typing judge take the keys, sends the answer to
+// be graded, says the word twice and asks for the next. Owns the cards, pills and statistics.
+var QmPractice = (function () {
+  var S = QmState;
+  var $ = QmUtil.$;
+  var round = QmUtil.round;
+
+  function setStatus(text) { $('avatarStatus').textContent = text; }
+
+  function avatarState(name) { if (S.avatar) S.avatar.setState(name); }
+
+  function updateStats() {
+    var minutes = S.sessionStart ? (performance.now() - S.sessionStart) / 60000 : 0;
+    $('stWpm').textContent = String(minutes > 0.02 ? round(S.sessionChars / 5 / minutes) : 0);
+    $('stAcc').textContent = S.wordCount
+      ? round(S.correctCount / S.wordCount * 100) + '%' : '100%';
+    $('stToday').textContent = String(S.wordCount);
+  }
+
+  function updatePass() {
+    var p = S.total ? round(S.mastered / S.total * 100) : 0;
+    $('passFill').style.width = p + '%';
+    $('passText').textContent = '通关 ' + S.mastered + ' / ' + S.total + ' · ' + p + '%';
+  }
+
+  function takeCounts(answer) {
+    if (!answer) return;
+    if (typeof answer.mastered === 'number') S.mastered = answer.mastered;
+    if (typeof answer.total === 'number') S.total = answer.total;
+  }
+
+  function renderTyping(slots) {
+    var word = (S.current && S.current.spelling) || '';
+    var n = word.length;
+    var done = 0;
+    while (done < slots.length && slots[done].state !== 'pending') done++;
+    $('typedText').textContent = word.slice(0, done);
+    $('pendingText').textContent = word.slice(done);
+    var p = n ? round(done / n * 100) : 0;
+    $('sliderFill').style.width = p + '%';
+    $('sliderKnob').style.left = p + '%';
+    $('counterProgress').textContent = done + ' / ' + n;
+  }
+
+  function shakeCard() {
+    var card = document.querySelector('.type-card');
+    card.classList.remove('shake');
+    void card.offsetWidth; // a layout pass, so the animation starts again
+    card.classList.add('shake');
+  }
+
+  function onSlot(slots, word, key) {
+    renderTyping(slots);
+    if (!key) return;
+    if (S.avatar) S.avatar.setViseme(0);
+    if (S.sound && window.AudioFx) AudioFx.blip(key.ok ? 660 : 220, key.ok);
+    if (!key.ok) shakeCard();
+  }
+
+  function nextWord() {
+    return QmCommands.call('word.next', { mode: 'spelling' }).then(function (word) {
+      if (!word || !word.id) {
+        $('wordMeaning').textContent = '词库已空';
+        return;
+      }
+      S.current = word;
+      if (!S.sessionStart) S.sessionStart = performance.now();
+      QmTyping.load(word);
+      $('wordText').textContent = word.spelling;
+      $('wordMeaning').textContent = word.meaning || '';
+      renderTyping(QmTyping.slots);
+      avatarState('type');
+      setStatus('输入中');
+    });
+  }
+
+  // Says the current word `times` times, 260 ms apart, then runs `done`.
+  function pronounce(times, done) {
+    var remaining = times || 1;
+    var finish = done || function () {};
+    if (!S.current || !window.AudioFx) {
+      finish();
+      return;
+    }
+    var word = S.current.spelling;
+    setStatus('发音中');
+    function once() {
+      avatarState('speak');
+      AudioFx.speak(word, S.accent, function (timeline) {
+        if (timeline && timeline.length && S.avatar) S.avatar.say(timeline);
+      }, function () {
+        remaining -= 1;
+        setTimeout(remaining > 0 ? once : finish, 260);
+      });
+    }
+    once();
+  }
+
+  function grade(result) {
+    var args = {};
+    for (var key in result) args[key] = result[key];
+    args.slot = (S.current && S.current.slot) || 0;
+    return QmCommands.call('word.grade', args).then(function (answer) {
+      var completed = !!answer && answer.correct === true;
+      var clean = completed && !(result.hints > 0) && !(result.errorCount > 0);
+      S.wordCount += 1;
+      if (completed) S.sessionChars += String(result.id || '').length;
+      if (clean) S.correctCount += 1;
+      takeCounts(answer);
+      var card = document.querySelector('.type-card');
+      card.classList.toggle('done', clean);
+      setTimeout(function () { card.classList.remove('done'); }, 600);
+      updateStats();
+      updatePass();
+      avatarState(clean ? 'correct' : 'error');
+      pronounce(2, function () {
+        avatarState('idle');
+        setStatus('待机');
+        nextWord();
+      });
+    });
+  }
+
+  function onGrade(action) {
+    switch (action.action) {
+      case 'replay':
+        pronounce(1);
+        return;
+      case 'hint':
+        if (QmTyping.hint() && S.sound && window.AudioFx) AudioFx.blip(520, true);
+        return;
+      case 'skip': {
+        var skipArgs = { slot: 0 };
+        if (S.current) skipArgs.id = S.current.spelling;
+        return QmCommands.call('word.skip', skipArgs).then(function () {
+          S.wordCount += 1;
+          updateStats();
+          return nextWord();
+        });
+      }
+      case 'known': {
+        var current = S.current || {};
+        return QmCommands.call('word.known', { id: current.id, slot: current.slot || 0 })
+          .then(function (answer) {
+            S.wordCount += 1;
+            S.correctCount += 1;
+            takeCounts(answer);
+            updateStats();
+            updatePass();
+            avatarState('correct');
+            return nextWord();
+          });
+      }
+      case 'grade':
+        return grade(action);
+    }
+  }
+
+  function tickTimer() {
+    var t = QmTyping.startMs ? (performance.now() - QmTyping.startMs) / 1000 : 0;
+    var pad = function (v) { return (v < 10 ? '0' : '') + v; };
+    $('counterTimer').textContent = pad(Math.floor(t / 60)) + ':' + pad(Math.floor(t % 60));
+  }
+
+  function wire() {
+    $('replayBtn').addEventListener('click', function () { onGrade({ action: 'replay' }); });
+    $('hintBtn').addEventListener('click', function () { onGrade({ action: 'hint' }); });
+    $('nextBtn').addEventListener('click', function () { onGrade({ action: 'skip' }); });
+  }
+
+  return {
+    onSlot: onSlot,
+    onGrade: onGrade,
+    nextWord: nextWord,
+    updateStats: updateStats,
+    updatePass: updatePass,
+    tickTimer: tickTimer,
+    wire: wire
+  };
+})();

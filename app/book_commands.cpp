@@ -27,11 +27,8 @@ Json bookSwitch(const CommandContext& ctx, const Json& args) {
     if (!save) return {{"ok", false}, {"error", "not found"}};
     const std::string name = s.findBook(id)->name;
     ctx.bridge.Emit("book.changed", {{"name", name}, {"chapter", chapter}, {"total", s.total()}});
-    Json answer = {{"ok", true},
-                   {"id", id},
-                   {"name", name},
-                   {"total", s.total()},
-                   {"mastered", s.mastered()}};
+    Json answer = {
+        {"ok", true}, {"id", id}, {"name", name}, {"total", s.total()}, {"mastered", s.mastered()}};
     noteSave(answer, *save);  // the switch has happened in memory all the same
     return answer;
 }

@@ -11,7 +11,8 @@ constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
 constexpr std::size_t kMaxSettingBytes = 64;
 
 template <std::size_t N>
-std::string oneOf(const Json& value, const char* key, const std::array<std::string_view, N>& known) {
+std::string oneOf(const Json& value, const char* key,
+                  const std::array<std::string_view, N>& known) {
     std::string text = value.get<std::string>();  // the library's type error for a non-string
     if (text.size() <= kMaxSettingBytes) {
         for (std::string_view k : known) {
@@ -48,7 +49,8 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
 Json progressSave(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
     const SaveOutcome save = s.save();
-    Json answer = {{"ok", save.saved}, {"path", s.progressPath().string()}, {"at", s.lastSavedAt()}};
+    Json answer = {
+        {"ok", save.saved}, {"path", s.progressPath().string()}, {"at", s.lastSavedAt()}};
     if (!save.saved) answer["error"] = save.error;
     return answer;
 }

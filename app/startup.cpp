@@ -56,7 +56,8 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     const nimbra::InstanceLock lock(progressPath.parent_path() / "quillmere.lock");
     if (lock.state() == nimbra::InstanceLock::State::HeldElsewhere) {
         nimbra::WriteBootLog("another copy is running: exit");
-        nimbra::ShowStartupNotice("Quillmere", "Quillmere 已经打开了。\nQuillmere is already open.");
+        nimbra::ShowStartupNotice("Quillmere",
+                                  "Quillmere 已经打开了。\nQuillmere is already open.");
         return kAlreadyRunning;
     }
     if (lock.state() == nimbra::InstanceLock::State::Unavailable) {

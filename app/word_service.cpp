@@ -77,7 +77,8 @@ const std::vector<std::string>& WordService::spellingsOf(const BookInfo& book) c
     if (it == spellings_.end()) {
         std::vector<std::string> all;
         if (const auto text = readWordListText(wordsDir_ + "/" + book.file, vfs_)) {
-            forEachWordLine(*text, [&](WordEntry entry) { all.push_back(std::move(entry.spelling)); });
+            forEachWordLine(*text,
+                            [&](WordEntry entry) { all.push_back(std::move(entry.spelling)); });
         }
         it = spellings_.emplace(book.id, distinctSorted(std::move(all))).first;
     }
@@ -88,8 +89,9 @@ std::map<std::string, std::int32_t> WordService::masteredByBook() const {
     std::map<std::string, std::int32_t> counts;
     for (const BookInfo& book : registry_) {
         const auto& spellings = book.id == active_.id ? distinct_ : spellingsOf(book);
-        counts[book.id] = static_cast<std::int32_t>(std::count_if(
-            spellings.begin(), spellings.end(), [&](const auto& s) { return engine_.isMastered(s); }));
+        counts[book.id] = static_cast<std::int32_t>(
+            std::count_if(spellings.begin(), spellings.end(),
+                          [&](const auto& s) { return engine_.isMastered(s); }));
     }
     return counts;
 }

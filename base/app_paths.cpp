@@ -11,13 +11,33 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Without HOME the per-user folders live in a folder of the shared temporary folder. Anyone can
+// create a name there first: a folder that is not ours alone is refused, and a new private one
+// with a random name is used for this run instead.
+fs::path PrivateTempBase() {
+    const fs::path base = fs::temp_directory_path() / ("quillmere-" + std::to_string(getuid()));
+    ::mkdir(base.c_str(), 0700);
+    struct stat st {};
+    if (::lstat(base.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == getuid() &&
+        (st.st_mode & 077) == 0) {
+        return base;
+    }
+    static const fs::path fresh = [] {
+        std::string pattern =
+            (fs::temp_directory_path() / ("quillmere-" + std::to_string(getuid()) + "-XXXXXX"))
+                .string();
+        return ::mkdtemp(pattern.data()) ? fs::path(pattern) : fs::path();
+    }();
+    return fresh;
+}
+
 // An XDG variable counts only when it holds an absolute path, as the base-directory rules say.
 fs::path XdgDir(const char* variable, const fs::path& fallbackBelowHome) {
     if (const char* value = std::getenv(variable); value && value[0] == '/') return value;
     const char* home = std::getenv("HOME");
     if (home && home[0] == '/') return fs::path(home) / fallbackBelowHome;
-    return fs::temp_directory_path() / ("quillmere-" + std::to_string(getuid())) /
-           fallbackBelowHome;
+    const fs::path base = PrivateTempBase();
+    return base.empty() ? fs::path() : base / fallbackBelowHome;
 }
 
 }  // namespace

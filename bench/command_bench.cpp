@@ -16,7 +16,8 @@ const std::string kWords = std::string(QM_SOURCE_DIR) + "/words";
 
 // The largest built-in book, started on a progress file holding `store`.
 struct App {
-    App(const fs::path& data, ProgressStore store) : service(vfs, [data] { return data / "words.json"; }) {
+    App(const fs::path& data, ProgressStore store)
+        : service(vfs, [data] { return data / "words.json"; }) {
         fs::remove_all(data);
         fs::create_directories(data);
         store.settings.lastBook = "gre";
@@ -54,7 +55,8 @@ void BM_WordNextHalfGraded(benchmark::State& state) {
     }
     ProgressStore store;
     for (std::size_t i = 0; i < spellings.size(); i += 2) {
-        store.words[spellings[i]] = WordProgress{.book = "gre", .mastery = 2, .nextDue = 2'000'000'000};
+        store.words[spellings[i]] =
+            WordProgress{.book = "gre", .mastery = 2, .nextDue = 2'000'000'000};
     }
     App app(fs::temp_directory_path() / "qm-bench-next", store);
     for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.next", "{}"));
@@ -64,7 +66,8 @@ BENCHMARK(BM_WordNextHalfGraded)->Unit(benchmark::kMillisecond);
 
 // A graded word with its save, the store holding the given number of records.
 void BM_WordGradeWithSave(benchmark::State& state) {
-    App app(fs::temp_directory_path() / "qm-bench-grade", fillers(static_cast<int>(state.range(0))));
+    App app(fs::temp_directory_path() / "qm-bench-grade",
+            fillers(static_cast<int>(state.range(0))));
     const std::string word = app.service.activeBook().entries.front().spelling;
     const std::string args = Json{{"id", word}, {"typed", word}, {"elapsedMs", 900.0}}.dump();
     for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.grade", args));

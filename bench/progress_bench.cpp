@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "base/file_io.h"
 #include "base/handle.h"
 #include "progress/progress_file.h"
 
@@ -81,6 +82,30 @@ void BM_Load(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_Load)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// The floors of a load: reading the same bytes, and the JSON library's plain parse of them.
+void BM_LoadFloorReadBytes(benchmark::State& state) {
+    ProgressStore saved = MakeStore(static_cast<int>(state.range(0)));
+    const fs::path path = BenchDir() / "load.json";
+    ProgressFile(saved, [&] { return path; }).save();
+    for (auto _ : state) {
+        std::string bytes;
+        benchmark::DoNotOptimize(nimbra::ReadFileBytes(path, bytes));
+    }
+}
+BENCHMARK(BM_LoadFloorReadBytes)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+void BM_LoadFloorLibraryParse(benchmark::State& state) {
+    ProgressStore saved = MakeStore(static_cast<int>(state.range(0)));
+    const fs::path path = BenchDir() / "load.json";
+    ProgressFile(saved, [&] { return path; }).save();
+    for (auto _ : state) {
+        std::string bytes;
+        nimbra::ReadFileBytes(path, bytes);
+        benchmark::DoNotOptimize(nlohmann::json::parse(bytes));
+    }
+}
+BENCHMARK(BM_LoadFloorLibraryParse)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

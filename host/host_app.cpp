@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace nimbra {
 
 HostApp::HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOptions options)

@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "host/app_origin.h"
 #include "base/json_read.h"
+#include "host/app_origin.h"
 
 namespace nimbra {
 

@@ -122,8 +122,7 @@ bool keepLearnersCopy(const fs::path& target, const std::string& name, std::stri
     for (int n = 1; n < 1000; ++n) {
         fs::path aside = target;
         aside += ".edited" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) ==
-            0) {
+        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
             nimbra::WriteBootLog("words: an edited " + name + " kept as " +
                                  aside.filename().string());
             return true;

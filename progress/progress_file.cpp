@@ -51,8 +51,8 @@ bool copyFileDurably(const fs::path& from, const fs::path& to) {
     if (!nimbra::ReadFileBytes(from, bytes)) return false;
     nimbra::UniqueFd fd(
         ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    return fd && nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) &&
-           ::fsync(fd.get()) == 0 && nimbra::CloseChecked(fd);
+    return fd && nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) && ::fsync(fd.get()) == 0 &&
+           nimbra::CloseChecked(fd);
 }
 
 // words.json.bak becomes the file now at `path`, replaced in one rename. A hard link shares

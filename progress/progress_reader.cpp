@@ -84,18 +84,30 @@ WordProgress readRecord(element value) {
     WordProgress p;
     for (const auto field : requireObject(value, "a record")) {
         const std::string_view key = field.key;
-        if (key == "accuracy") p.accuracy = readNumber(field.value);
-        else if (key == "book") p.book = readString(field.value);
-        else if (key == "chapter") p.chapter = readInt(field.value);
-        else if (key == "ease") p.ease = readNumber(field.value);
-        else if (key == "interval") p.interval = readInt(field.value);
-        else if (key == "lapses") p.lapses = readInt(field.value);
-        else if (key == "mastery") p.mastery = readInt(field.value);
-        else if (key == "nextDue") p.nextDue = readInt(field.value);
-        else if (key == "reps") p.reps = readInt(field.value);
-        else if (key == "slot") p.slot = readInt(field.value);
-        else if (key == "lastMs") p.lastMs = readInt(field.value);
-        else if (key == "bestMs") p.bestMs = readInt(field.value);
+        if (key == "accuracy")
+            p.accuracy = readNumber(field.value);
+        else if (key == "book")
+            p.book = readString(field.value);
+        else if (key == "chapter")
+            p.chapter = readInt(field.value);
+        else if (key == "ease")
+            p.ease = readNumber(field.value);
+        else if (key == "interval")
+            p.interval = readInt(field.value);
+        else if (key == "lapses")
+            p.lapses = readInt(field.value);
+        else if (key == "mastery")
+            p.mastery = readInt(field.value);
+        else if (key == "nextDue")
+            p.nextDue = readInt(field.value);
+        else if (key == "reps")
+            p.reps = readInt(field.value);
+        else if (key == "slot")
+            p.slot = readInt(field.value);
+        else if (key == "lastMs")
+            p.lastMs = readInt(field.value);
+        else if (key == "bestMs")
+            p.bestMs = readInt(field.value);
     }
     return p;
 }
@@ -103,12 +115,18 @@ WordProgress readRecord(element value) {
 void readSettings(element value, Settings& s) {
     for (const auto field : requireObject(value, "\"settings\"")) {
         const std::string_view key = field.key;
-        if (key == "mode") s.mode = readString(field.value);
-        else if (key == "accent") s.accent = readString(field.value);
-        else if (key == "lastBook") s.lastBook = readString(field.value);
-        else if (key == "sound") s.sound = readBool(field.value);
-        else if (key == "alwaysOnTop") s.alwaysOnTop = readBool(field.value);
-        else if (key == "comboBonus") s.comboBonus = readBool(field.value);
+        if (key == "mode")
+            s.mode = readString(field.value);
+        else if (key == "accent")
+            s.accent = readString(field.value);
+        else if (key == "lastBook")
+            s.lastBook = readString(field.value);
+        else if (key == "sound")
+            s.sound = readBool(field.value);
+        else if (key == "alwaysOnTop")
+            s.alwaysOnTop = readBool(field.value);
+        else if (key == "comboBonus")
+            s.comboBonus = readBool(field.value);
     }
 }
 
@@ -123,9 +141,12 @@ bool readFast(std::string_view text, ProgressStore& next) {
     std::optional<element> settings, books, words;
     for (const auto field : requireObject(root, "the document")) {
         const std::string_view key = field.key;
-        if (key == "settings") settings = field.value;
-        else if (key == "books") books = field.value;
-        else if (key == "words") words = field.value;
+        if (key == "settings")
+            settings = field.value;
+        else if (key == "books")
+            books = field.value;
+        else if (key == "words")
+            words = field.value;
     }
     if (settings) readSettings(*settings, next.settings);
     if (books) {

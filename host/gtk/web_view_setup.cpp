@@ -3,12 +3,12 @@
 #include <cstdio>
 #include <string>
 
-#include "host/app_origin.h"
 #include "base/app_paths.h"
 #include "base/ascii.h"
+#include "base/json_read.h"
+#include "host/app_origin.h"
 #include "host/gtk/app_window.h"
 #include "host/init_script.h"
-#include "base/json_read.h"
 #include "host/web_message.h"
 
 extern "C" const char nimbra_page_shim[];
@@ -44,7 +44,8 @@ void AddDocumentStartScript(WebKitUserContentManager* content, const std::string
 
 std::string SchemeOf(const std::string& uri) {
     const auto colon = uri.find(':');
-    return AsciiLower(colon == std::string::npos ? std::string_view() : std::string_view(uri).substr(0, colon));
+    return AsciiLower(colon == std::string::npos ? std::string_view()
+                                                 : std::string_view(uri).substr(0, colon));
 }
 
 }  // namespace

@@ -189,8 +189,8 @@ TEST(CommandRegistryTest, EventFromAHandlerRunsAfterItsReply) {
 }  // namespace
 }  // namespace nimbra
 
-#include "host/init_script.h"
 #include "base/json_read.h"
+#include "host/init_script.h"
 
 namespace nimbra {
 namespace {

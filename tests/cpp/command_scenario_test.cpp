@@ -107,7 +107,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
 
     // Known, skip, statistics.
     std::string other = app.service().activeBook().entries.at(app.service().total() / 2).spelling;
-    if (other == id) other = app.service().activeBook().entries.at(app.service().total() / 2 + 1).spelling;
+    if (other == id)
+        other = app.service().activeBook().entries.at(app.service().total() / 2 + 1).spelling;
     EXPECT_EQ(app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
               (Json{{"ok", true}, {"mastered", 2}, {"total", cet4Total}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);

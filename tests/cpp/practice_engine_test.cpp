@@ -114,7 +114,7 @@ TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
     engine.grade("new", 1, 0.0, 0, "cet6");  // a skip on a new word
     EXPECT_EQ(engine.find("new")->mastery, 0);
     EXPECT_EQ(engine.find("new")->slot, 0);
-    EXPECT_EQ(engine.find("new")->book, "cet6");  // met in this book
+    EXPECT_EQ(engine.find("new")->book, "cet6");        // met in this book
     EXPECT_EQ(&records.at("new"), engine.find("new"));  // the caller's records, updated in place
 }
 

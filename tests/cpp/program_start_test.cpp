@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/instance_lock.h"
 #include "temp_dir.h"
 
 namespace {
@@ -45,6 +46,28 @@ TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceLogsEachRunAndNeedsADisplay) {
     ASSERT_EQ(RunProgram(home.path()), -2);
     EXPECT_EQ(ReadFile(temp / "_boot.log"), first + first);
     EXPECT_EQ(fs::last_write_time(temp / "words" / "cet4.txt"), listTime);
+}
+
+// One copy per data folder: while another process holds the lock, a second start says so and
+// leaves without writing the progress file.
+TEST(ProgramStartTest, ASecondCopyOnTheSameDataFolderLeavesWithoutWriting) {
+    TempDir home;
+    const fs::path data = home.path() / "data" / "Quillmere";
+    fs::create_directories(data);
+    testing_support::WriteFile(data / "words.json", R"({"settings":{"lastBook":"gre"}})");
+    {
+        const nimbra::InstanceLock running(data / "quillmere.lock");
+        ASSERT_EQ(running.state(), nimbra::InstanceLock::State::Held);
+        EXPECT_EQ(RunProgram(home.path()), 3);
+        EXPECT_NE(ReadFile(home.path() / "out.txt").find("already open"), std::string::npos);
+        EXPECT_EQ(ReadFile(data / "words.json"), R"({"settings":{"lastBook":"gre"}})");
+        EXPECT_FALSE(fs::exists(data / "words.json.bak"));
+        // The lock is the process's: another open of the file in this process cannot take it.
+        EXPECT_EQ(nimbra::InstanceLock(data / "quillmere.lock").state(),
+                  nimbra::InstanceLock::State::HeldElsewhere);
+    }
+    // Once the first copy has gone, the program starts (and here stops for want of a display).
+    EXPECT_EQ(RunProgram(home.path()), -2);
 }
 
 }  // namespace

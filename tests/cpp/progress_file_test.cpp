@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <functional>
 #include <string>
 
 #include "progress/progress_file.h"
@@ -181,12 +187,133 @@ TEST_F(ProgressFileTest, UnserialisableStoreFailsBeforeAnyFileIsTouched) {
     EXPECT_FALSE(fs::exists(With(".tmp")));
 }
 
+// Files that are not what they seem: none blocks the start, reads without end, or makes a save
+// write somewhere else; whatever cannot be read is kept aside and the backup is used.
+TEST_F(ProgressFileTest, SpecialFilesAreDamageNotTraps) {
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    };
+    const Case cases[] = {
+        {"fifo", [&] { ASSERT_EQ(::mkfifo(Path().c_str(), 0600), 0); }},
+        {"link to /dev/zero", [&] { fs::create_symlink("/dev/zero", Path()); }},
+        {"directory", [&] { fs::create_directories(Path()); }},
+        {"over the size cap",
+         [&] {
+             WriteFile(Path(), "{}");
+             ASSERT_EQ(::truncate(Path().c_str(), kMaxProgressFileBytes + 1), 0);  // sparse
+         }},
+        {"dangling link", [&] { fs::create_symlink(dir.path() / "nowhere.json", Path()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(Path().parent_path());
+        fs::create_directories(Path().parent_path());
+        c.plant();
+        WriteFile(With(".bak"), Document("b"));
+        Session s(Path());
+        EXPECT_TRUE(s.file.load());
+        EXPECT_EQ(s.store.settings.lastBook, "b");
+        ASSERT_TRUE(s.file.save()) << s.file.lastError();
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path())));
+        EXPECT_TRUE(fs::exists(fs::symlink_status(With(".damaged"))));  // kept, not deleted
+        EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "b");
+    }
+    EXPECT_TRUE(fs::is_character_file("/dev/zero"));  // a link's target is never touched
+}
+
+// Links and leftovers around the file: a planted link at the temporary file is removed, never
+// written through; a folder there fails the save with a reason; a words.json that is a link
+// to a regular file is written through, and stays a link.
+TEST_F(ProgressFileTest, LinksAroundTheFile) {
+    const fs::path victim = dir.path() / "victim.txt";
+    WriteFile(victim, "precious");
+    fs::create_directories(Path().parent_path());
+    fs::create_symlink(victim, With(".tmp"));
+    {
+        Session s(Path());
+        s.file.load();
+        ASSERT_TRUE(s.file.save()) << s.file.lastError();
+        EXPECT_EQ(ReadFile(victim), "precious");
+    }
+
+    fs::remove(Path());
+    fs::create_directories(With(".tmp") / "inside");
+    {
+        Session s(Path());
+        s.file.load();
+        EXPECT_FALSE(s.file.save());
+        EXPECT_NE(s.file.lastError().find("words.json.tmp"), std::string::npos)
+            << s.file.lastError();
+        EXPECT_FALSE(fs::exists(Path()));
+    }
+    fs::remove_all(With(".tmp"));
+
+    const fs::path kept = dir.path() / "sync" / "words.json";
+    WriteFile(kept, Document("linked"));
+    fs::create_symlink(kept, Path());
+    {
+        Session s(Path());
+        ASSERT_TRUE(s.file.load());
+        EXPECT_EQ(s.store.settings.lastBook, "linked");
+        s.store.settings.lastBook = "changed";
+        ASSERT_TRUE(s.file.save()) << s.file.lastError();
+        EXPECT_TRUE(fs::is_symlink(Path()));
+        EXPECT_EQ(Json::parse(ReadFile(kept))["settings"]["lastBook"], "changed");
+        EXPECT_EQ(ReadFile(fs::path(kept.string() + ".bak")), Document("linked"));
+    }
+}
+
+// A full or read-only folder: the save fails with the reason and nothing is lost. Needs a small
+// file system of its own, which only root can mount here.
+TEST_F(ProgressFileTest, FullAndReadOnlyFolders) {
+    const fs::path mount = dir.path() / "small";
+    fs::create_directories(mount);
+    const std::string cmd = "mount -t tmpfs -o size=64k tmpfs '" + mount.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) != 0) GTEST_SKIP() << "cannot mount a small tmpfs here";
+    const fs::path file = mount / "words.json";
+    ProgressStore store;
+    ProgressFile progress(
+        store, [file] { return file; }, [] { return kNow; });
+    progress.load();
+    ASSERT_TRUE(progress.save());
+    const std::string good = ReadFile(file);
+    for (int i = 0; i < 2000; ++i) store.words["word" + std::to_string(i)] = WordProgress{};
+    EXPECT_FALSE(progress.save());  // far more than 64 KB
+    EXPECT_NE(progress.lastError().find("No space"), std::string::npos) << progress.lastError();
+    EXPECT_EQ(ReadFile(file), good);
+    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+
+    store.words.clear();
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + mount.string() + "'").c_str()), 0);
+    EXPECT_FALSE(progress.save());
+    EXPECT_NE(progress.lastError().find("Read-only"), std::string::npos) << progress.lastError();
+    EXPECT_EQ(ReadFile(file), good);
+    std::system(("umount '" + mount.string() + "'").c_str());
+}
+
 TEST(ProgressFilePathTest, FollowsXdgDataHome) {
     ::setenv("XDG_DATA_HOME", "/tmp/qm-xdg", 1);
     EXPECT_EQ(progressFilePath(), fs::path("/tmp/qm-xdg/Quillmere/words.json"));
     ::setenv("XDG_DATA_HOME", "relative", 1);  // not absolute: ignored, as the rules say
     ::setenv("HOME", "/home/learner", 1);
     EXPECT_EQ(progressFilePath(), fs::path("/home/learner/.local/share/Quillmere/words.json"));
+
+    // Without HOME: a private folder in the temporary folder, never one another account made.
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    const fs::path shared = fs::temp_directory_path() / ("quillmere-" + std::to_string(getuid()));
+    fs::remove_all(shared);
+    EXPECT_EQ(progressFilePath(), shared / ".local/share/Quillmere/words.json");
+    EXPECT_EQ(fs::status(shared).permissions() & fs::perms::all, fs::perms::owner_all);
+    fs::permissions(shared, fs::perms(0777));  // as if planted, open to everyone
+    const fs::path fallback = progressFilePath();
+    EXPECT_NE(fallback.string().rfind(shared.string() + "/", 0), 0u) << fallback;
+    EXPECT_EQ(
+        fs::status(fallback.parent_path().parent_path().parent_path().parent_path()).permissions() &
+            fs::perms::all,
+        fs::perms::owner_all);
+    fs::remove_all(shared);
 }
 
 }  // namespace

@@ -15,8 +15,8 @@ std::map<std::string, int> Draw(WordRecords records, const std::vector<std::stri
     PracticeEngine engine(records, [] { return kNow; });
     std::map<std::string, int> counts;
     for (int i = 0; i < times; ++i) {
-        const auto index =
-            engine.pickNext(pool.size(), [&](std::size_t k) -> const std::string& { return pool[k]; });
+        const auto index = engine.pickNext(
+            pool.size(), [&](std::size_t k) -> const std::string& { return pool[k]; });
         ++counts[index ? pool[*index] : std::string()];
     }
     return counts;

@@ -6,8 +6,8 @@
 #include <string_view>
 
 #include "app/commands.h"
-#include "fuzz_support.h"
 #include "base/json_read.h"
+#include "fuzz_support.h"
 #include "host/web_message.h"
 
 namespace {
@@ -26,9 +26,7 @@ struct App {
         vfs.Add("/words/cet6.txt",
                 "apple\tn::苹果\t\r\nmap\tn::地图\tmap out::规划\r\nmap\tv::绘制\t\r\n", "");
         vfs.Add("/words/托福.txt", "# 托福\nbe\tv::是\n", "");
-        service.wordsDir = (folder / "words").string();
-        service.scanBooks(service.wordsDir);
-        service.activateBook("cet6");
+        service.start((folder / "words").string());
         registry.SetScriptRunner([](const std::string& script) {
             if (script.empty()) std::abort();  // every event must reach the page as a script
         });

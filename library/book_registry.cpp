@@ -4,7 +4,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/boot_log.h"
 #include "base/file_io.h"
+#include "base/utf8.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -56,6 +58,12 @@ BookRegistry scanBooks(const std::string& wordsDir, nimbra::VirtualFS& vfs) {
         if (!it->is_regular_file(statEc)) continue;
         const fs::path& path = it->path();
         if (path.extension() != ".txt") continue;
+        if (!nimbra::IsValidUtf8(path.filename().string())) {
+            // The page could neither show nor ask for it by name.
+            nimbra::WriteBootLog("words: skipped a list whose name is not UTF-8: " +
+                                 nimbra::RepairUtf8(path.filename().string()));
+            continue;
+        }
         std::string text;
         if (!nimbra::ReadFileBytes(path, text)) continue;
         registry.push_back(makeBook(path.stem().string(), path.filename().string(), text));
@@ -72,8 +80,8 @@ const BookInfo* findBook(const BookRegistry& registry, std::string_view id) {
 }
 
 std::string bookDisplayName(std::string_view text, const std::string& id) {
-    std::string_view first = text.substr(0, text.find('\n'));
-    if (!first.empty() && first.back() == '\r') first.remove_suffix(1);
+    text = withoutBom(text);
+    const std::string_view first = text.substr(0, text.find_first_of("\r\n"));
     if (first.empty() || first.front() != '#') return id;
     const auto space = first.find(' ');
     if (space == std::string_view::npos) return id;
@@ -96,7 +104,9 @@ std::string bookLevel(std::string_view id) {
 
 std::uint64_t countWordLines(std::string_view text) {
     std::uint64_t count = 0;
-    forEachLine(text, [&](std::string_view line) { count += isWordLine(line) ? 1 : 0; });
+    forEachLine(text, [&](std::string_view line) {
+        count += isWordLine(line) && !isUnusableWordLine(line) ? 1 : 0;
+    });
     return count;
 }
 

@@ -31,6 +31,7 @@ const BookInfo* findBook(const BookRegistry& registry, std::string_view id);
 // The text after the first space of a "#" first line; otherwise the id.
 std::string bookDisplayName(std::string_view text, const std::string& id);
 std::string bookLevel(std::string_view id);
+// Word lines, unusable ones (see isUnusableWordLine) left out.
 std::uint64_t countWordLines(std::string_view text);
 
 }  // namespace quillmere

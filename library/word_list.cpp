@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/boot_log.h"
 #include "base/file_io.h"
 
 namespace quillmere {
@@ -31,6 +32,13 @@ WordEntry parseWordLine(std::string_view line) {
     return entry;
 }
 
+bool isUnusableWordLine(std::string_view line) {
+    for (unsigned char c : line) {
+        if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+    }
+    return line.substr(0, line.find('\t')).size() > kMaxSpellingBytes;
+}
+
 std::optional<std::string> readWordListText(const std::string& path, nimbra::VirtualFS& vfs) {
     const auto slash = path.find_last_of("/\\");
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
@@ -48,7 +56,12 @@ std::optional<ActiveBook> loadWordList(const std::string& path, const std::strin
     book.id = bookId;
     book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) +
                          1);
-    forEachWordLine(*text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
+    const std::size_t skipped = forEachWordLine(
+        *text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
+    if (skipped > 0) {
+        nimbra::WriteBootLog("book " + bookId + ": " + std::to_string(skipped) +
+                             " unusable lines skipped");
+    }
     if (book.entries.empty()) return std::nullopt;
     return book;
 }

@@ -161,7 +161,9 @@ gboolean AppWindow::OnDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisio
     const std::string uri =
         webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const bool newWindow = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
-    if (!newWindow && (IsAppOrigin(uri) || uri == "about:blank" || uri == "about:srcdoc")) {
+    // about:blank is refused too: the window would be left without its page and its bridge.
+    // about:srcdoc can only be an inner frame, which the origin gate keeps off the bridge.
+    if (!newWindow && (IsAppOrigin(uri) || uri == "about:srcdoc")) {
         webkit_policy_decision_use(decision);
         return TRUE;
     }

@@ -28,6 +28,7 @@ TEST(BookRegistryTest, ListsTxtFilesOfTheFolderInByteOrder) {
     WriteFile(d / "readme.md", "x\n");
     WriteFile(d / ".txt", "x\n");
     WriteFile(d / "sub" / "inner.txt", "x\n");
+    WriteFile(d / "bad\xFFname.txt", "x\n");  // not UTF-8: could not be shown or asked for
     std::filesystem::create_directories(d / "folder.txt");
     nimbra::VirtualFS vfs;
     const auto registry = scanBooks(d.string(), vfs);
@@ -63,6 +64,8 @@ TEST(BookRegistryTest, DisplayNameComesFromAHeaderOnTheFirstLineOnly) {
         {"w\n", "id"},
         {"", "id"},
         {"# 四级 CET-4", "四级 CET-4"},
+        {"\xEF\xBB\xBF# After a BOM\nw\n", "After a BOM"},
+        {"# Old Mac\rw\r", "Old Mac"},
     };
     for (const auto& [text, name] : cases) EXPECT_EQ(bookDisplayName(text, "id"), name) << text;
 }
@@ -93,6 +96,7 @@ TEST(BookRegistryTest, CountsWordLinesLikeTheLoaderSplitsThem) {
     EXPECT_EQ(countWordLines("# h\r\na\r\n\tb\n\r\n# c\nd"), 3u);
     EXPECT_EQ(countWordLines(""), 0u);
     EXPECT_EQ(countWordLines("\n\n"), 0u);
+    EXPECT_EQ(countWordLines("a\rb\r\x01" "bad\r" + std::string(65, 'x') + "\r"), 2u);
 }
 
 TEST(BookRegistryTest, FindBookIsExact) {

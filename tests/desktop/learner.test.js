@@ -167,3 +167,46 @@ test('a document of another origin cannot invoke a command', async () => {
     home.remove();
   }
 });
+
+test('a failed save is shown until a save succeeds; the page cannot be navigated away', async () => {
+  const home = d.makeHome();
+  const app = await session(home);
+  try {
+    await app.open();
+    await app.keys(Key.ARROW_DOWN);
+    await app.progress((p) => Object.keys(p.words).length === 1, 'one record');
+    const visible = () => app.driver.executeScript(
+      "return getComputedStyle(document.getElementById('saveWarning')).display !== 'none'");
+    assert.equal(await visible(), false);
+
+    // A folder where the temporary file must go: every save fails until it is gone.
+    const blocker = home.progressFile + '.tmp';
+    fs.mkdirSync(path.join(blocker, 'inside'), { recursive: true });
+    await app.keys(Key.ARROW_DOWN);
+    await d.waitFor(visible, { what: 'the save warning' });
+    assert.match(await app.text('saveWarning'), /^进度未能保存：words\.json\.tmp/);
+    assert.equal(Object.keys(home.readProgress().words).length, 1);
+    const bootLog = path.join(home.env.XDG_CACHE_HOME, 'nimbra_quillmere', '_boot.log');
+    fs.mkdirSync(d.SHOTS, { recursive: true });
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-save-warning.png'),
+      Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+
+    fs.rmSync(blocker, { recursive: true });
+    await app.keys(Key.ARROW_DOWN);
+    await app.progress((p) => Object.keys(p.words).length === 3, 'all three answers saved');
+    await d.waitFor(async () => !(await visible()), { what: 'the warning to go' });
+    assert.ok(fs.existsSync(bootLog));
+
+    // The page stays the page: a navigation to about:blank is refused.
+    await app.driver.executeScript("location.href = 'about:blank'");
+    await d.sleep(800);
+    assert.equal(await app.driver.executeScript('return location.origin'), 'app://quillmere');
+    const answer = await app.driver.executeAsyncScript(
+      'const done = arguments[0]; __nimbra__.invoke("settings.get").then(done);');
+    assert.equal(answer.mode, 'spelling');
+  } finally {
+    if (app.driver) await app.close();
+    app.stop();
+    home.remove();
+  }
+});

@@ -52,6 +52,7 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
             {"chapter", 1},
             {"total", s.total()},
             {"mastered", s.mastered()},
+            {"firstStart", s.firstStart()},
             {"settings", settingsToJson(s.settings())}};
 }
 

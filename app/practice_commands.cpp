@@ -1,6 +1,7 @@
 #include <limits>
 
 #include "app/commands.h"
+#include "base/boot_log.h"
 #include "base/json_read.h"
 #include "practice/judge.h"
 
@@ -25,6 +26,8 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
     const WordEntry* entry = s.nextWord();
     if (!entry) return {{"id", ""}};
+    // The start-up is over when the learner has a word: the boot log says when.
+    if (ctx.service.takeFirstWord()) nimbra::WriteBootLog("first word served");
     const WordProgress* record = s.record(entry->spelling);
     // A word never met takes the next slot after the book's words.
     const int slot = record ? record->slot : s.total();

@@ -15,6 +15,9 @@
 namespace quillmere {
 namespace {
 
+// The desktop's name for the program: its entry, icon and window.
+constexpr const char* kAppId = "org.quillmere.Quillmere";
+
 // Exit status of a second start while a copy of the program runs on the same data folder.
 constexpr int kAlreadyRunning = 3;
 
@@ -36,6 +39,7 @@ std::filesystem::path developerStaticFolder() {
 nimbra::AppConfig QuillmereConfig() {
     nimbra::AppConfig config;
     config.name = "quillmere";
+    config.appId = kAppId;
     config.version = kVersion;
     config.title = "Quillmere";
     config.width = 1120;

@@ -24,7 +24,8 @@ WordService::WordService(nimbra::VirtualFS& vfs, ProgressFile::PathFn progressPa
 std::string WordService::start(const std::string& wordsDir) {
     wordsDir_ = wordsDir;
     registry_ = scanBooks(wordsDir_, vfs_);
-    file_.load();  // a first start and a damaged file both leave the defaults
+    // A first start and a damaged file both leave the defaults.
+    firstStart_ = !file_.load() && store_.words.empty();
     std::string id;
     const std::string& last = store_.settings.lastBook;
     if (!last.empty() && findBook(last)) {

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "host/virtual_fs.h"
@@ -41,6 +42,8 @@ class WordService {
     // Start-up: the books in `wordsDir`, the progress file, then the start book (the saved
     // last book, else "cet6", else the lowest id). Answers the start book's id, "" for none.
     std::string start(const std::string& wordsDir);
+    // True when the start found no progress at all: the learner's very first session.
+    bool firstStart() const { return firstStart_; }
 
     // Books.
     const BookRegistry& books() const { return registry_; }
@@ -60,6 +63,8 @@ class WordService {
     // Practice.
     // The entry to ask next, or nothing for an empty book.
     const WordEntry* nextWord() const;
+    // True the first time it is asked in this run: the first word is being served.
+    bool takeFirstWord() { return !std::exchange(firstWordServed_, true); }
     const WordProgress* record(const std::string& id) const { return engine_.find(id); }
     AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot);
     AnswerOutcome markKnown(const std::string& id, int slot);
@@ -96,6 +101,8 @@ class WordService {
     mutable std::map<std::string, std::vector<std::string>> spellings_;
     std::int32_t mastered_ = 0;
     bool unsaved_ = false;
+    bool firstStart_ = false;
+    bool firstWordServed_ = false;
 };
 
 }  // namespace quillmere

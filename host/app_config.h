@@ -11,6 +11,7 @@ namespace nimbra {
 
 struct AppConfig {
     std::string name = "nimbra-app";  // what automation sessions are told
+    std::string appId;                // reverse-DNS application id; empty: none
     std::string version = "0.0.0";
     std::string title = "Nimbra App";
     std::int32_t width = 1024;  // client size in logical (96-dpi) pixels

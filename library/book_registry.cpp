@@ -94,8 +94,11 @@ std::string bookLevel(std::string_view id) {
     if (id == "high") return "高考";
     if (id == "cet4") return "大学基础";
     if (id == "cet6") return "大学进阶";
-    if (id == "kaoyan") return "深造";
-    if (id == "gre" || id == "toefl" || id == "ielts") return "留学考试";
+    // The exam lists are named in Chinese as often as by their romanised ids.
+    if (id == "kaoyan" || id == "考研") return "深造";
+    if (id == "gre" || id == "toefl" || id == "ielts" || id == "托福" || id == "雅思") {
+        return "留学考试";
+    }
     if (id.starts_with("人教小学")) return "小学";
     if (id.starts_with("人教初中")) return "初中";
     if (id.starts_with("人教高中")) return "高中";

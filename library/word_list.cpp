@@ -56,8 +56,8 @@ std::optional<ActiveBook> loadWordList(const std::string& path, const std::strin
     book.id = bookId;
     book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) +
                          1);
-    const std::size_t skipped = forEachWordLine(
-        *text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
+    const std::size_t skipped =
+        forEachWordLine(*text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
     if (skipped > 0) {
         nimbra::WriteBootLog("book " + bookId + ": " + std::to_string(skipped) +
                              " unusable lines skipped");

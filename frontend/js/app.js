@@ -9,13 +9,49 @@ var QmApp = (function () {
     QmLibrary.showTab(QmLibrary.shortOf(S.bookId, boot.bookName || boot.book));
     S.total = boot.total || 0;
     S.mastered = boot.mastered || 0;
+    S.firstStart = boot.firstStart === true;
     QmSettings.showVersion(boot.version);
     QmSettings.apply(boot.settings);
   }
 
+  // Without WebGL (a blocked GPU, a remote display) the page runs without its avatar.
+  function createAvatar() {
+    if (!window.QmAvatar) return null;
+    try {
+      return QmAvatar.create(QmUtil.$('avatarCanvas'));
+    } catch (e) {
+      QmUtil.$('avatarCanvas').classList.add('hidden');
+      return null;
+    }
+  }
+
+  function overlayOpen() {
+    return QmUtil.$('library').classList.contains('open') ||
+      QmUtil.$('settingsPop').classList.contains('open');
+  }
+
+  // Escape closes what is open and nothing else; clicked buttons never keep the keyboard, so
+  // Enter or Space cannot click them again behind the learner's back.
+  function wireKeyboard() {
+    document.addEventListener('keydown', function (e) {
+      if (e.key !== 'Escape') return;
+      QmUtil.$('settingsPop').classList.remove('open');
+      QmUtil.$('library').classList.remove('open');
+    });
+    document.addEventListener('mousedown', function (e) {
+      var button = e.target.closest && e.target.closest('button');
+      if (button) e.preventDefault();
+    });
+    document.addEventListener('click', function (e) {
+      var button = e.target.closest && e.target.closest('button');
+      if (button) button.blur();
+    });
+  }
+
   function start() {
-    S.avatar = window.QmAvatar ? QmAvatar.create(QmUtil.$('avatarCanvas')) : null;
-    QmTyping.init({ onSlot: QmPractice.onSlot, onGrade: QmPractice.onGrade });
+    S.avatar = createAvatar();
+    QmTyping.init({ onSlot: QmPractice.onSlot, onGrade: QmPractice.onGrade, isBlocked: overlayOpen });
+    wireKeyboard();
     return QmCommands.call('boot')
       .then(function (boot) {
         applyBoot(boot);

@@ -52,6 +52,15 @@ var AudioFx = {
       });
   },
 
+  // Stops whatever is being said; the pending completions still run, once each.
+  stop: function () {
+    try {
+      if (window.speechSynthesis) window.speechSynthesis.cancel();
+    } catch (e) {
+      // Nothing is said, then: there is nothing to stop.
+    }
+  },
+
   // A 130 ms tone: a sine for a right key, a louder square for a wrong one.
   blip: function (freq, ok) {
     try {

@@ -10,10 +10,10 @@ var QmPractice = (function () {
   function avatarState(name) { if (S.avatar) S.avatar.setState(name); }
 
   function updateStats() {
-    var minutes = S.sessionStart ? (performance.now() - S.sessionStart) / 60000 : 0;
+    var minutes = S.typingMs / 60000;
     $('stWpm').textContent = String(minutes > 0.02 ? round(S.sessionChars / 5 / minutes) : 0);
-    $('stAcc').textContent = S.wordCount
-      ? round(S.correctCount / S.wordCount * 100) + '%' : '100%';
+    $('stAcc').textContent = S.typedCount
+      ? round(S.correctCount / S.typedCount * 100) + '%' : '100%';
     $('stToday').textContent = String(S.wordCount);
   }
 
@@ -40,6 +40,23 @@ var QmPractice = (function () {
     $('sliderFill').style.width = p + '%';
     $('sliderKnob').style.left = p + '%';
     $('counterProgress').textContent = done + ' / ' + n;
+    $('counterErrors').textContent = '错键 ' + QmTyping.errorCount;
+  }
+
+  // A long word shrinks until it fits its card; it is never broken inside.
+  function fitWord(el) {
+    el.style.fontSize = '';
+    var size = parseFloat(getComputedStyle(el).fontSize) || 46;
+    while (el.scrollWidth > el.clientWidth && size > 14) {
+      size -= 2;
+      el.style.fontSize = size + 'px';
+    }
+  }
+
+  // The word on its card and the typing line hold the whole spelling at any window size.
+  function fitWords() {
+    fitWord($('wordText'));
+    fitWord(document.querySelector('.typed-line'));
   }
 
   function shakeCard() {
@@ -58,26 +75,35 @@ var QmPractice = (function () {
   }
 
   function nextWord() {
+    S.turn += 1;
+    S.phase = 'loading';
+    if (window.AudioFx && AudioFx.stop) AudioFx.stop();
     return QmCommands.call('word.next', { mode: 'spelling' }).then(function (word) {
       if (!word || !word.id) {
         $('wordMeaning').textContent = '词库已空';
+        S.phase = 'typing'; // the arrows still move on
         return;
       }
       S.current = word;
-      if (!S.sessionStart) S.sessionStart = performance.now();
       QmTyping.load(word);
       $('wordText').textContent = word.spelling;
       $('wordMeaning').textContent = word.meaning || '';
       renderTyping(QmTyping.slots);
+      fitWords();
+      S.phase = 'typing';
       avatarState('type');
       setStatus('输入中');
     });
   }
 
-  // Says the current word `times` times, 260 ms apart, then runs `done`.
+  // Says the current word `times` times, 260 ms apart, then runs `done` — unless another word
+  // has been shown meanwhile.
   function pronounce(times, done) {
     var remaining = times || 1;
-    var finish = done || function () {};
+    var turn = S.turn;
+    var finish = function () {
+      if (turn === S.turn && done) done();
+    };
     if (!S.current || !window.AudioFx) {
       finish();
       return;
@@ -85,6 +111,7 @@ var QmPractice = (function () {
     var word = S.current.spelling;
     setStatus('发音中');
     function once() {
+      if (turn !== S.turn) return;
       avatarState('speak');
       AudioFx.speak(word, S.accent, function (timeline) {
         if (timeline && timeline.length && S.avatar) S.avatar.say(timeline);
@@ -96,17 +123,27 @@ var QmPractice = (function () {
     once();
   }
 
+  function hideFirstStartHint() {
+    S.firstStart = false;
+    $('firstHint').classList.add('hidden');
+  }
+
   function grade(result) {
     var args = {};
     for (var key in result) args[key] = result[key];
     args.slot = (S.current && S.current.slot) || 0;
+    S.phase = 'reviewing';
+    var typingMs = QmTyping.typingMs();
     return QmCommands.call('word.grade', args).then(function (answer) {
       var completed = !!answer && answer.correct === true;
       var clean = completed && !(result.hints > 0) && !(result.errorCount > 0);
       S.wordCount += 1;
+      S.typedCount += 1;
+      S.typingMs += typingMs;
       if (completed) S.sessionChars += String(result.id || '').length;
       if (clean) S.correctCount += 1;
       takeCounts(answer);
+      hideFirstStartHint();
       var card = document.querySelector('.type-card');
       card.classList.toggle('done', clean);
       setTimeout(function () { card.classList.remove('done'); }, 600);
@@ -124,12 +161,22 @@ var QmPractice = (function () {
   function onGrade(action) {
     switch (action.action) {
       case 'replay':
-        pronounce(1);
+        if (S.phase !== 'typing') return;
+        pronounce(1, function () {
+          if (S.phase === 'typing') {
+            avatarState('type');
+            setStatus('输入中');
+          }
+        });
         return;
       case 'hint':
         if (QmTyping.hint() && S.sound && window.AudioFx) AudioFx.blip(520, true);
         return;
       case 'skip': {
+        // During the word's repetition the answer is in: move on at once, grade nothing again.
+        if (S.phase === 'reviewing') return nextWord();
+        if (S.phase !== 'typing') return;
+        S.phase = 'loading';
         var skipArgs = { slot: 0 };
         if (S.current) skipArgs.id = S.current.spelling;
         return QmCommands.call('word.skip', skipArgs).then(function () {
@@ -139,11 +186,12 @@ var QmPractice = (function () {
         });
       }
       case 'known': {
+        if (S.phase !== 'typing') return;
+        S.phase = 'loading';
         var current = S.current || {};
         return QmCommands.call('word.known', { id: current.id, slot: current.slot || 0 })
           .then(function (answer) {
             S.wordCount += 1;
-            S.correctCount += 1;
             takeCounts(answer);
             updateStats();
             updatePass();
@@ -157,7 +205,9 @@ var QmPractice = (function () {
   }
 
   function tickTimer() {
-    var t = QmTyping.startMs ? (performance.now() - QmTyping.startMs) / 1000 : 0;
+    var from = QmTyping.firstKeyMs;
+    var to = QmTyping.active ? performance.now() : QmTyping.lastKeyMs;
+    var t = from ? Math.max(0, to - from) / 1000 : 0;
     var pad = function (v) { return (v < 10 ? '0' : '') + v; };
     $('counterTimer').textContent = pad(Math.floor(t / 60)) + ':' + pad(Math.floor(t % 60));
   }
@@ -165,7 +215,17 @@ var QmPractice = (function () {
   function wire() {
     $('replayBtn').addEventListener('click', function () { onGrade({ action: 'replay' }); });
     $('hintBtn').addEventListener('click', function () { onGrade({ action: 'hint' }); });
-    $('nextBtn').addEventListener('click', function () { onGrade({ action: 'skip' }); });
+    $('knownBtn').addEventListener('click', function () {
+      if (S.phase !== 'typing') return;
+      QmTyping.active = false;
+      onGrade({ action: 'known' });
+    });
+    $('nextBtn').addEventListener('click', function () {
+      if (S.phase === 'typing') QmTyping.active = false;
+      onGrade({ action: 'skip' });
+    });
+    if (S.firstStart) $('firstHint').classList.remove('hidden');
+    window.addEventListener('resize', fitWords);
   }
 
   return {

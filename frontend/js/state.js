@@ -10,10 +10,16 @@ var QmState = {
   version: '',
   mastered: 0,
   total: 0,
-  sessionStart: 0,
+  // 'loading' while a word is asked for, 'typing' while it takes keys, 'reviewing' while the
+  // finished word is said before the next.
+  phase: 'loading',
+  turn: 0, // counts words shown: a late callback of an earlier word does nothing
+  firstStart: false,
+  typingMs: 0, // first key to last key, summed over the typed words
   sessionChars: 0,
-  wordCount: 0,
-  correctCount: 0
+  wordCount: 0, // every answer: typed, known or skipped (今日词)
+  typedCount: 0, // typed answers only (正确率)
+  correctCount: 0 // clean typed answers
 };
 
 var QmUtil = {

@@ -7,6 +7,8 @@ var QmTyping = {
   errorCount: 0,
   hints: 0,
   startMs: 0,
+  firstKeyMs: 0, // the first key of this word, 0 before it
+  lastKeyMs: 0,
   combo: 0,
   slots: [],
   cb: {},
@@ -23,6 +25,8 @@ var QmTyping = {
     this.errorCount = 0;
     this.hints = 0;
     this.startMs = performance.now();
+    this.firstKeyMs = 0;
+    this.lastKeyMs = 0;
     this.slots = [];
     for (var i = 0; i < this.expected.length; i++) {
       this.slots.push({ ch: this.expected.charAt(i), state: 'pending' });
@@ -39,24 +43,38 @@ var QmTyping = {
     if (this.cb.onGrade) this.cb.onGrade(action);
   },
 
+  // The page's overlays (library, settings) take the keys while they are open.
+  blocked: function () {
+    return !!(this.cb.isBlocked && this.cb.isBlocked());
+  },
+
+  stamp: function () {
+    var now = performance.now();
+    if (!this.firstKeyMs) this.firstKeyMs = now;
+    this.lastKeyMs = now;
+  },
+
   onKey: function (e) {
-    if (!this.active) return;
+    if (!this.active || this.blocked()) return;
+    if (e.ctrlKey || e.altKey || e.metaKey) return; // shortcuts are not letters
     if (e.key === 'ArrowDown' || e.key === 'ArrowRight') {
       e.preventDefault();
       this.active = false;
       this.emitGrade({ action: e.key === 'ArrowDown' ? 'known' : 'skip' });
       return;
     }
-    if (e.key === 'Escape') {
-      this.active = false;
+    if (e.key === 'ArrowUp') {
+      e.preventDefault();
+      this.emitGrade({ action: 'replay' });
       return;
     }
-    // Named keys (Shift, Enter, Backspace, ...) keep their default action.
+    // Named keys (Shift, Enter, Escape, Backspace, ...) keep their default action.
     if (typeof e.key !== 'string' || e.key.length !== 1) return;
     // No default action: no input method composes text into the page.
     e.preventDefault();
     var idx = this.typed.length;
     if (idx >= this.expected.length) return;
+    this.stamp();
     if (e.key.toLowerCase() !== this.expected.charAt(idx).toLowerCase()) {
       this.errorCount += 1;
       this.emitSlot(null, { idx: idx, ok: false });
@@ -73,12 +91,18 @@ var QmTyping = {
     if (!this.active) return false;
     var idx = this.typed.length;
     if (idx >= this.expected.length) return false;
+    this.stamp();
     this.typed += this.expected.charAt(idx);
     this.slots[idx].state = 'correct';
     this.hints += 1;
     this.emitSlot(null, { idx: idx, ok: true, hint: true });
     if (this.typed.length === this.expected.length) this.finish();
     return true;
+  },
+
+  // Time spent typing this word: its first key to its last.
+  typingMs: function () {
+    return this.firstKeyMs ? this.lastKeyMs - this.firstKeyMs : 0;
   },
 
   finish: function () {

@@ -61,15 +61,46 @@ AppWindow::~AppWindow() {
 }
 
 int AppWindow::Run() {
+    if (!config_.appId.empty()) {
+        // The desktop ties the window to its entry and icon by this name.
+        g_set_prgname(config_.appId.c_str());
+        gdk_set_program_class(config_.appId.c_str());
+    }
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs(kNoDisplayMessage, stderr);
         return -2;
     }
     if (!CreateWindow()) return -1;
     gtk_widget_show_all(window_);
+    RegisterAsPrimary();
     CreateWebView();
     gtk_main();
     return exitCode_;
+}
+
+void AppWindow::RegisterAsPrimary() {
+    if (config_.appId.empty() || !g_application_id_is_valid(config_.appId.c_str())) return;
+    unique_.reset(g_application_new(config_.appId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    // Without a session bus there is no one to ask for the window: nothing else changes.
+    if (!g_application_register(unique_.get(), nullptr, nullptr)) {
+        unique_.reset();
+        return;
+    }
+    g_signal_connect(unique_.get(), "activate", G_CALLBACK(OnActivatedAgain), this);
+}
+
+void AppWindow::OnActivatedAgain(GApplication*, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (w->window_) gtk_window_present(GTK_WINDOW(w->window_));
+}
+
+bool ActivateRunningCopy(const std::string& appId) {
+    if (appId.empty() || !g_application_id_is_valid(appId.c_str())) return false;
+    GObjectPtr<GApplication> app(g_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
+    if (!g_application_register(app.get(), nullptr, nullptr)) return false;
+    if (!g_application_get_is_remote(app.get())) return false;  // no copy owns the name
+    g_application_activate(app.get());  // the running copy brings its window to the front
+    return true;
 }
 
 bool AppWindow::CreateWindow() {

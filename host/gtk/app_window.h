@@ -31,6 +31,8 @@ class AppWindow final : public PlatformWindow {
   private:
     // Creating the parts (app_window.cpp, web_view_setup.cpp).
     bool CreateWindow();
+    // Owns the application id on the session bus, so that a second start can raise this window.
+    void RegisterAsPrimary();
     void CreateWebView();
     void WireBridge();
     void TearDown();
@@ -48,6 +50,7 @@ class AppWindow final : public PlatformWindow {
 
     // GTK and WebKit signal handlers: plain functions, as G_CALLBACK wants.
     static void OnDestroy(GtkWidget*, gpointer self);
+    static void OnActivatedAgain(GApplication*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self);
@@ -74,6 +77,7 @@ class AppWindow final : public PlatformWindow {
     WebKitWebView* view_ = nullptr;  // a child of window_
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
+    GObjectPtr<GApplication> unique_;
     std::optional<std::filesystem::path> frontendFolder_;
 
     // Callbacks that may run after the window is gone check this token first.

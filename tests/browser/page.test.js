@@ -111,7 +111,7 @@ test('hint, next and the Down arrow', async () => {
   await p.page.keyboard.press('ArrowDown');
   await p.page.waitForFunction(() => document.getElementById('stToday').textContent === '2');
   assert.ok((await p.calls()).some(([cmd]) => cmd === 'word.known'));
-  assert.equal(await p.text('stAcc'), '50%');
+  assert.equal(await p.text('stAcc'), '100%');  // a skip and a known word are no typed answers
   await p.close();
 });
 

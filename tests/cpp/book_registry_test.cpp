@@ -72,22 +72,12 @@ TEST(BookRegistryTest, DisplayNameComesFromAHeaderOnTheFirstLineOnly) {
 
 TEST(BookRegistryTest, LevelsByExactIdOrPrefix) {
     const std::pair<std::string, std::string> cases[] = {
-        {"primary", "启蒙"},
-        {"middle", "义务教育"},
-        {"high", "高考"},
-        {"cet4", "大学基础"},
-        {"cet6", "大学进阶"},
-        {"Cet6", "通用"},
-        {"kaoyan", "深造"},
-        {"gre", "留学考试"},
-        {"GRE", "通用"},
-        {"toefl", "留学考试"},
-        {"ielts", "留学考试"},
-        {"人教小学三年级", "小学"},
-        {"人教初中七年级", "初中"},
-        {"人教高中", "高中"},
-        {"托福", "通用"},
-        {"", "通用"},
+        {"primary", "启蒙"},        {"middle", "义务教育"}, {"high", "高考"},
+        {"cet4", "大学基础"},       {"cet6", "大学进阶"},   {"Cet6", "通用"},
+        {"kaoyan", "深造"},         {"gre", "留学考试"},    {"GRE", "通用"},
+        {"toefl", "留学考试"},      {"ielts", "留学考试"},  {"考研", "深造"},
+        {"托福", "留学考试"},       {"雅思", "留学考试"},   {"人教小学三年级", "小学"},
+        {"人教初中七年级", "初中"}, {"人教高中", "高中"},   {"", "通用"},
     };
     for (const auto& [id, level] : cases) EXPECT_EQ(bookLevel(id), level) << id;
 }
@@ -96,7 +86,10 @@ TEST(BookRegistryTest, CountsWordLinesLikeTheLoaderSplitsThem) {
     EXPECT_EQ(countWordLines("# h\r\na\r\n\tb\n\r\n# c\nd"), 3u);
     EXPECT_EQ(countWordLines(""), 0u);
     EXPECT_EQ(countWordLines("\n\n"), 0u);
-    EXPECT_EQ(countWordLines("a\rb\r\x01" "bad\r" + std::string(65, 'x') + "\r"), 2u);
+    EXPECT_EQ(countWordLines("a\rb\r\x01"
+                             "bad\r" +
+                             std::string(65, 'x') + "\r"),
+              2u);
 }
 
 TEST(BookRegistryTest, FindBookIsExact) {

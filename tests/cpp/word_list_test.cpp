@@ -58,13 +58,16 @@ TEST(WordListTest, LoadsLinesInFileOrder) {
         {"a\nlast-without-lf", {"a", "last-without-lf"}},
         {"a\n", {"a"}},
         // Odd files as editors and other programs leave them.
-        {"a\r\r\n", {"a"}},                                   // CR, then CR LF: two line ends
-        {"a\rb\rc", {"a", "b", "c"}},                           // CR only
-        {"\xEF\xBB\xBF# Title\nb\n", {"b"}},                    // the BOM does not hide the header
-        {"\xEF\xBB\xBF" "first\n", {"first"}},
-        {std::string("ok\nn\0ul\nbell\x07\n\x7f\nfine\n", 21), {"ok", "fine"}},  // control characters
+        {"a\r\r\n", {"a"}},                   // CR, then CR LF: two line ends
+        {"a\rb\rc", {"a", "b", "c"}},         // CR only
+        {"\xEF\xBB\xBF# Title\nb\n", {"b"}},  // the BOM does not hide the header
+        {"\xEF\xBB\xBF"
+         "first\n",
+         {"first"}},
+        {std::string("ok\nn\0ul\nbell\x07\n\x7f\nfine\n", 21),
+         {"ok", "fine"}},  // control characters
         {std::string(64, 'a') + "\n" + std::string(65, 'b') + "\tn::x\n",
-         {std::string(64, 'a')}},  // spellings over 64 bytes
+         {std::string(64, 'a')}},                               // spellings over 64 bytes
         {std::string(10 << 20, 'x') + "\nshort\n", {"short"}},  // a runaway line
         {" #x\n", {" #x"}},
         {"", {}},

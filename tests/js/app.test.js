@@ -52,7 +52,8 @@ test('boot fills the tab, counts, version and settings', async () => {
   const a = appPage({
     boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0',
       settings: { accent: 'en-GB', sound: false, alwaysOnTop: true } },
-    'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10 }, { id: 'cet4' }],
+    'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, mastered: 4 },
+      { id: 'cet4', level: '大学基础', total: 9 }],
     'word.next': WORD,
   });
   await settle();
@@ -63,7 +64,9 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.w.document.getElementById('setSound').checked, false);
   assert.equal(a.w.document.getElementById('setPin').checked, true);
   const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
-  assert.deepEqual(cards, [['lib-card active', 'Abc words通用10 词'], ['lib-card', 'cet40 词']]);
+  // By level (the known levels first), each with the learner's mastered count.
+  assert.deepEqual(cards, [['lib-card', 'cet4大学基础已掌握 0 / 9 词'],
+    ['lib-card active', 'Abc words通用已掌握 4 / 10 词']]);
   assert.equal(a.text('wordText'), 'cat');
   assert.equal(a.text('avatarStatus'), '输入中');
   assert.equal(a.text('stAcc'), '100%');
@@ -113,7 +116,7 @@ test('grades: clean, wrong-key, hinted and not correct', async () => {
   }
 });
 
-test('known words count as clean; a book switch updates the tab and pass bar', async () => {
+test('known words leave the accuracy alone; a book switch updates the tab and pass bar', async () => {
   const a = appPage({
     boot: { book: 'cet6', total: 4 }, 'book.list': [{ id: 'cet4', name: '四级 CET-4', total: 9 }],
     'word.next': WORD, 'word.known': { ok: true, mastered: 2, total: 4 },
@@ -132,6 +135,8 @@ test('known words count as clean; a book switch updates the tab and pass bar', a
   assert.equal(a.text('bookTab'), 'CET-4');
   assert.equal(a.text('passText'), '通关 1 / 9 · 11%');
   assert.equal(a.w.document.getElementById('library').classList.contains('open'), false);
+  // The library marks the book now open, not the one the program started with.
+  assert.equal(a.w.document.querySelector('.lib-card.active').dataset.id, 'cet4');
 });
 
 test('a refused book switch keeps the library open', async () => {
@@ -145,19 +150,58 @@ test('a refused book switch keeps the library open', async () => {
   assert.equal(a.text('bookTab'), 'CET-6');
 });
 
-test('words per minute waits 1.2 s and counts five letters a word', async () => {
+test('words per minute counts typing time only: first key to last', async () => {
   const a = appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
     'word.grade': { correct: true } });
   await settle();
   a.clock.tick(1000);
   for (const k of 'abcde') a.press(k);
   await settle();
-  assert.equal(a.text('stWpm'), '0');  // 1.0 s: too early to tell
+  assert.equal(a.text('stWpm'), '0');  // no time between keys: too little to tell
   const b = appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
     'word.grade': { correct: true } });
   await settle();
-  b.clock.tick(60000);
-  for (const k of 'abcde') b.press(k);
+  b.clock.tick(60000);  // a minute of thinking is not typing
+  for (const k of 'abcde') {
+    b.press(k);
+    b.clock.tick(400);
+  }
   await settle();
-  assert.equal(b.text('stWpm'), '1');
+  assert.equal(b.text('stWpm'), '38');  // one word of five letters in 1.6 s
+});
+
+test('accuracy counts typed answers only; the wrong keys of the word are shown', async () => {
+  const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
+    'word.grade': { correct: true }, 'word.known': { ok: true }, 'word.skip': { ok: true } });
+  await settle();
+  a.press('x');
+  a.press('y');
+  assert.equal(a.text('counterErrors'), '错键 2');
+  for (const k of 'cat') a.press(k);
+  await settle();
+  assert.equal(a.text('stAcc'), '0%');
+  a.clock.tick(1200);
+  await settle();
+  a.press('ArrowDown');
+  await settle();
+  a.press('ArrowRight');
+  await settle();
+  assert.equal(a.text('stAcc'), '0%');  // neither the known word nor the skip counts
+  assert.equal(a.text('stToday'), '3');
+  assert.equal(a.text('counterErrors'), '错键 0');
+});
+
+test('a first start shows the one-line hint until the first finished word', async () => {
+  const a = appPage({ boot: { firstStart: true }, 'book.list': [], 'word.next': WORD,
+    'word.grade': { correct: true } });
+  await settle();
+  const hint = a.w.document.getElementById('firstHint');
+  assert.equal(hint.classList.contains('hidden'), false);
+  assert.match(hint.textContent, /看释义，拼写单词/);
+  for (const k of 'cat') a.press(k);
+  await settle();
+  assert.equal(hint.classList.contains('hidden'), true);
+  const b = appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
+  await settle();
+  assert.equal(b.w.document.getElementById('firstHint').classList.contains('hidden'), true);
 });

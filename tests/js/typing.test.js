@@ -67,7 +67,7 @@ test('hints fill the next letter and can finish the word', () => {
   assert.equal(t.typing.hint(), false);
 });
 
-test('arrow keys move on, Escape stops until the next word', () => {
+test('arrow keys move on or replay; Escape never freezes the word; overlays take the keys', () => {
   const t = typingPage();
   t.typing.load({ spelling: 'cat' });
   assert.equal(t.press('ArrowDown'), true);
@@ -76,15 +76,36 @@ test('arrow keys move on, Escape stops until the next word', () => {
   t.press('ArrowRight');
   assert.deepEqual(t.grades[1], { action: 'skip' });
   t.typing.load({ spelling: 'cat' });
+  assert.equal(t.press('ArrowUp'), true);
+  assert.deepEqual(t.grades[2], { action: 'replay' });
+  assert.equal(t.typing.active, true);  // replay keeps the word
   assert.equal(t.press('Escape'), false);
   t.press('c');
-  t.press('ArrowDown');
-  assert.equal(t.typing.typed, '');
-  assert.equal(t.grades.length, 2);
-  assert.equal(t.typing.hint(), false);
-  t.typing.load({ spelling: 'cat' });
-  t.press('c');
+  assert.equal(t.typing.typed, 'c');  // still takes letters after Escape
+  let blocked = true;
+  t.typing.cb.isBlocked = () => blocked;
+  assert.equal(t.press('a'), false);
+  assert.equal(t.press('ArrowDown'), false);
   assert.equal(t.typing.typed, 'c');
+  blocked = false;
+  t.press('a');
+  assert.equal(t.typing.typed, 'ca');
+  const ctrl = new t.page.window.KeyboardEvent('keydown', { key: 't', ctrlKey: true, cancelable: true, bubbles: true });
+  t.page.window.document.body.dispatchEvent(ctrl);
+  assert.equal(t.typing.typed, 'ca');  // a shortcut is no letter
+});
+
+test('typing time runs from the first key to the last', () => {
+  const t = typingPage();
+  t.typing.load({ spelling: 'ab' });
+  t.clock.tick(5000);  // thinking before the first key is not typing
+  assert.equal(t.typing.typingMs(), 0);
+  t.press('a');
+  t.clock.tick(300);
+  t.press('x');
+  t.clock.tick(200);
+  t.press('b');
+  assert.equal(t.typing.typingMs(), 500);
 });
 
 test('an empty spelling has no slots and only the arrows move on', () => {

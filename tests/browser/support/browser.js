@@ -36,4 +36,4 @@ const FAKE_SPEECH = () => {
   });
 };
 
-module.exports = { launch, FAKE_SPEECH };
+module.exports = { launch, FAKE_SPEECH, chromiumPath };

@@ -1,0 +1,182 @@
+// The practice screen as a learner uses it, in a real browser: no key or click leaves the
+// learner on a frozen or failed word, and the word stays in view at every window size.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { chromium } = require('playwright-core');
+const { launch, FAKE_SPEECH, chromiumPath } = require('./support/browser');
+const { startServer, ROOT } = require('./support/static_server');
+
+const SHOTS = path.join(ROOT, 'build', 'screenshots');
+
+let server;
+let browser;
+
+test.before(async () => {
+  server = await startServer();
+  browser = await launch();
+  fs.mkdirSync(SHOTS, { recursive: true });
+});
+
+test.after(async () => {
+  await browser?.close();
+  await server?.close();
+});
+
+// Each word is said for `speechMs`, so a test can act while the two repetitions run.
+async function openPage({ width = 1120, height = 760, speechMs = 50, target = browser } = {}) {
+  const context = await target.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript(FAKE_SPEECH);
+  await page.addInitScript((ms) => {
+    const speak = window.speechSynthesis.speak;
+    window.speechSynthesis.speak = (u) => {
+      window.__spoken.push(u.text);
+      setTimeout(() => u.onend && u.onend({}), ms);
+    };
+    void speak;
+  }, speechMs);
+  await page.goto(`${server.url}/frontend/index.html`);
+  await page.waitForFunction(() => window.QmBridge && QmState.phase === 'typing');
+  await page.evaluate(() => {
+    window.__calls = [];
+    const invoke = QmBridge.invoke;
+    QmBridge.invoke = (cmd, args) => { window.__calls.push([cmd, args]); return invoke(cmd, args); };
+  });
+  const api = {
+    page,
+    errors,
+    text: (id) => page.locator(`#${id}`).textContent(),
+    word: () => page.evaluate(() => QmState.current.spelling),
+    sent: (cmd) => page.evaluate((c) => window.__calls.filter((x) => x[0] === c).map((x) => x[1]), cmd),
+    async type(word) {
+      for (const ch of word) await page.keyboard.press(ch === ' ' ? 'Space' : ch);
+    },
+    close: () => context.close(),
+  };
+  return api;
+}
+
+test('traps: no key or click fails, repeats or freezes a word', async (t) => {
+  await t.test('Enter after a word finished with a click does not click again', async () => {
+    const p = await openPage();
+    const first = await p.word();
+    for (let i = 0; i < first.length; i++) await p.page.click('#hintBtn');
+    await p.page.waitForFunction((w) => QmState.phase === 'typing' && QmState.current.spelling !== w
+      || window.__calls.filter((c) => c[0] === 'word.next').length >= 1, first);
+    await p.page.waitForFunction(() => QmState.phase === 'typing');
+    const second = await p.word();
+    await p.page.keyboard.press('Enter');
+    await p.page.keyboard.press('Space');
+    await p.page.waitForTimeout(300);
+    assert.equal((await p.sent('word.grade')).length, 1);
+    assert.equal((await p.sent('word.skip')).length, 0);
+    assert.equal(await p.word(), second);
+    assert.equal(await p.page.evaluate(() => document.activeElement.tagName), 'BODY');
+    await p.close();
+  });
+
+  await t.test('下一个 while the answered word is said moves on at once, grading nothing again', async () => {
+    const p = await openPage({ speechMs: 1500 });
+    const word = await p.word();
+    await p.type(word);
+    await p.page.waitForFunction(() => QmState.phase === 'reviewing');
+    await p.page.click('#nextBtn');
+    await p.page.click('#nextBtn');  // a second click lands on the new word or on nothing
+    await p.page.waitForTimeout(4500);  // past both repetitions of the old word
+    assert.equal((await p.sent('word.grade')).length, 1);
+    assert.ok((await p.sent('word.skip')).length <= 1);
+    const nexts = (await p.sent('word.next')).length;
+    assert.ok(nexts >= 1 && nexts <= 2, `word.next sent ${nexts} times`);
+    assert.equal(await p.page.evaluate(() => QmState.phase), 'typing');
+    await p.close();
+  });
+
+  await t.test('Escape leaves the word taking letters', async () => {
+    const p = await openPage();
+    await p.page.keyboard.press('Escape');
+    await p.type(await p.word());
+    await p.page.waitForFunction(() => window.__calls.some((c) => c[0] === 'word.grade'));
+    await p.close();
+  });
+
+  await t.test('keys go to the library and the settings while they are open', async () => {
+    const p = await openPage();
+    const word = await p.word();
+    for (const [open, close] of [['#backBtn', 'Escape'], ['#settingsBtn', 'Escape']]) {
+      await p.page.click(open);
+      await p.type(word.slice(0, 1));
+      await p.page.keyboard.press('ArrowRight');
+      assert.equal(await p.text('typedText'), '');
+      await p.page.keyboard.press(close);
+    }
+    assert.equal((await p.sent('word.skip')).length, 0);
+    assert.equal(await p.page.evaluate(() => document.getElementById('library').classList.contains('open')), false);
+    await p.type(word.slice(0, 1));
+    assert.equal(await p.text('typedText'), word.slice(0, 1));
+    await p.close();
+  });
+
+  await t.test('after 听音 the status returns to 输入中', async () => {
+    const p = await openPage({ speechMs: 200 });
+    await p.page.click('#replayBtn');
+    assert.equal(await p.text('avatarStatus'), '发音中');
+    await p.page.waitForFunction(() => document.getElementById('avatarStatus').textContent === '输入中');
+    await p.page.keyboard.press('ArrowUp');  // the replay key
+    await p.page.waitForFunction(() => window.__spoken.length >= 2);
+    await p.close();
+  });
+});
+
+test('the page runs without WebGL', async () => {
+  const noGl = await chromium.launch({
+    executablePath: chromiumPath(),
+    args: ['--no-sandbox', '--disable-3d-apis'],
+  });
+  try {
+    const p = await openPage({ target: noGl });
+    assert.ok((await p.text('wordText')).length > 0);
+    await p.type(await p.word());
+    await p.page.waitForFunction(() => window.__calls.some((c) => c[0] === 'word.grade'));
+    assert.deepEqual(p.errors, []);
+    await p.close();
+  } finally {
+    await noGl.close();
+  }
+});
+
+test('the word, its meaning and the typed letters fit every window from 640×480', async () => {
+  for (const [width, height] of [[640, 480], [800, 600], [1280, 800], [1920, 1080]]) {
+    const p = await openPage({ width, height });
+    // The longest word of a list, to see it shrink rather than break.
+    await p.page.evaluate(() => {
+      const long = { id: 'internationalization', spelling: 'internationalization', meaning: 'n. 国际化, 国际化的过程', slot: 1 };
+      QmState.current = long;
+      QmTyping.load(long);
+      document.getElementById('wordText').textContent = long.spelling;
+      document.getElementById('wordMeaning').textContent = long.meaning;
+      window.dispatchEvent(new Event('resize'));
+    });
+    await p.type('inter');
+    for (const id of ['wordText', 'wordMeaning', 'typedText', 'pendingText']) {
+      const box = await p.page.locator(`#${id}`).boundingBox();
+      assert.ok(box, `${id} at ${width}×${height}`);
+      assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width + 0.5 && box.y + box.height <= height + 0.5,
+        `${id} inside ${width}×${height}: ${JSON.stringify(box)}`);
+    }
+    const word = await p.page.evaluate(() => {
+      const el = document.getElementById('wordText');
+      return { fits: el.scrollWidth <= el.clientWidth, lines: Math.round(el.getBoundingClientRect().height / parseFloat(getComputedStyle(el).lineHeight)) };
+    });
+    assert.ok(word.fits, `the long word fits at ${width}×${height}`);
+    assert.ok(await p.page.evaluate(() => document.scrollingElement.scrollHeight <= window.innerHeight + 1),
+      `no page scroll at ${width}×${height}`);
+    await p.page.screenshot({ path: path.join(SHOTS, `practice-${width}x${height}.png`) });
+    await p.close();
+  }
+});

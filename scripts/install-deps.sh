@@ -12,6 +12,7 @@ APT_PACKAGES=(
   nodejs npm
   chromium fonts-wqy-microhei
   xvfb xauth webkit2gtk-driver imagemagick
+  desktop-file-utils appstream dpkg-dev
 )
 
 missing=()

@@ -36,6 +36,7 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
             {"pos", entry->pos},
             {"meaning", entry->meaning},
             {"phrases", entry->phrases},
+            {"phonetic", entry->phonetic},
             {"length", entry->spelling.size()},
             {"slot", slot},
             {"motif", slot % 3},

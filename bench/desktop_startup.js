@@ -1,72 +1,168 @@
 #!/usr/bin/env node
-// Start-up and memory of the real program under Xvfb, and the avatar's per-frame script cost.
+// What the real program costs on the desktop, beside a floor measured the same way in the same
+// run: bench/blank_webview (a window of the same size with a blank web view).
+//   1. start-up: process start to the first word served / to the blank page loaded (median of 5)
+//   2. memory: PSS of all the processes 12 s after start
+//   3. idle CPU: % of one core over 20 s, once 10 s have passed without input
+//   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
 'use strict';
 
 const fs = require('node:fs');
+const path = require('node:path');
+const { spawn } = require('node:child_process');
 const d = require('../tests/desktop/support/desktop');
 
-function pssKiB(pid) {
-  try {
-    const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return m ? Number(m[1]) : 0;
-  } catch {
-    return 0;
-  }
-}
+const FLOOR = path.join(d.ROOT, 'build', 'bench', 'blank_webview');
+const TICK = 100; // clock ticks per second on Linux (getconf CLK_TCK)
 
-function programProcesses() {
+// Every process started with the marker in its environment: the program and its web processes.
+function marked(marker) {
   const out = [];
   for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
     try {
-      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8');
-      if (/build\/quillmere|WebKitWebProcess|WebKitNetworkProcess|WebKitGPUProcess/.test(cmd)) out.push(pid);
-    } catch { /* gone meanwhile */ }
+      if (fs.readFileSync(`/proc/${pid}/environ`, 'utf8').includes(`QM_BENCH=${marker}\0`)) out.push(pid);
+    } catch { /* gone meanwhile, or not ours to read */ }
   }
   return out;
 }
 
+function pssKiB(pids) {
+  return pids.reduce((sum, pid) => {
+    try {
+      const m = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
+      return sum + (m ? Number(m[1]) : 0);
+    } catch {
+      return sum;
+    }
+  }, 0);
+}
+
+function cpuTicks(pids) {
+  return pids.reduce((sum, pid) => {
+    try {
+      const fields = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').split(') ')[1].split(' ');
+      return sum + Number(fields[11]) + Number(fields[12]); // utime, stime (fields 14 and 15)
+    } catch {
+      return sum;
+    }
+  }, 0);
+}
+
+// Starts `command` with a marker; resolves with the milliseconds to `ready()` and a stop.
+async function start(command, args, env, ready) {
+  const marker = `${process.pid}-${Math.random().toString(36).slice(2)}`;
+  const t0 = process.hrtime.bigint();
+  const child = spawn(command, args, { env: { ...env, QM_BENCH: marker }, stdio: ['ignore', 'pipe', 'ignore'] });
+  let out = '';
+  child.stdout.on('data', (b) => { out += b; });
+  await d.waitFor(() => ready(out), { interval: 5, timeout: 60000, what: `${path.basename(command)} ready` });
+  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  return {
+    ms,
+    pids: () => marked(marker),
+    async stop() {
+      child.kill();
+      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      await d.sleep(500);
+    },
+  };
+}
+
+async function measure(display, which) {
+  const home = d.makeHome();
+  const env = { ...home.env, DISPLAY: display };
+  // Each run reads only what its own start added to the boot log.
+  const logSize = () => (fs.existsSync(home.bootLog) ? fs.statSync(home.bootLog).size : 0);
+  const served = (from) => fs.existsSync(home.bootLog) &&
+    fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word served\r\n');
+  const run = which === 'program'
+    ? () => { const from = logSize(); return start(d.PROGRAM, [], env, () => served(from)); }
+    : () => start(FLOOR, [], env, (out) => out.includes('shown'));
+  const times = [];
+  for (let i = 0; i < 5; i++) {
+    const p = await run();
+    times.push(p.ms);
+    await p.stop();
+  }
+  times.sort((a, b) => a - b);
+  const p = await run();
+  await d.sleep(12000 - p.ms);
+  const memory = pssKiB(p.pids());
+  // No input at all: the tutor arrives just after the first word and rests 10 s later; the
+  // idle count starts 15 s after the first word.
+  await d.sleep(Math.max(0, p.ms + 15000 - 12000));
+  const before = cpuTicks(p.pids());
+  await d.sleep(20000);
+  const idle = (cpuTicks(p.pids()) - before) / TICK / 20 * 100;
+  await p.stop();
+  home.remove();
+  return { startMs: times[2], memoryMiB: memory / 1024, idlePercent: idle };
+}
+
+// Keystroke to letter shown, measured by the page: from dispatching the key to the first
+// animation frame after the letter is in the DOM.
+async function keystrokes(display) {
+  const home = d.makeHome();
+  const server = await d.startDriver({ ...home.env, DISPLAY: display });
+  const driver = await d.openProgram(server.url);
+  await d.waitFor(async () => (await driver.executeScript("return document.getElementById('wordText').textContent")) !== '—');
+  await driver.manage().setTimeouts({ script: 300000 });
+  const samples = await driver.executeAsyncScript(`
+    const done = arguments[0];
+    const word = { id: 'x', spelling: 'abcdefghijklmnopqrstuvwxy', meaning: '', slot: 0 };
+    const samples = [];
+    let fresh = true;
+    function one() {
+      if (samples.length >= 200) return done(samples);
+      if (fresh || !QmTyping.active || QmTyping.typed.length >= word.spelling.length - 1) {
+        fresh = false;
+        QmState.current = word;
+        QmTyping.load(word);
+      }
+      const letter = word.spelling[QmTyping.typed.length];
+      const t0 = performance.now();
+      document.dispatchEvent(new KeyboardEvent('keydown', { key: letter, bubbles: true, cancelable: true }));
+      if (document.getElementById('typedText').textContent.slice(-1) !== letter) return done(['not shown']);
+      requestAnimationFrame(() => { samples.push(performance.now() - t0); setTimeout(one, 20); });
+    }
+    one();`);
+  const frameUs = await driver.executeScript(`
+    const m = QmAvatar.createMotion();
+    const { radii } = QmAvatar.lattice();
+    const colours = new Float32Array(radii.length * 3);
+    const out = [0, 0, 0];
+    const t = performance.now();
+    for (let f = 0; f < 2000; f++) {
+      m.step(0.016);
+      for (let i = 0; i < radii.length; i++) {
+        m.colour(radii[i], out);
+        colours[i * 3] = out[0]; colours[i * 3 + 1] = out[1]; colours[i * 3 + 2] = out[2];
+      }
+    }
+    return (performance.now() - t) / 2000 * 1000;`);
+  await driver.quit();
+  server.stop();
+  home.remove();
+  if (typeof samples[0] !== 'number') throw new Error('the letters did not appear');
+  samples.sort((a, b) => a - b);
+  return { median: samples[99], p99: samples[197], frameUs };
+}
+
 (async () => {
   const display = await d.startDisplay();
-  const times = [];
-  let memory = 0;
-  let frame = null;
-  for (let run = 0; run < 5; run++) {
-    const home = d.makeHome();
-    const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
-    const t0 = process.hrtime.bigint();
-    const driver = await d.openProgram(server.url);
-    await d.waitFor(async () => (await driver.executeScript(
-      "return document.getElementById('wordText').textContent")) !== '—', { interval: 10 });
-    times.push(Number(process.hrtime.bigint() - t0) / 1e6);
-    if (run === 0) {
-      await d.sleep(2000);
-      memory = programProcesses().reduce((sum, pid) => sum + pssKiB(pid), 0);
-      frame = await driver.executeScript(`
-        const m = QmAvatar.createMotion();
-        const { radii } = QmAvatar.lattice();
-        const colours = new Float32Array(radii.length * 3);
-        const out = [0, 0, 0];
-        const frames = 2000;
-        const t = performance.now();
-        for (let f = 0; f < frames; f++) {
-          m.step(0.016);
-          for (let i = 0; i < radii.length; i++) {
-            m.colour(radii[i], out);
-            colours[i * 3] = out[0]; colours[i * 3 + 1] = out[1]; colours[i * 3 + 2] = out[2];
-          }
-        }
-        return (performance.now() - t) / frames;`);
-    }
-    await driver.quit();
-    server.stop();
-    await d.sleep(500);
-    home.remove();
+  try {
+    const floor = await measure(display.display, 'floor');
+    const program = await measure(display.display, 'program');
+    const row = (what, p, f, unit) =>
+      console.log(`${what.padEnd(34)} ${p.toFixed(1).padStart(8)} ${unit}   floor ${f.toFixed(1).padStart(8)} ${unit}   ratio ${(p / Math.max(f, 1e-9)).toFixed(2)}`);
+    row('start to first word (median of 5)', program.startMs, floor.startMs, 'ms ');
+    row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, 'MiB');
+    row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
+    const keys = await keystrokes(display.display);
+    console.log(`keystroke to letter shown            median ${keys.median.toFixed(2)} ms, p99 ${keys.p99.toFixed(2)} ms (one frame: 16.7 ms)`);
+    console.log(`avatar frame, script side            ${keys.frameUs.toFixed(1)} µs`);
+  } finally {
+    display.stop();
   }
-  display.stop();
-  times.sort((a, b) => a - b);
-  console.log(`start to first word (ms, incl. WebDriver session): ${times.map((t) => t.toFixed(0)).join(' ')}`);
-  console.log(`median: ${times[2].toFixed(0)} ms`);
-  console.log(`memory after start (PSS of program + web processes): ${(memory / 1024).toFixed(0)} MiB`);
-  console.log(`avatar frame, script side (1016 dot colours + motion): ${(frame * 1000).toFixed(1)} µs`);
 })().catch((e) => { console.error(e); process.exit(1); });

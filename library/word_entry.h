@@ -11,6 +11,7 @@ struct WordEntry {
     std::string pos;
     std::string meaning;
     std::string phrases;
+    std::string phonetic;  // "/fəˈnetɪk/", or empty when the list gives none
 
     bool operator==(const WordEntry&) const = default;
 };

@@ -62,7 +62,8 @@ Json settingsToJson(const Settings& settings) {
             {"comboBonus", settings.comboBonus},
             {"lastBook", settings.lastBook},
             {"mode", settings.mode},
-            {"sound", settings.sound}};
+            {"sound", settings.sound},
+            {"speakNew", settings.speakNew}};
 }
 
 Json ProgressStore::toJson(std::int64_t updatedAt) const {
@@ -91,6 +92,7 @@ void ProgressStore::fromJson(const Json& document) {
         readExact(s, "sound", next.settings.sound);
         readExact(s, "alwaysOnTop", next.settings.alwaysOnTop);
         readExact(s, "comboBonus", next.settings.comboBonus);
+        readExact(s, "speakNew", next.settings.speakNew);
     }
     if (const auto it = document.find("books"); it != document.end()) {
         requireObject(*it);

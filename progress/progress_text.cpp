@@ -148,6 +148,9 @@ std::string serializeProgress(const ProgressStore& store, std::int64_t updatedAt
     w.raw(",\n");
     w.key(4, "sound");
     w.boolean(s.sound);
+    w.raw(",\n");
+    w.key(4, "speakNew");
+    w.string(s.speakNew);
     w.raw("\n  },\n");
 
     w.key(2, "updatedAt");

@@ -12,6 +12,8 @@ struct Settings {
     bool sound = true;
     bool alwaysOnTop = false;
     bool comboBonus = true;
+    // Say each word as it appears: "auto" (in dictation, not in spelling), "on" or "off".
+    std::string speakNew = "auto";
 
     bool operator==(const Settings&) const = default;
 };

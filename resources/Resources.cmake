@@ -42,6 +42,7 @@ set(qm_resource_rows
   /js/notice.js "${QM_FRONTEND_DIR}/js/notice.js"
   /js/practice.js "${QM_FRONTEND_DIR}/js/practice.js"
   /js/scene.js "${QM_FRONTEND_DIR}/js/scene.js"
+  /js/senses.js "${QM_FRONTEND_DIR}/js/senses.js"
   /js/settings.js "${QM_FRONTEND_DIR}/js/settings.js"
   /js/state.js "${QM_FRONTEND_DIR}/js/state.js"
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"

@@ -25,6 +25,32 @@ var QmApp = (function () {
     }
   }
 
+  // three.js (600 KB) and a WebGL context cost most of a start-up in software rendering: they
+  // come after the first word is on screen, and the learner can type meanwhile.
+  function loadAvatar() {
+    var script = document.createElement('script');
+    script.src = 'vendor/three.min.js';
+    script.onload = function () { S.avatar = createAvatar(); };
+    script.onerror = function () { S.avatar = null; }; // the page works on without a tutor
+    document.body.appendChild(script);
+  }
+
+  // After 10 s without a key or a click the caret stops blinking and stays lit, as the
+  // desktop's own text fields do: a blinking caret repaints the blurred frame behind it, which
+  // costs a core in software rendering while the learner only thinks.
+  function restWhenIdle() {
+    var REST_MS = 10000;
+    var timer = null;
+    function active() {
+      document.body.classList.remove('resting');
+      clearTimeout(timer);
+      timer = setTimeout(function () { document.body.classList.add('resting'); }, REST_MS);
+    }
+    document.addEventListener('keydown', active, true);
+    document.addEventListener('pointerdown', active, true);
+    active();
+  }
+
   function overlayOpen() {
     return QmUtil.$('library').classList.contains('open') ||
       QmUtil.$('settingsPop').classList.contains('open');
@@ -49,18 +75,20 @@ var QmApp = (function () {
   }
 
   function start() {
-    S.avatar = createAvatar();
     QmTyping.init({ onSlot: QmPractice.onSlot, onGrade: QmPractice.onGrade, isBlocked: overlayOpen });
     wireKeyboard();
+    restWhenIdle();
     return QmCommands.call('boot')
       .then(function (boot) {
         applyBoot(boot);
-        return QmLibrary.build();
-      })
-      .then(function () {
         QmPractice.updateStats();
         QmPractice.updatePass();
-        QmPractice.nextWord();
+        return QmPractice.nextWord();
+      })
+      .then(function () {
+        // After the first word has been painted.
+        requestAnimationFrame(function () { setTimeout(loadAvatar, 0); });
+        QmLibrary.build();
         QmLibrary.wire();
         QmPractice.wire();
         QmSettings.wire();

@@ -142,6 +142,13 @@ var QmAvatar = (function () {
     }
 
     var view = QmScene.create(canvas);
+    // Any sign of the learner or the tutor's own voice wakes a resting avatar.
+    api.setState = function (name) { view.wake(); motion.setState(name); };
+    api.setViseme = function (v) { view.wake(); motion.setViseme(v); };
+    api.say = function (timeline, durationMs) { view.wake(); motion.say(timeline, durationMs); };
+    api.isResting = view.isResting;
+    document.addEventListener('keydown', view.wake);
+    document.addEventListener('pointerdown', view.wake);
     view.camera.position.set(0, 0, 5.4);
     view.camera.lookAt(0, 0, 0);
 

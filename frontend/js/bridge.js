@@ -69,7 +69,7 @@ var MockBridge = (function () {
       if (line.charAt(line.length - 1) === '\r') line = line.slice(0, -1);
       if (line === '' || line.charAt(0) === '#') continue;
       var cols = line.split('\t');
-      var entry = { spelling: cols[0] || '', pos: '', meaning: '', phrases: '' };
+      var entry = { spelling: cols[0] || '', pos: '', meaning: '', phrases: '', phonetic: '' };
       var senses = cols[1] || '';
       if (senses !== '') {
         var sep = senses.indexOf('::');
@@ -81,6 +81,7 @@ var MockBridge = (function () {
         }
       }
       if (cols[2]) entry.phrases = cols[2];
+      if (cols[3]) entry.phonetic = cols[3];
       if (entry.spelling !== '') words.push(entry);
     }
     return words;
@@ -158,7 +159,7 @@ var MockBridge = (function () {
             if (!book.words.length) return { id: '' };
             var w = book.words[Math.floor(Math.random() * book.words.length)];
             return { id: w.spelling, spelling: w.spelling, pos: w.pos, meaning: w.meaning,
-              phrases: w.phrases, length: w.spelling.length, slot: 0, motif: 0,
+              phrases: w.phrases, phonetic: w.phonetic, length: w.spelling.length, slot: 0, motif: 0,
               mode: args.mode || 'spelling' };
           });
         case 'word.grade':

@@ -58,7 +58,10 @@ var Monogram = (function () {
     return String(Math.round(v * f) / f);
   }
 
-  function svg(opacity) {
+  // `blur` (px, optional) softens the tile inside the picture itself, with its neighbours drawn
+  // around it so the edges meet without a seam: the browser rasterises it once, where a CSS
+  // filter would be applied again at every repaint.
+  function svg(opacity, blur) {
     var o = opacity === undefined || opacity === null ? 0.13 : opacity;
     var defs = MOTIFS.map(function (m) {
       return '<path id="' + m.id + '" fill-rule="evenodd" clip-rule="evenodd" d="' + m.d + '"/>';
@@ -73,14 +76,26 @@ var Monogram = (function () {
           round(-m.cy, 2) + ')"/>';
       });
     });
-    return '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" ' +
-      'width="' + TILE + '" height="' + TILE + '" viewBox="0 0 ' + TILE + ' ' + TILE + '">' +
-      '<defs>' + defs + '</defs><g fill="' + FILL + '" fill-opacity="' + o + '">' + uses + '</g></svg>';
+    var head = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" ' +
+      'width="' + TILE + '" height="' + TILE + '" viewBox="0 0 ' + TILE + ' ' + TILE + '">';
+    if (!blur) {
+      return head + '<defs>' + defs + '</defs><g fill="' + FILL + '" fill-opacity="' + o + '">' +
+        uses + '</g></svg>';
+    }
+    var around = '';
+    [-TILE, 0, TILE].forEach(function (dx) {
+      [-TILE, 0, TILE].forEach(function (dy) {
+        around += '<g transform="translate(' + dx + ' ' + dy + ')">' + uses + '</g>';
+      });
+    });
+    return head + '<defs>' + defs + '<filter id="soft" x="-50%" y="-50%" width="200%" height="200%">' +
+      '<feGaussianBlur stdDeviation="' + blur + '"/></filter></defs>' +
+      '<g filter="url(#soft)" fill="' + FILL + '" fill-opacity="' + o + '">' + around + '</g></svg>';
   }
 
-  function tile(opacity) {
+  function tile(opacity, blur) {
     var uri = 'data:image/svg+xml,' +
-      encodeURIComponent(svg(opacity)).replace(/'/g, '%27').replace(/"/g, '%22');
+      encodeURIComponent(svg(opacity, blur)).replace(/'/g, '%27').replace(/"/g, '%22');
     return 'url("' + uri + '")';
   }
 
@@ -105,6 +120,7 @@ if (typeof document !== 'undefined') {
   (function () {
     function apply() {
       document.documentElement.style.setProperty('--mono-bg', Monogram.tile(0.18));
+      document.documentElement.style.setProperty('--mono-bg-soft', Monogram.tile(0.18, 3));
     }
     if (document.readyState === 'loading') {
       document.addEventListener('DOMContentLoaded', apply);

@@ -29,13 +29,19 @@ var QmPractice = (function () {
     if (typeof answer.total === 'number') S.total = answer.total;
   }
 
+  // One blank per letter still to type; spaces and hyphens are shown as they are.
+  function blanks(text) {
+    return text.replace(/[^ \-]/g, '_');
+  }
+
   function renderTyping(slots) {
     var word = (S.current && S.current.spelling) || '';
     var n = word.length;
     var done = 0;
     while (done < slots.length && slots[done].state !== 'pending') done++;
     $('typedText').textContent = word.slice(0, done);
-    $('pendingText').textContent = word.slice(done);
+    $('pendingText').textContent = S.mode === 'dictation' ? blanks(word.slice(done)) : word.slice(done);
+    $('pendingText').classList.toggle('blanks', S.mode === 'dictation');
     var p = n ? round(done / n * 100) : 0;
     $('sliderFill').style.width = p + '%';
     $('sliderKnob').style.left = p + '%';
@@ -85,15 +91,58 @@ var QmPractice = (function () {
         return;
       }
       S.current = word;
+      QmTyping.revealAfter = S.mode === 'dictation' ? 3 : 0;
       QmTyping.load(word);
-      $('wordText').textContent = word.spelling;
-      $('wordMeaning').textContent = word.meaning || '';
+      showWord(word, false);
       renderTyping(QmTyping.slots);
       fitWords();
       S.phase = 'typing';
       avatarState('type');
       setStatus('输入中');
+      if (speaksNewWords()) pronounce(1, backToTyping);
     });
+  }
+
+  function speaksNewWords() {
+    if (S.speakNew === 'on') return true;
+    if (S.speakNew === 'off') return false;
+    return S.mode === 'dictation';
+  }
+
+  function backToTyping() {
+    if (S.phase !== 'typing') return;
+    avatarState('type');
+    setStatus('输入中');
+  }
+
+  // The card: the spelling (in dictation blanks until the word is done, then every letter with
+  // the missed ones marked), the phonetics, the senses.
+  function showWord(word, revealed) {
+    var el = $('wordText');
+    el.textContent = '';
+    el.classList.toggle('blanks', S.mode === 'dictation' && !revealed);
+    if (S.mode !== 'dictation') {
+      el.textContent = word.spelling;
+    } else if (!revealed) {
+      el.textContent = blanks(word.spelling);
+    } else {
+      QmTyping.slots.forEach(function (slot) {
+        var span = document.createElement('span');
+        span.textContent = slot.ch;
+        if (slot.missed) span.className = 'missed';
+        el.appendChild(span);
+      });
+    }
+    $('wordPhonetic').textContent = word.phonetic || '';
+    QmSenses.render($('wordMeaning'), word);
+    fitMeaning();
+  }
+
+  // A long meaning keeps to its place on the card; 更多 shows the rest in place.
+  function fitMeaning() {
+    var el = $('wordMeaning');
+    el.classList.remove('expanded');
+    $('meaningMore').classList.toggle('hidden', el.scrollHeight <= el.clientHeight + 1);
   }
 
   // Says the current word `times` times, 260 ms apart, then runs `done` — unless another word
@@ -144,6 +193,12 @@ var QmPractice = (function () {
       if (clean) S.correctCount += 1;
       takeCounts(answer);
       hideFirstStartHint();
+      if (S.mode === 'dictation' && S.current) {
+        showWord(S.current, true);
+        $('pendingText').textContent = '';
+        $('typedText').textContent = S.current.spelling;
+        fitWords();
+      }
       var card = document.querySelector('.type-card');
       card.classList.toggle('done', clean);
       setTimeout(function () { card.classList.remove('done'); }, 600);
@@ -162,12 +217,7 @@ var QmPractice = (function () {
     switch (action.action) {
       case 'replay':
         if (S.phase !== 'typing') return;
-        pronounce(1, function () {
-          if (S.phase === 'typing') {
-            avatarState('type');
-            setStatus('输入中');
-          }
-        });
+        pronounce(1, backToTyping);
         return;
       case 'hint':
         if (QmTyping.hint() && S.sound && window.AudioFx) AudioFx.blip(520, true);
@@ -209,7 +259,9 @@ var QmPractice = (function () {
     var to = QmTyping.active ? performance.now() : QmTyping.lastKeyMs;
     var t = from ? Math.max(0, to - from) / 1000 : 0;
     var pad = function (v) { return (v < 10 ? '0' : '') + v; };
-    $('counterTimer').textContent = pad(Math.floor(t / 60)) + ':' + pad(Math.floor(t % 60));
+    var text = pad(Math.floor(t / 60)) + ':' + pad(Math.floor(t % 60));
+    // Written only when it changes: an unchanged page costs no style or paint work.
+    if ($('counterTimer').textContent !== text) $('counterTimer').textContent = text;
   }
 
   function wire() {
@@ -226,9 +278,24 @@ var QmPractice = (function () {
     });
     if (S.firstStart) $('firstHint').classList.remove('hidden');
     window.addEventListener('resize', fitWords);
+    $('meaningMore').addEventListener('click', function () {
+      $('wordMeaning').classList.toggle('expanded');
+    });
+  }
+
+  // A new mode applies to the word on screen at once.
+  function setMode(mode) {
+    S.mode = mode === 'dictation' ? 'dictation' : 'spelling';
+    QmTyping.revealAfter = S.mode === 'dictation' ? 3 : 0;
+    if (S.current && S.phase === 'typing') {
+      showWord(S.current, false);
+      renderTyping(QmTyping.slots);
+      fitWords();
+    }
   }
 
   return {
+    setMode: setMode,
     onSlot: onSlot,
     onGrade: onGrade,
     nextWord: nextWord,

@@ -1,4 +1,6 @@
-// A small three.js wrapper: renderer, scene, camera and a frame loop with a fixed step.
+// A small three.js wrapper: renderer, scene, camera and a frame loop with a fixed step. The
+// loop rests (draws nothing) once nothing has woken it for REST_MS, and `wake` starts it again:
+// a learner thinking over a word costs no frames.
 var QmScene = {
   create: function (canvas) {
     var width = canvas.clientWidth || 300;
@@ -16,12 +18,25 @@ var QmScene = {
     var updates = [];
     // A fixed step per frame: the animation follows the display's frame rate.
     var STEP = 0.016;
+    var REST_MS = 10000;
+    var lastWake = performance.now();
+    var running = false;
     function frame() {
       for (var i = 0; i < updates.length; i++) updates[i](STEP);
       renderer.render(scene, camera);
+      if (performance.now() - lastWake < REST_MS) {
+        requestAnimationFrame(frame);
+      } else {
+        running = false;
+      }
+    }
+    function wake() {
+      lastWake = performance.now();
+      if (running) return;
+      running = true;
       requestAnimationFrame(frame);
     }
-    requestAnimationFrame(frame);
+    wake();
 
     function resize() {
       var w = canvas.clientWidth;
@@ -31,7 +46,10 @@ var QmScene = {
       camera.aspect = w / h;
       camera.updateProjectionMatrix();
     }
-    window.addEventListener('resize', resize);
+    window.addEventListener('resize', function () {
+      resize();
+      wake();
+    });
 
     return {
       scene: scene,
@@ -39,7 +57,9 @@ var QmScene = {
       renderer: renderer,
       add: function (object) { scene.add(object); },
       onUpdate: function (fn) { updates.push(fn); },
-      resize: resize
+      resize: resize,
+      wake: wake,
+      isResting: function () { return !running; }
     };
   }
 };

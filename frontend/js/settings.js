@@ -1,4 +1,5 @@
-// The settings popover: sound, pin, accent, the version, and resetting progress.
+// The settings popover: mode, saying new words, sound, pin, accent, the version, and
+// resetting progress.
 var QmSettings = (function () {
   var S = QmState;
   var $ = QmUtil.$;
@@ -39,6 +40,10 @@ var QmSettings = (function () {
   function apply(s) {
     if (!s) return;
     if (s.accent) S.accent = s.accent;
+    if (s.speakNew) S.speakNew = s.speakNew;
+    QmPractice.setMode(s.mode);
+    $('setMode').value = S.mode;
+    $('setSpeakNew').value = S.speakNew;
     S.sound = s.sound !== false;
     S.alwaysOnTop = s.alwaysOnTop === true;
     $('setAccent').value = S.accent;
@@ -72,6 +77,14 @@ var QmSettings = (function () {
     $('setAccent').addEventListener('change', function (e) {
       S.accent = e.target.value;
       QmCommands.call('settings.set', { accent: S.accent });
+    });
+    $('setMode').addEventListener('change', function (e) {
+      QmPractice.setMode(e.target.value);
+      QmCommands.call('settings.set', { mode: S.mode });
+    });
+    $('setSpeakNew').addEventListener('change', function (e) {
+      S.speakNew = e.target.value;
+      QmCommands.call('settings.set', { speakNew: S.speakNew });
     });
     $('setReset').addEventListener('click', onReset);
   }

@@ -5,6 +5,8 @@ var QmState = {
   bookId: 'cet6',
   bookName: 'CET-6',
   accent: 'en-US',
+  mode: 'spelling', // or 'dictation': the spelling hidden, heard first
+  speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off' 
   sound: true,
   alwaysOnTop: false,
   version: '',

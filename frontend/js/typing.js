@@ -10,6 +10,9 @@ var QmTyping = {
   firstKeyMs: 0, // the first key of this word, 0 before it
   lastKeyMs: 0,
   combo: 0,
+  // In dictation a letter is given after this many wrong keys on it (a hint); 0: never.
+  revealAfter: 0,
+  wrongHere: 0,
   slots: [],
   cb: {},
 
@@ -27,9 +30,11 @@ var QmTyping = {
     this.startMs = performance.now();
     this.firstKeyMs = 0;
     this.lastKeyMs = 0;
+    this.wrongHere = 0;
     this.slots = [];
     for (var i = 0; i < this.expected.length; i++) {
-      this.slots.push({ ch: this.expected.charAt(i), state: 'pending' });
+      // `missed`: the letter took a wrong key or a hint; the end-of-word reveal marks it.
+      this.slots.push({ ch: this.expected.charAt(i), state: 'pending', missed: false });
     }
     this.active = true;
     this.emitSlot(word || null, null);
@@ -77,11 +82,15 @@ var QmTyping = {
     this.stamp();
     if (e.key.toLowerCase() !== this.expected.charAt(idx).toLowerCase()) {
       this.errorCount += 1;
+      this.wrongHere += 1;
+      this.slots[idx].missed = true;
       this.emitSlot(null, { idx: idx, ok: false });
+      if (this.revealAfter && this.wrongHere >= this.revealAfter) this.hint();
       return;
     }
     // A key right in another case is the expected letter: "german" typed for "German" is right.
     this.typed += this.expected.charAt(idx);
+    this.wrongHere = 0;
     this.slots[idx].state = 'correct';
     this.emitSlot(null, { idx: idx, ok: true });
     if (this.typed.length === this.expected.length) this.finish();
@@ -93,7 +102,9 @@ var QmTyping = {
     if (idx >= this.expected.length) return false;
     this.stamp();
     this.typed += this.expected.charAt(idx);
+    this.wrongHere = 0;
     this.slots[idx].state = 'correct';
+    this.slots[idx].missed = true;
     this.hints += 1;
     this.emitSlot(null, { idx: idx, ok: true, hint: true });
     if (this.typed.length === this.expected.length) this.finish();

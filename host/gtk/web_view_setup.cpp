@@ -58,6 +58,8 @@ void AppWindow::CreateWebView() {
         webkit_website_data_manager_new("base-data-directory", (base / "data").c_str(),
                                         "base-cache-directory", (base / "cache").c_str(), nullptr));
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
+    // One local page: no browsing caches to keep warm.
+    webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
     frontendFolder_ = TrustedStaticFolder(config_.staticFolder);
     webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(),

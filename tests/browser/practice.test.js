@@ -180,3 +180,43 @@ test('the word, its meaning and the typed letters fit every window from 640×480
     await p.close();
   }
 });
+
+test('dictation: the word is heard, not seen; three wrong keys give a letter; the end shows all', async () => {
+  const p = await openPage({ speechMs: 600 });
+  await p.page.screenshot({ path: path.join(SHOTS, 'mode-spelling-before.png') });
+  const spelling = await p.word();
+  await p.type(spelling.slice(0, Math.ceil(spelling.length / 2)));
+  await p.page.screenshot({ path: path.join(SHOTS, 'mode-spelling-typing.png') });
+
+  await p.page.click('#settingsBtn');
+  await p.page.selectOption('#setMode', 'dictation');
+  assert.deepEqual((await p.sent('settings.set')).at(-1), { mode: 'dictation' });
+  await p.page.keyboard.press('Escape');
+  // The word on screen is hidden at once, and the next words arrive spoken.
+  assert.match(await p.text('wordText'), /^[_ \-]+$/);
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction((w) => QmState.phase === 'typing' && QmState.current.spelling !== w, spelling);
+  const word = await p.word();
+  assert.equal((await p.text('wordText')).length, word.length);
+  assert.match(await p.text('wordText'), /^[_ \-]+$/);
+  assert.match(await p.text('pendingText'), /^[_ \-]+$/);
+  await p.page.waitForFunction((w) => window.__spoken.includes(w), word);
+  await p.page.screenshot({ path: path.join(SHOTS, 'mode-dictation-before.png') });
+
+  // Three wrong keys on the first letter: it is given, and counted as a hint.
+  const wrong = [...'qjxzvkwy'].filter((c) => c !== word[0].toLowerCase()).slice(0, 3);
+  for (const k of wrong) await p.page.keyboard.press(k);
+  assert.equal(await p.text('typedText'), word[0]);
+  assert.equal(await p.page.evaluate(() => QmTyping.hints), 1);
+  await p.type(word.slice(1));
+  await p.page.waitForFunction(() => QmState.phase === 'reviewing');
+  const grade = (await p.sent('word.grade')).at(-1);
+  assert.equal(grade.hints, 1);
+  assert.equal(grade.errorCount, 3);
+  // The whole spelling for a moment, the letter that took the wrong keys marked.
+  assert.equal(await p.text('wordText'), word);
+  assert.equal(await p.page.locator('#wordText .missed').count(), 1);
+  assert.equal(await p.page.locator('#wordText .missed').first().textContent(), word[0]);
+  await p.page.screenshot({ path: path.join(SHOTS, 'mode-dictation-after.png') });
+  await p.close();
+});

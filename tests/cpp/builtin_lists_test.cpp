@@ -35,16 +35,35 @@ TEST(BuiltinListsTest, NineBooksThatLoadWithChineseMeanings) {
         ASSERT_TRUE(loaded.has_value());
         EXPECT_EQ(loaded->entries.size(), book.total);
         EXPECT_GT(book.total, 500u);
+        std::size_t withPhonetic = 0;
         for (const WordEntry& e : loaded->entries) {
+            if (!e.phonetic.empty()) {
+                ++withPhonetic;
+                ASSERT_TRUE(e.phonetic.size() > 2 && e.phonetic.front() == '/' &&
+                            e.phonetic.back() == '/')
+                    << e.spelling << " " << e.phonetic;
+            }
             ASSERT_TRUE(HasChinese(e.meaning)) << e.spelling;
             ASSERT_FALSE(e.pos.empty()) << e.spelling;
             ASSERT_NE(e.pos.front(), '[') << e.spelling;
             ASSERT_NE(e.meaning.front(), '[') << e.spelling;
             ASSERT_EQ(e.meaning.find("¦["), std::string::npos) << e.spelling;
         }
+        EXPECT_GT(withPhonetic * 10, loaded->entries.size() * 9);  // nearly every word
     }
     EXPECT_EQ(findBook(registry, "cet4")->name, "四级 CET-4");
     EXPECT_EQ(findBook(registry, "cet6")->level, "大学进阶");
+
+    // An inflected form is left out where its lemma is in the same list.
+    const auto ielts = loadWordList(dir + "/雅思.txt", "雅思", vfs);
+    ASSERT_TRUE(ielts.has_value());
+    bool place = false, places = false;
+    for (const WordEntry& e : ielts->entries) {
+        place = place || e.spelling == "place";
+        places = places || e.spelling == "places";
+    }
+    EXPECT_TRUE(place);
+    EXPECT_FALSE(places);
 }
 
 }  // namespace

@@ -119,6 +119,7 @@ TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
                        {"pos", "n"},
                        {"meaning", "地图"},
                        {"phrases", ""},
+                       {"phonetic", ""},
                        {"length", 3},
                        {"slot", 2},
                        {"motif", 2},
@@ -221,7 +222,8 @@ TEST_F(CommandsTest, SettingsSet) {
                     {"comboBonus", true},
                     {"lastBook", "cet6"},
                     {"mode", "dictation"},
-                    {"sound", true}}));
+                    {"sound", true},
+                    {"speakNew", "auto"}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "dictation");
     app->Invoke("settings.set", {{"lastBook", "cet4"}});
     EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
@@ -235,6 +237,7 @@ TEST_F(CommandsTest, SettingsSet) {
         {{"sound", false}, {"accent", "zh-CN"}},
         {{"sound", false}, {"accent", std::string(50 << 20, 'x')}},
         {{"sound", false}, {"comboBonus", 1}},
+        {{"sound", false}, {"speakNew", "sometimes"}},
     };
     for (const Json& args : refused) {
         SCOPED_TRACE(args.dump().substr(0, 80));

@@ -22,7 +22,8 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"comboBonus\": true,\n"
               "    \"lastBook\": \"cet6\",\n"
               "    \"mode\": \"spelling\",\n"
-              "    \"sound\": true\n"
+              "    \"sound\": true,\n"
+              "    \"speakNew\": \"auto\"\n"
               "  },\n"
               "  \"updatedAt\": 1700000000,\n"
               "  \"version\": 1,\n"
@@ -64,7 +65,8 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "comboBonus": true,
     "lastBook": "托福",
     "mode": "spelling",
-    "sound": false
+    "sound": false,
+    "speakNew": "auto"
   },
   "updatedAt": 42,
   "version": 1,

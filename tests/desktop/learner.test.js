@@ -210,3 +210,23 @@ test('a failed save is shown until a save succeeds; the page cannot be navigated
     home.remove();
   }
 });
+
+test('the dictation mode is saved and comes back after a restart', async () => {
+  const home = d.makeHome();
+  const app = await session(home);
+  try {
+    await app.open();
+    await app.click('settingsBtn');
+    await app.driver.executeScript("const s = document.getElementById('setMode'); s.value = 'dictation'; s.dispatchEvent(new Event('change'));");
+    await app.progress((p) => p.settings.mode === 'dictation', 'mode dictation in words.json');
+    await app.close();
+
+    await app.open();
+    assert.equal(await app.driver.executeScript("return document.getElementById('setMode').value"), 'dictation');
+    assert.match(await app.text('wordText'), /^[_ \-]+$/);
+  } finally {
+    if (app.driver) await app.close();
+    app.stop();
+    home.remove();
+  }
+});

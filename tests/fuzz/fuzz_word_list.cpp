@@ -11,7 +11,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::uint64_t lines = quillmere::countWordLines(text);
     quillmere::bookDisplayName(text, "id");
     const quillmere::WordEntry single = quillmere::parseWordLine(text);
-    if (single.spelling.size() + single.pos.size() + single.meaning.size() + single.phrases.size() >
+    if (single.spelling.size() + single.pos.size() + single.meaning.size() + single.phrases.size() +
+            single.phonetic.size() >
         text.size()) {
         std::abort();  // fields are pieces of the line, never more
     }
@@ -21,7 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (book) {
         if (book->entries.empty() || book->entries.size() > lines) std::abort();
         for (const auto& entry : book->entries) {
-            if (entry.spelling.empty()) std::abort();
+            // Every word can be typed: not empty, not runaway, no control characters.
+            if (entry.spelling.empty() || entry.spelling.size() > quillmere::kMaxSpellingBytes) {
+                std::abort();
+            }
+            for (unsigned char c : entry.spelling) {
+                if (c < 0x20 && c != '\t') std::abort();
+            }
         }
     }
     return 0;

@@ -31,7 +31,7 @@ function appPage(answers) {
       };
     },
   });
-  for (const script of ['typing', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'app']) {
+  for (const script of ['typing', 'senses', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'app']) {
     page.load(`frontend/js/${script}.js`);
   }
   const w = page.window;

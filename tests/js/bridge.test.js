@@ -61,7 +61,7 @@ test('the preview answers every command of its table', async () => {
   // word.next before any switch loads cet6
   assert.deepEqual(plain(await bridge.invoke('word.next', { mode: 'spelling' })), {
     id: 'apple', spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派',
-    length: 5, slot: 0, motif: 0, mode: 'spelling' });
+    phonetic: '', length: 5, slot: 0, motif: 0, mode: 'spelling' });
   assert.deepEqual(fetched, ['../../words/cet6.txt']);
   assert.deepEqual(plain(await bridge.invoke('word.skip', { id: 'apple' })), { ok: true });
   assert.deepEqual(plain(await bridge.invoke('stats.get')), { today: 0, accuracy: 0, combo: 0,
@@ -137,11 +137,11 @@ test('word-list parsing cases', () => {
   const { mock } = previewPage();
   const parse = (text) => plain(mock.parseWordList(text));
   assert.deepEqual(parse('apple\tn::苹果\tapple pie::苹果派'),
-    [{ spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派' }]);
-  assert.deepEqual(parse('word'), [{ spelling: 'word', pos: '', meaning: '', phrases: '' }]);
-  assert.deepEqual(parse('# h\r\n\r\n\tn::x\r\nb\ta::b::c\r\nc\tplain\r\n'), [
-    { spelling: 'b', pos: 'a', meaning: 'b::c', phrases: '' },
-    { spelling: 'c', pos: '', meaning: 'plain', phrases: '' },
+    [{ spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派', phonetic: '' }]);
+  assert.deepEqual(parse('word'), [{ spelling: 'word', pos: '', meaning: '', phrases: '', phonetic: '' }]);
+  assert.deepEqual(parse('# h\r\n\r\n\tn::x\r\nb\ta::b::c\r\nc\tplain\t\t/pleɪn/\r\n'), [
+    { spelling: 'b', pos: 'a', meaning: 'b::c', phrases: '', phonetic: '' },
+    { spelling: 'c', pos: '', meaning: 'plain', phrases: '', phonetic: '/pleɪn/' },
   ]);
 });
 

@@ -119,3 +119,27 @@ test('an empty spelling has no slots and only the arrows move on', () => {
   t.press('ArrowRight');
   assert.deepEqual(t.grades, [{ action: 'skip' }]);
 });
+
+test('in dictation three wrong keys on a letter give it as a hint; missed letters are marked', () => {
+  const t = typingPage();
+  t.typing.revealAfter = 3;
+  t.typing.load({ spelling: 'ox' });
+  t.press('a');
+  t.press('b');
+  assert.equal(t.typing.typed, '');
+  t.press('c');  // the third wrong key on "o"
+  assert.equal(t.typing.typed, 'o');
+  assert.equal(t.typing.hints, 1);
+  assert.equal(t.typing.errorCount, 3);
+  t.press('q');
+  t.press('q');
+  t.press('x');  // two wrong keys on "x", then right: no hint
+  assert.equal(t.grades.length, 1);
+  assert.deepEqual({ ...t.grades[0], elapsedMs: 0 },
+    { action: 'grade', id: 'ox', typed: 'ox', elapsedMs: 0, errorCount: 5, hints: 1, combo: 0 });
+  assert.deepEqual([...t.typing.slots].map((s) => s.missed), [true, true]);
+  t.typing.revealAfter = 0;
+  t.typing.load({ spelling: 'ox' });
+  for (const k of 'abcde') t.press(k);
+  assert.equal(t.typing.typed, '');  // spelling mode: never given
+});

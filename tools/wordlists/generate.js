@@ -83,6 +83,20 @@ function sensesOf(translation) {
   return senses;
 }
 
+// ECDICT's phonetics come bare ("ə'baʊt"); the lists write them between slashes.
+function phoneticOf(raw) {
+  const text = clean(raw || '');
+  return text ? `/${text}/` : '';
+}
+
+// The lemma of an inflected form: the "0:" entry of ECDICT's exchange field ("0:place/1:s").
+function lemmaOf(exchange) {
+  for (const part of (exchange || '').split('/')) {
+    if (part.startsWith('0:')) return part.slice(2);
+  }
+  return '';
+}
+
 function frequencyRank(bnc, frq) {
   const ranks = [Number(bnc) || 0, Number(frq) || 0].filter((n) => n > 0);
   return ranks.length ? Math.min(...ranks) : Infinity;
@@ -104,7 +118,7 @@ function main() {
   const rows = parseCsv(fs.readFileSync(csvPath, 'utf8'));
   const header = rows.shift();
   const col = Object.fromEntries(header.map((name, i) => [name, i]));
-  for (const needed of ['word', 'translation', 'tag', 'bnc', 'frq']) {
+  for (const needed of ['word', 'translation', 'tag', 'bnc', 'frq', 'phonetic', 'exchange']) {
     if (!(needed in col)) throw new Error(`the CSV has no column "${needed}"`);
   }
 
@@ -116,16 +130,26 @@ function main() {
     if (!tags.length) continue;
     const senses = sensesOf(row[col.translation] || '');
     if (!senses.length) continue;
-    words.push({ word, tags, senses, rank: frequencyRank(row[col.bnc], row[col.frq]) });
+    words.push({
+      word, tags, senses,
+      rank: frequencyRank(row[col.bnc], row[col.frq]),
+      phonetic: phoneticOf(row[col.phonetic]),
+      lemma: lemmaOf(row[col.exchange]),
+    });
   }
   words.sort(compareWords);
 
   fs.mkdirSync(outDir, { recursive: true });
   for (const book of BOOKS) {
-    const chosen = words.filter((w) => w.tags.includes(book.tag) &&
+    const tagged = words.filter((w) => w.tags.includes(book.tag) &&
       (!book.topFrequency || w.rank <= book.topFrequency));
+    // An inflected form ("places") goes when its lemma ("place") is in the same list.
+    const inList = new Set(tagged.map((w) => w.word));
+    const chosen = tagged.filter((w) => !w.lemma || w.lemma === w.word || !inList.has(w.lemma));
     const lines = [`# ${book.name}`];
-    for (const w of chosen) lines.push(`${w.word}\t${w.senses.join(SENSE_SEPARATOR)}\t`);
+    for (const w of chosen) {
+      lines.push(`${w.word}\t${w.senses.join(SENSE_SEPARATOR)}\t\t${w.phonetic}`);
+    }
     fs.writeFileSync(path.join(outDir, book.file), lines.join('\r\n') + '\r\n');
     console.log(`${book.file}: ${chosen.length} words`);
   }

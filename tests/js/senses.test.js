@@ -1,0 +1,37 @@
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const { createPage } = require('./support/page');
+
+function senses() {
+  const page = createPage();
+  page.load('frontend/js/senses.js');
+  return page.window;
+}
+
+test('raw meanings become one line per sense', () => {
+  const w = senses();
+  const table = [
+    ['n', '目标, 靶子, 指标¦vt::对准', ['n. 目标, 靶子, 指标', 'vt. 对准']],
+    ['', '只有释义', ['只有释义']],
+    ['a', 'b::c', ['a. b::c']],
+    ['n', '一¦v::二¦', ['n. 一', 'v. 二']],
+    ['n', '¦¦v::二', ['v. 二']],
+    ['n', '一¦没有词性', ['n. 一', '没有词性']],
+    ['n', '一¦::空词性', ['n. 一', '空词性']],
+    ['n', '', []],
+  ];
+  for (const [pos, meaning, expected] of table) {
+    const lines = [...w.QmSenses.lines(pos, meaning)].map((l) => (l.pos ? `${l.pos}. ` : '') + l.text);
+    assert.deepEqual(lines, expected, `${pos} | ${meaning}`);
+  }
+});
+
+test('the card shows senses on lines and phrases in a line of their own', () => {
+  const w = senses();
+  const el = w.document.createElement('div');
+  w.QmSenses.render(el, { pos: 'n', meaning: '地图¦v::绘制', phrases: 'map out::规划' });
+  assert.deepEqual([...el.children].map((c) => [c.className, c.textContent]),
+    [['sense', 'n. 地图'], ['sense', 'v. 绘制'], ['phrases', 'map out 规划']]);
+});

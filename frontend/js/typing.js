@@ -9,7 +9,6 @@ var QmTyping = {
   startMs: 0,
   firstKeyMs: 0, // the first key of this word, 0 before it
   lastKeyMs: 0,
-  combo: 0,
   // In dictation a letter is given after this many wrong keys on it (a hint); 0: never.
   revealAfter: 0,
   wrongHere: 0,
@@ -124,8 +123,7 @@ var QmTyping = {
       typed: this.typed,
       elapsedMs: performance.now() - this.startMs,
       errorCount: this.errorCount,
-      hints: this.hints,
-      combo: this.combo
+      hints: this.hints
     });
   }
 };

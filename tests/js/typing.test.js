@@ -41,7 +41,7 @@ test('right keys fill slots in order, wrong keys are refused and counted', () =>
   assert.equal(t.grades.length, 1);
   // Keys right in another case count as the expected letters, so the answer grades as correct.
   assert.deepEqual(t.grades[0], { action: 'grade', id: 'Map', typed: 'Map', elapsedMs: 350.5,
-    errorCount: 3, hints: 0, combo: 0 });
+    errorCount: 3, hints: 0 });
   assert.equal(t.typing.active, false);
   assert.equal(t.press('p'), false);  // inactive: ignored, default untouched
 });
@@ -136,7 +136,7 @@ test('in dictation three wrong keys on a letter give it as a hint; missed letter
   t.press('x');  // two wrong keys on "x", then right: no hint
   assert.equal(t.grades.length, 1);
   assert.deepEqual({ ...t.grades[0], elapsedMs: 0 },
-    { action: 'grade', id: 'ox', typed: 'ox', elapsedMs: 0, errorCount: 5, hints: 1, combo: 0 });
+    { action: 'grade', id: 'ox', typed: 'ox', elapsedMs: 0, errorCount: 5, hints: 1 });
   assert.deepEqual([...t.typing.slots].map((s) => s.missed), [true, true]);
   t.typing.revealAfter = 0;
   t.typing.load({ spelling: 'ox' });

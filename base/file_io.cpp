@@ -1,6 +1,7 @@
 #include "base/file_io.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -57,6 +58,29 @@ bool StaysInsideFolder(std::string_view path) {
         path.remove_prefix(slash + 1);
     }
     return true;
+}
+
+bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suffix,
+                       std::filesystem::path* movedTo) {
+    for (int n = 0; n < 1000; ++n) {
+        const std::filesystem::path target(file.string() + suffix +
+                                           (n == 0 ? std::string() : "." + std::to_string(n)));
+        if (movedTo) *movedTo = target;
+        // Never over an earlier copy, even one that appears meanwhile.
+        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            return true;
+        }
+        if (errno == ENOENT) return true;
+        if (errno == EINVAL) {  // a file system without the flag: check first instead
+            struct stat st {};
+            if (::lstat(target.c_str(), &st) == 0) continue;
+            if (errno != ENOENT) return false;
+            if (::rename(file.c_str(), target.c_str()) == 0) return true;
+            return errno == ENOENT;
+        }
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 }  // namespace nimbra

@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string>
 #include <string_view>
 
 namespace nimbra {
@@ -12,6 +13,12 @@ namespace nimbra {
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out);
 // Reads an open file from its current position to its end.
 bool ReadFd(int fd, std::string& out);
+
+// Renames `file` to file + suffix, or suffix + ".1", ".2", ... whichever is free: no earlier
+// copy is ever replaced. True when moved (the new name in `movedTo`), or when there was
+// nothing to move.
+bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suffix = ".damaged",
+                       std::filesystem::path* movedTo = nullptr);
 
 // A "/"-separated relative path that cannot leave the folder it is resolved in: not empty,
 // not absolute, no ".." part.

@@ -1,7 +1,6 @@
 #include "library/word_archive.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <zip.h>
 
@@ -119,17 +118,10 @@ bool keepLearnersCopy(const fs::path& target, const std::string& name, std::stri
     if (it != marker.written.end() && it->second == std::to_string(fingerprint(current))) {
         return true;
     }
-    for (int n = 1; n < 1000; ++n) {
-        fs::path aside = target;
-        aside += ".edited" + (n == 1 ? std::string() : "." + std::to_string(n));
-        if (::renameat2(AT_FDCWD, target.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-            nimbra::WriteBootLog("words: an edited " + name + " kept as " +
-                                 aside.filename().string());
-            return true;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
+    fs::path aside;
+    if (!nimbra::MoveAsideNumbered(target, ".edited", &aside)) return false;
+    nimbra::WriteBootLog("words: an edited " + name + " kept as " + aside.filename().string());
+    return true;
 }
 
 }  // namespace

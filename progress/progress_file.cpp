@@ -1,7 +1,6 @@
 #include "progress/progress_file.h"
 
 #include <fcntl.h>
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -91,27 +90,6 @@ fs::path progressFilePath() {
     return nimbra::UserDataDir() / "Quillmere" / "words.json";
 }
 
-bool moveAsideNumbered(const fs::path& file) {
-    for (int n = 0; n < 1000; ++n) {
-        const fs::path target =
-            withSuffix(file, n == 0 ? std::string(".damaged") : ".damaged." + std::to_string(n));
-        // Never over an earlier copy, even one that appears meanwhile.
-        if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
-            return true;
-        }
-        if (errno == ENOENT) return true;
-        if (errno == EINVAL) {  // a file system without the flag: check first instead
-            const auto present = pathExists(target);
-            if (!present) return false;
-            if (*present) continue;
-            if (::rename(file.c_str(), target.c_str()) == 0) return true;
-            return errno == ENOENT;
-        }
-        if (errno != EEXIST) return false;
-    }
-    return false;
-}
-
 bool writeFileAtomically(const fs::path& path, std::string_view text, std::string* error) {
     const fs::path temp = withSuffix(path, ".tmp");
     const fs::path backup = withSuffix(path, ".bak");
@@ -195,12 +173,12 @@ bool ProgressFile::load() {
 bool ProgressFile::setDamagedFilesAside() {
     const fs::path file = target();
     if (mainDamaged_) {
-        if (!moveAsideNumbered(file)) return false;
+        if (!nimbra::MoveAsideNumbered(file)) return false;
         nimbra::WriteBootLog("progress: damaged " + file.string() + " kept aside");
         mainDamaged_ = false;
     }
     if (backupDamaged_) {
-        if (!moveAsideNumbered(withSuffix(file, ".bak"))) return false;
+        if (!nimbra::MoveAsideNumbered(withSuffix(file, ".bak"))) return false;
         backupDamaged_ = false;
     }
     return true;

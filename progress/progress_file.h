@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/file_io.h"
 #include "practice/clock.h"
 #include "progress/progress_store.h"
 
@@ -25,10 +26,6 @@ inline constexpr std::uintmax_t kMaxProgressFileBytes = 256u << 20;
 // file is in place.
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view text,
                          std::string* error = nullptr);
-
-// Renames `file` to file + ".damaged", or ".damaged.1", ".damaged.2", ... whichever is free:
-// no earlier copy is ever replaced. True when moved, or when there was nothing to move.
-bool moveAsideNumbered(const std::filesystem::path& file);
 
 class ProgressFile {
   public:

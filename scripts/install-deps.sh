@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake pkg-config git clang-14 libclang-rt-14-dev
-  nlohmann-json3-dev libzip-dev libsimdjson-dev
+  nlohmann-json3-dev libzip-dev libsimdjson-dev libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm

@@ -105,7 +105,7 @@ TEST_F(WordArchiveTest, AnEditedBuiltInListIsKeptAside) {
     WriteFile(Folder() / "cet4.txt", "changed again\n");
     ASSERT_EQ(Extract(v1), Folder().string());
     EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited"), "a\nmy word\n");
-    EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited.2"), "changed again\n");
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited.1"), "changed again\n");
     EXPECT_EQ(ReadFile(Folder() / "cet4.txt"), "a\n");
 }
 

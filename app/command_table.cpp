@@ -39,21 +39,25 @@ void noteSave(Json& answer, const SaveOutcome& save) {
 }
 
 Json bootCommand(const CommandContext& ctx, const Json&) {
-    const WordService& s = ctx.service;
+    WordService& s = ctx.service;
     nimbra::WriteBootLog("boot called");
     ctx.window.DetachInputMethod();
     ctx.window.ApplyAppIcon();
     if (s.settings().alwaysOnTop) ctx.window.SetTopmost(true);
     const std::string& id = s.activeBook().id;
     const BookInfo* book = s.findBook(id);
-    return {{"version", kVersion},
-            {"book", id},
-            {"bookName", book ? book->name : id},
-            {"chapter", 1},
-            {"total", s.total()},
-            {"mastered", s.mastered()},
-            {"firstStart", s.firstStart()},
-            {"settings", settingsToJson(s.settings())}};
+    return {
+        {"version", kVersion},
+        {"book", id},
+        {"bookName", book ? book->name : id},
+        {"chapter", 1},
+        {"total", s.total()},
+        {"mastered", s.mastered()},
+        {"firstStart", s.firstStart()},
+        {"today", s.answersToday()},
+        {"history", s.historyAvailable() ? Json{{"available", true}}
+                                         : Json{{"available", false}, {"error", s.historyError()}}},
+        {"settings", settingsToJson(s.settings())}};
 }
 
 Json windowPin(const CommandContext& ctx, const Json& args) {

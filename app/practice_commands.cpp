@@ -55,7 +55,8 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
 
     // A letter given by a hint was not known: it weighs like a wrong key.
     const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);
-    const AnswerOutcome outcome = ctx.service.grade(id, judged.quality, judged.accuracy, slot);
+    const AnswerOutcome outcome =
+        ctx.service.grade(id, judged.quality, judged.accuracy, slot, {errors, hints, elapsedMs});
     announceSave(ctx, outcome.save);
     Json answer = {{"correct", judged.correct},
                    {"q", judged.quality},
@@ -97,9 +98,9 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
 }
 
 Json statsGet(const CommandContext& ctx, const Json&) {
-    const WordService& s = ctx.service;
-    return {{"today", 0},         {"accuracy", 0.0}, {"combo", 0}, {"mastered", s.mastered()},
-            {"total", s.total()}, {"wpm", 0}};
+    WordService& s = ctx.service;
+    return {{"today", s.answersToday()}, {"accuracy", 0.0},    {"combo", 0},
+            {"mastered", s.mastered()},  {"total", s.total()}, {"wpm", 0}};
 }
 
 }  // namespace quillmere

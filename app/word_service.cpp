@@ -1,7 +1,9 @@
 #include "app/word_service.h"
 
 #include <algorithm>
+#include <ctime>
 
+#include "base/boot_log.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -18,6 +20,7 @@ std::vector<std::string> distinctSorted(std::vector<std::string> spellings) {
 
 WordService::WordService(nimbra::VirtualFS& vfs, ProgressFile::PathFn progressPath, Clock clock)
     : vfs_(vfs),
+      clock_(clock),
       file_(store_, std::move(progressPath), clock),
       engine_(store_.words, std::move(clock)) {}
 
@@ -26,6 +29,10 @@ std::string WordService::start(const std::string& wordsDir) {
     registry_ = scanBooks(wordsDir_, vfs_);
     // A first start and a damaged file both leave the defaults.
     firstStart_ = !file_.load() && store_.words.empty();
+    history_ = std::make_unique<StudyHistory>(file_.path().parent_path() / "history.sqlite3");
+    if (!history_->available()) {
+        nimbra::WriteBootLog("history unavailable: " + history_->error());
+    }
     std::string id;
     const std::string& last = store_.settings.lastBook;
     if (!last.empty() && findBook(last)) {
@@ -108,31 +115,62 @@ const WordEntry* WordService::nextWord() const {
                           [&](const WordEntry& e) { return e.spelling == spelling; });
 }
 
-AnswerOutcome WordService::afterAnswer(const std::string& id, bool wasMastered) {
+AnswerOutcome WordService::afterAnswer(const std::string& id, bool wasMastered, const char* action,
+                                       int quality, const Attempt& attempt) {
     const bool isMastered = engine_.isMastered(id);
     if (wasMastered != isMastered && activeLists(id)) mastered_ += isMastered ? 1 : -1;
     store_.setBookSummary(active_.id, 1, mastered_, total());
     AnswerOutcome outcome;
     outcome.record = *engine_.find(id);
     outcome.save = save();
+    if (history_ && history_->available()) {
+        Answer answer;
+        answer.at = clock_();
+        answer.word = id;
+        answer.book = active_.id;
+        answer.action = action;
+        answer.quality = quality;
+        answer.wrongKeys = attempt.wrongKeys;
+        answer.hints = attempt.hints;
+        answer.elapsedMs = static_cast<std::int64_t>(std::clamp(attempt.elapsedMs, 0.0, 1e12));
+        answer.mode = store_.settings.mode;
+        answer.interval = outcome.record.interval;
+        answer.ease = outcome.record.ease;
+        // The answer is in words.json already: a history that cannot take it only says why.
+        if (!history_->record(answer)) nimbra::WriteBootLog("history: " + history_->error());
+    }
     return outcome;
 }
 
-AnswerOutcome WordService::grade(const std::string& id, int quality, double accuracy, int slot) {
+AnswerOutcome WordService::grade(const std::string& id, int quality, double accuracy, int slot,
+                                 const Attempt& attempt) {
     const bool was = engine_.isMastered(id);
     // A word met outside the active book's list keeps whatever book it has.
     engine_.grade(id, quality, accuracy, slot, activeLists(id) ? active_.id : std::string());
-    return afterAnswer(id, was);
+    return afterAnswer(id, was, "grade", quality, attempt);
 }
 
 AnswerOutcome WordService::markKnown(const std::string& id, int slot) {
     const bool was = engine_.isMastered(id);
     engine_.markKnown(id, slot, activeLists(id) ? active_.id : std::string());
-    return afterAnswer(id, was);
+    return afterAnswer(id, was, "known", 0, {});
 }
 
 AnswerOutcome WordService::skip(const std::string& id, int slot) {
-    return grade(id, 1, 0.0, slot);  // a skip is a failed answer
+    const bool was = engine_.isMastered(id);
+    // A skip is a failed answer.
+    engine_.grade(id, 1, 0.0, slot, activeLists(id) ? active_.id : std::string());
+    return afterAnswer(id, was, "skip", 0, {});
+}
+
+std::int64_t WordService::answersToday() {
+    if (!history_) return 0;
+    const std::time_t now = static_cast<std::time_t>(clock_());
+    std::tm day{};
+    localtime_r(&now, &day);
+    day.tm_hour = day.tm_min = day.tm_sec = 0;
+    day.tm_isdst = -1;
+    return history_->answersSince(static_cast<std::int64_t>(std::mktime(&day)));
 }
 
 SaveOutcome WordService::setSettings(const Settings& next) {

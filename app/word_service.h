@@ -4,12 +4,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "history/study_history.h"
 #include "host/virtual_fs.h"
 #include "library/book_registry.h"
 #include "library/word_entry.h"
@@ -24,6 +26,13 @@ namespace quillmere {
 struct SaveOutcome {
     bool saved = false;
     std::string error;  // why not, when not saved
+};
+
+// How a typed answer went, for the study history.
+struct Attempt {
+    int wrongKeys = 0;
+    int hints = 0;
+    double elapsedMs = 0.0;
 };
 
 struct AnswerOutcome {
@@ -66,7 +75,8 @@ class WordService {
     // True the first time it is asked in this run: the first word is being served.
     bool takeFirstWord() { return !std::exchange(firstWordServed_, true); }
     const WordProgress* record(const std::string& id) const { return engine_.find(id); }
-    AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot);
+    AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot,
+                        const Attempt& attempt = {});
     AnswerOutcome markKnown(const std::string& id, int slot);
     AnswerOutcome skip(const std::string& id, int slot);
 
@@ -82,18 +92,27 @@ class WordService {
     std::filesystem::path progressPath() const { return file_.path(); }
     const ProgressStore& store() const { return store_; }
 
+    // The study history (every answer, in history.sqlite3 beside words.json).
+    bool historyAvailable() const { return history_ && history_->available(); }
+    std::string historyError() const { return history_ ? history_->error() : "not started"; }
+    // Answers given since local midnight; 0 without a history.
+    std::int64_t answersToday();
+
   private:
     // After a change of records: the mastered count, the book summary, the file.
-    AnswerOutcome afterAnswer(const std::string& id, bool wasMastered);
+    AnswerOutcome afterAnswer(const std::string& id, bool wasMastered, const char* action,
+                              int quality, const Attempt& attempt);
     void recountMastered();
     bool activeLists(const std::string& id) const;
     // A book's spellings, sorted, once each; read once per run.
     const std::vector<std::string>& spellingsOf(const BookInfo& book) const;
 
     nimbra::VirtualFS& vfs_;
+    Clock clock_;
     ProgressStore store_;
     ProgressFile file_;
     PracticeEngine engine_;
+    std::unique_ptr<StudyHistory> history_;
     BookRegistry registry_;
     std::string wordsDir_ = "words";
     ActiveBook active_;

@@ -3,7 +3,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string>
 #include <string_view>
 
 namespace nimbra {

@@ -25,9 +25,9 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                              "<!DOCTYPE html><html><body style='background:#0b1117'></body></html>",
-                              nullptr);
+    webkit_web_view_load_html(
+        WEBKIT_WEB_VIEW(view),
+        "<!DOCTYPE html><html><body style='background:#0b1117'></body></html>", nullptr);
     gtk_main();
     return 0;
 }

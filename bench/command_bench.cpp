@@ -74,6 +74,30 @@ void BM_WordGradeWithSave(benchmark::State& state) {
 }
 BENCHMARK(BM_WordGradeWithSave)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
+// What the study history adds to each answer: one row into a history of 100,000 rows.
+void BM_HistoryRecordOneAnswer(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path() / "qm-bench-history";
+    fs::remove_all(dir);
+    StudyHistory history(dir / "history.sqlite3");
+    Answer a;
+    a.book = "cet6";
+    a.action = "grade";
+    a.mode = "spelling";
+    for (int i = 0; i < 100000; ++i) {
+        a.at = 1'700'000'000 + i;
+        a.word = "word" + std::to_string(i % 5000);
+        a.quality = 1 + i % 5;
+        history.record(a);
+    }
+    std::int64_t i = 0;
+    for (auto _ : state) {
+        a.at = 1'800'000'000 + ++i;
+        benchmark::DoNotOptimize(history.record(a));
+    }
+    state.counters["rows"] = static_cast<double>(100000 + i);
+}
+BENCHMARK(BM_HistoryRecordOneAnswer)->Unit(benchmark::kMicrosecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

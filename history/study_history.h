@@ -24,7 +24,7 @@ struct Answer {
     int wrongKeys = 0;
     int hints = 0;
     std::int64_t elapsedMs = 0;
-    std::string mode;         // "spelling" or "dictation"
+    std::string mode;           // "spelling" or "dictation"
     std::int32_t interval = 0;  // days, after the answer
     double ease = 0.0;          // after the answer
 };
@@ -45,8 +45,9 @@ class StudyHistory {
     std::int64_t answersSince(std::int64_t dayStart);
 
   private:
-    bool open(const std::filesystem::path& file);
-    bool exec(const char* sql);
+    enum class Opened { Ok, Damaged, Unavailable };
+    Opened open(const std::filesystem::path& file);
+    int exec(const char* sql);
     void fail(const std::string& what);
 
     static void closeDb(sqlite3* db) { sqlite3_close_v2(db); }

@@ -10,6 +10,11 @@ var QmApp = (function () {
     S.total = boot.total || 0;
     S.mastered = boot.mastered || 0;
     S.firstStart = boot.firstStart === true;
+    // Today's answers so far, from the study history: 今日词 survives a restart.
+    if (typeof boot.today === 'number') S.wordCount = boot.today;
+    if (boot.history && boot.history.available === false) {
+      QmNotice.error('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
+    }
     QmSettings.showVersion(boot.version);
     QmSettings.apply(boot.settings);
   }

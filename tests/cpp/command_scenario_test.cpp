@@ -114,7 +114,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);
     EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}), (Json{{"ok", true}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // a skip is saved at once
-    EXPECT_EQ(app.Invoke("stats.get"), (Json{{"today", 0},
+    // Today: the two grades, the known word and the skip, from the study history.
+    EXPECT_EQ(app.Invoke("stats.get"), (Json{{"today", 4},
                                              {"accuracy", 0.0},
                                              {"combo", 0},
                                              {"mastered", 1},

@@ -50,7 +50,7 @@ const WORD = { id: 'cat', spelling: 'cat', meaning: '猫', slot: 7 };
 
 test('boot fills the tab, counts, version and settings', async () => {
   const a = appPage({
-    boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0',
+    boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0', today: 7,
       settings: { accent: 'en-GB', sound: false, alwaysOnTop: true } },
     'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, mastered: 4 },
       { id: 'cet4', level: '大学基础', total: 9 }],
@@ -70,6 +70,7 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.text('wordText'), 'cat');
   assert.equal(a.text('avatarStatus'), '输入中');
   assert.equal(a.text('stAcc'), '100%');
+  assert.equal(a.text('stToday'), '7');  // today's answers from the history, across restarts
 });
 
 test('an empty book: the message, and next skips with the slot alone', async () => {

@@ -1,0 +1,178 @@
+// The study history: every answer becomes a row; a history that cannot be used never costs an
+// answer or words.json.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "command_harness.h"
+#include "history/study_history.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CommandHarness;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Json = nlohmann::json;
+
+struct Row {
+    std::string word, book, action, mode;
+    int quality, wrongKeys, hints;
+    std::int64_t at, elapsedMs;
+    int interval;
+};
+
+std::vector<Row> Rows(const fs::path& db) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(
+        raw,
+        "SELECT word, book, action, mode, quality, wrong_keys, hints, at, elapsed_ms,"
+        " interval_days FROM answers ORDER BY id",
+        -1, &s, nullptr);
+    std::vector<Row> rows;
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+        };
+        rows.push_back({text(0), text(1), text(2), text(3), sqlite3_column_int(s, 4),
+                        sqlite3_column_int(s, 5), sqlite3_column_int(s, 6),
+                        sqlite3_column_int64(s, 7), sqlite3_column_int64(s, 8),
+                        sqlite3_column_int(s, 9)});
+    }
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return rows;
+}
+
+class StudyHistoryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFile(words() / "cet6.txt", "# Six\nalpha\tn::一\nbeta\tn::二\n");
+        app = std::make_unique<CommandHarness>(dir.path() / "data", words().string());
+    }
+    fs::path words() const { return dir.path() / "words"; }
+    fs::path db() const { return dir.path() / "data" / "Quillmere" / "history.sqlite3"; }
+
+    TempDir dir;
+    std::unique_ptr<CommandHarness> app;
+};
+
+TEST_F(StudyHistoryTest, EveryAnswerIsARow) {
+    app->Invoke("word.grade", {{"id", "alpha"},
+                               {"typed", "alpha"},
+                               {"errorCount", 1},
+                               {"hints", 1},
+                               {"elapsedMs", 2345.6}});
+    app->now += 60;
+    app->Invoke("settings.set", {{"mode", "dictation"}});
+    app->Invoke("word.known", {{"id", "beta"}});
+    app->Invoke("word.skip", {{"id", "it's; DROP TABLE answers;--"}});
+    app->Invoke("word.skip", {{"id", ""}});  // records nothing
+    const auto rows = Rows(db());
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].word, "alpha");
+    EXPECT_EQ(rows[0].book, "cet6");
+    EXPECT_EQ(rows[0].action, "grade");
+    EXPECT_EQ(rows[0].quality, 2);  // a wrong key and a hint
+    EXPECT_EQ(rows[0].wrongKeys, 1);
+    EXPECT_EQ(rows[0].hints, 1);
+    EXPECT_EQ(rows[0].elapsedMs, 2345);
+    EXPECT_EQ(rows[0].mode, "spelling");
+    EXPECT_EQ(rows[0].at, 1'700'000'000);
+    EXPECT_EQ(rows[0].interval, 1);
+    EXPECT_EQ(rows[1].action, "known");
+    EXPECT_EQ(rows[1].mode, "dictation");
+    EXPECT_EQ(rows[1].interval, 21);
+    EXPECT_EQ(rows[1].at, 1'700'000'060);
+    EXPECT_EQ(rows[2].action, "skip");
+    EXPECT_EQ(rows[2].word, "it's; DROP TABLE answers;--");  // data, never SQL
+
+    // Today's count comes from the history, so it survives a restart.
+    EXPECT_EQ(app->Invoke("stats.get")["today"], 3);
+    app->Start();
+    const Json boot = app->Invoke("boot");
+    EXPECT_EQ(boot["today"], 3);
+    EXPECT_EQ(boot["history"], (Json{{"available", true}}));
+    app->now += 3 * 86400;  // another day
+    EXPECT_EQ(app->Invoke("stats.get")["today"], 0);
+}
+
+// Whatever is wrong with the history, answers go on into words.json, and the page is told.
+TEST_F(StudyHistoryTest, AnUnusableHistoryCostsNoAnswer) {
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;  // false: cannot be set up here (skipped)
+        bool movedAside;
+    };
+    sqlite3* locker = nullptr;
+    const fs::path mount = dir.path() / "data" / "Quillmere";
+    const Case cases[] = {
+        {"garbage file",
+         [&] {
+             WriteFile(db(), std::string(5000, 'x'));
+             return true;
+         },
+         true},
+        {"a folder in its place",
+         [&] {
+             fs::create_directories(db() / "x");
+             return true;
+         },
+         false},
+        {"locked by another connection",
+         [&] {
+             sqlite3_open(db().c_str(), &locker);
+             sqlite3_exec(locker,
+                          "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS t(x);"
+                          "BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);",
+                          nullptr, nullptr, nullptr);
+             return true;
+         },
+         false},
+        {"read-only folder",
+         [&] {
+             const std::string cmd =
+                 "mount -t tmpfs -o size=1m,ro tmpfs '" + mount.string() + "' 2>/dev/null";
+             return std::system(cmd.c_str()) == 0;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(dir.path() / "data");
+        fs::create_directories(mount);
+        if (!c.plant()) {
+            std::cout << "skipped: " << c.name << " cannot be set up here\n";
+            continue;
+        }
+        app->Start();
+        const bool readOnly = std::string(c.name) == "read-only folder";
+        const Json boot = app->Invoke("boot");
+        if (c.movedAside) {
+            EXPECT_TRUE(fs::exists(db().string() + ".damaged"));
+            EXPECT_EQ(boot["history"]["available"], true);  // a new one was started
+        } else if (!readOnly && std::string(c.name) != "locked by another connection") {
+            EXPECT_EQ(boot["history"]["available"], false);
+            EXPECT_FALSE(boot["history"]["error"].get<std::string>().empty());
+        }
+        const Json answer = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+        EXPECT_EQ(answer["correct"], true);
+        if (!readOnly) {
+            EXPECT_FALSE(answer.contains("saved"));
+            EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["reps"], 1);
+        }
+        if (locker) {
+            sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(locker);
+            locker = nullptr;
+        }
+        if (readOnly) std::system(("umount '" + mount.string() + "'").c_str());
+    }
+}
+
+}  // namespace

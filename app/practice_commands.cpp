@@ -22,7 +22,7 @@ int addSaturated(int a, int b) {
 }  // namespace
 
 Json wordNext(const CommandContext& ctx, const Json& args) {
-    const WordService& s = ctx.service;
+    WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
     const WordEntry* entry = s.nextWord();
     if (!entry) return {{"id", ""}};

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <ctime>
+#include <limits>
 
 #include "base/boot_log.h"
 #include "library/word_list.h"
+#include "practice/random.h"
 
 namespace quillmere {
 
@@ -104,7 +106,21 @@ std::map<std::string, std::int32_t> WordService::masteredByBook() const {
     return counts;
 }
 
-const WordEntry* WordService::nextWord() const {
+const WordEntry* WordService::nextWord() {
+    const WordEntry* again = nullptr;
+    for (Relearn& r : relearn_) {
+        if (!again && r.wait <= 0) {
+            const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),
+                                         [&](const WordEntry& e) { return e.spelling == r.id; });
+            if (it != active_.entries.end()) {
+                again = &*it;
+                r.wait = std::numeric_limits<int>::max();  // on screen: its answer decides
+                continue;
+            }
+        }
+        if (r.wait != std::numeric_limits<int>::max()) --r.wait;
+    }
+    if (again) return again;
     const auto index = engine_.pickNext(
         active_.entries.size(),
         [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; });
@@ -142,8 +158,18 @@ AnswerOutcome WordService::afterAnswer(const std::string& id, bool wasMastered, 
     return outcome;
 }
 
+void WordService::updateRelearning(const std::string& id, bool failed, bool clean) {
+    const bool queued = std::erase_if(relearn_, [&](const Relearn& r) { return r.id == id; }) > 0;
+    // In again after a failure; out only after a clean answer.
+    if (failed || (queued && !clean)) {
+        relearn_.push_back({id, 3 + static_cast<int>(uniformIndex(3))});  // 3 to 5 words later
+    }
+}
+
 AnswerOutcome WordService::grade(const std::string& id, int quality, double accuracy, int slot,
                                  const Attempt& attempt) {
+    updateRelearning(id, quality < 3 || attempt.hints > 0,
+                     quality >= 3 && attempt.hints == 0 && attempt.wrongKeys == 0);
     const bool was = engine_.isMastered(id);
     // A word met outside the active book's list keeps whatever book it has.
     engine_.grade(id, quality, accuracy, slot, activeLists(id) ? active_.id : std::string());
@@ -151,12 +177,14 @@ AnswerOutcome WordService::grade(const std::string& id, int quality, double accu
 }
 
 AnswerOutcome WordService::markKnown(const std::string& id, int slot) {
+    updateRelearning(id, false, true);
     const bool was = engine_.isMastered(id);
     engine_.markKnown(id, slot, activeLists(id) ? active_.id : std::string());
     return afterAnswer(id, was, "known", 0, {});
 }
 
 AnswerOutcome WordService::skip(const std::string& id, int slot) {
+    updateRelearning(id, true, false);
     const bool was = engine_.isMastered(id);
     // A skip is a failed answer.
     engine_.grade(id, 1, 0.0, slot, activeLists(id) ? active_.id : std::string());
@@ -189,6 +217,7 @@ SaveOutcome WordService::save() {
 SaveOutcome WordService::resetProgress() {
     store_.words.clear();
     store_.books.clear();
+    relearn_.clear();
     mastered_ = 0;
     return save();
 }

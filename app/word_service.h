@@ -70,8 +70,10 @@ class WordService {
     std::map<std::string, std::int32_t> masteredByBook() const;
 
     // Practice.
-    // The entry to ask next, or nothing for an empty book.
-    const WordEntry* nextWord() const;
+    // The entry to ask next, or nothing for an empty book. A word failed in this session (or
+    // finished with hints) comes back after three to five other words, until it is typed
+    // cleanly; otherwise the schedule decides.
+    const WordEntry* nextWord();
     // True the first time it is asked in this run: the first word is being served.
     bool takeFirstWord() { return !std::exchange(firstWordServed_, true); }
     const WordProgress* record(const std::string& id) const { return engine_.find(id); }
@@ -113,6 +115,13 @@ class WordService {
     ProgressFile file_;
     PracticeEngine engine_;
     std::unique_ptr<StudyHistory> history_;
+    // Words to ask again in this session: after `wait` more words.
+    struct Relearn {
+        std::string id;
+        int wait;
+    };
+    std::vector<Relearn> relearn_;
+    void updateRelearning(const std::string& id, bool failed, bool clean);
     BookRegistry registry_;
     std::string wordsDir_ = "words";
     ActiveBook active_;

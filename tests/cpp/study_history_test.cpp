@@ -176,3 +176,41 @@ TEST_F(StudyHistoryTest, AnUnusableHistoryCostsNoAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// A word failed in this session comes back after three to five other words, until it is
+// typed cleanly; then only its schedule brings it back.
+TEST(RelearningTest, AFailedWordComesBackSoonUntilTypedCleanly) {
+    TempDir dir;
+    // Enough new words that the schedule alone never needs to repeat one here.
+    std::string list = "# Forty\n";
+    for (int i = 0; i < 40; ++i) list += "w" + std::to_string(i) + "\tn::词\n";
+    WriteFile(dir.path() / "words" / "cet6.txt", list);
+    CommandHarness app(dir.path() / "data", (dir.path() / "words").string());
+    const auto next = [&] { return app.Invoke("word.next")["id"].get<std::string>(); };
+    const auto clean = [&](const std::string& id) {
+        app.Invoke("word.grade", {{"id", id}, {"typed", id}, {"elapsedMs", 100}});
+    };
+
+    const std::string failed = next();
+    app.Invoke("word.grade", {{"id", failed}, {"typed", failed}, {"errorCount", 3}});
+    int gap = 0;
+    for (std::string id = next(); id != failed; id = next()) {
+        clean(id);
+        ASSERT_LE(++gap, 5) << "came back too late";
+    }
+    EXPECT_GE(gap, 3);
+
+    // Hints keep it coming; a clean answer lets it go.
+    app.Invoke("word.grade", {{"id", failed}, {"typed", failed}, {"hints", 1}});
+    for (std::string id = next(); id != failed; id = next()) clean(id);
+    clean(failed);
+    for (int i = 0; i < 12; ++i) {
+        const std::string id = next();
+        EXPECT_NE(id, failed);
+        clean(id);
+    }
+}
+
+}  // namespace

@@ -4,7 +4,7 @@
 namespace quillmere {
 
 Json bookList(const CommandContext& ctx, const Json&) {
-    const WordService& s = ctx.service;
+    WordService& s = ctx.service;
     const auto mastered = s.masteredByBook();
     Json books = Json::array();
     for (const BookInfo& book : s.books()) {
@@ -14,7 +14,7 @@ Json bookList(const CommandContext& ctx, const Json&) {
                          {"level", book.level},
                          {"total", book.total},
                          {"mastered", it == mastered.end() ? 0 : it->second},
-                         {"path", "words/" + book.file}});
+                         {"path", book.file.empty() ? "" : "words/" + book.file}});
     }
     return books;
 }

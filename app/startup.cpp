@@ -82,7 +82,7 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
 
     nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
     nimbra::WriteBootLog("words_dir=" + wordsDir);
-    nimbra::WriteBootLog("registry_count=" + std::to_string(service.books().size()));
+    nimbra::WriteBootLog("registry_count=" + std::to_string(service.listCount()));
     nimbra::WriteBootLog("def=" + startBook +
                          " activeSize=" + std::to_string(service.activeBook().entries.size()));
     nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));

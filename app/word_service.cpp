@@ -49,15 +49,52 @@ std::string WordService::start(const std::string& wordsDir) {
 }
 
 const BookInfo* WordService::findBook(std::string_view id) const {
+    if (id == kErrorBookId) return &errorBook_;
     return quillmere::findBook(registry_, id);
+}
+
+BookRegistry WordService::books() {
+    BookRegistry all = registry_;
+    errorBook_.total = errorBookEntries().size();
+    all.push_back(errorBook_);
+    return all;
+}
+
+const WordEntry* WordService::listedEntry(const std::string& spelling) {
+    if (entries_.empty()) {
+        for (const BookInfo& book : registry_) {
+            if (const auto text = readWordListText(wordsDir_ + "/" + book.file, vfs_)) {
+                forEachWordLine(*text, [&](WordEntry e) { entries_.try_emplace(e.spelling, e); });
+            }
+        }
+    }
+    const auto it = entries_.find(spelling);
+    return it == entries_.end() ? nullptr : &it->second;
+}
+
+std::vector<WordEntry> WordService::errorBookEntries() {
+    std::vector<WordEntry> out;
+    if (!history_) return out;
+    for (const std::string& word : history_->weakWords()) {
+        const WordEntry* listed = listedEntry(word);
+        // A word found in no list keeps an empty meaning: it is still worth typing again.
+        out.push_back(listed ? *listed : WordEntry{word, "", "", "", ""});
+    }
+    return out;
 }
 
 bool WordService::openBook(const std::string& id) {
     const BookInfo* book = findBook(id);
     if (!book) return false;
-    auto loaded = loadWordList(wordsDir_ + "/" + book->file, id, vfs_);
-    if (!loaded) return false;
-    active_ = std::move(*loaded);
+    if (id == kErrorBookId) {
+        // An empty error book opens too: the page says why there is nothing to type.
+        active_ = ActiveBook{id, errorBookEntries()};
+        errorBook_.total = active_.entries.size();
+    } else {
+        auto loaded = loadWordList(wordsDir_ + "/" + book->file, id, vfs_);
+        if (!loaded) return false;
+        active_ = std::move(*loaded);
+    }
     std::vector<std::string> all;
     all.reserve(active_.entries.size());
     for (const WordEntry& entry : active_.entries) all.push_back(entry.spelling);
@@ -95,8 +132,16 @@ const std::vector<std::string>& WordService::spellingsOf(const BookInfo& book) c
     return it->second;
 }
 
-std::map<std::string, std::int32_t> WordService::masteredByBook() const {
+std::map<std::string, std::int32_t> WordService::masteredByBook() {
     std::map<std::string, std::int32_t> counts;
+    if (active_.id != kErrorBookId) {
+        std::vector<std::string> weak;
+        for (const WordEntry& e : errorBookEntries()) weak.push_back(e.spelling);
+        counts[kErrorBookId] = static_cast<std::int32_t>(std::count_if(
+            weak.begin(), weak.end(), [&](const auto& w) { return engine_.isMastered(w); }));
+    } else {
+        counts[kErrorBookId] = mastered_;
+    }
     for (const BookInfo& book : registry_) {
         const auto& spellings = book.id == active_.id ? distinct_ : spellingsOf(book);
         counts[book.id] = static_cast<std::int32_t>(

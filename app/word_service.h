@@ -40,6 +40,9 @@ struct AnswerOutcome {
     SaveOutcome save;
 };
 
+// The book of the learner's weak words, made from the study history.
+inline constexpr const char* kErrorBookId = "错词本";
+
 class WordService {
   public:
     explicit WordService(nimbra::VirtualFS& vfs,
@@ -54,8 +57,10 @@ class WordService {
     // True when the start found no progress at all: the learner's very first session.
     bool firstStart() const { return firstStart_; }
 
-    // Books.
-    const BookRegistry& books() const { return registry_; }
+    // Books: the lists found at start, then the error book.
+    BookRegistry books();
+    // The word lists found at start (the error book not counted).
+    std::size_t listCount() const { return registry_.size(); }
     const BookInfo* findBook(std::string_view id) const;
     const std::string& wordsDir() const { return wordsDir_; }
     // Loads the book and makes it the active one; false changes nothing.
@@ -67,7 +72,7 @@ class WordService {
     // Distinct words of the active book whose record is mastered.
     std::int32_t mastered() const { return mastered_; }
     // The same count for every book, reading each list.
-    std::map<std::string, std::int32_t> masteredByBook() const;
+    std::map<std::string, std::int32_t> masteredByBook();
 
     // Practice.
     // The entry to ask next, or nothing for an empty book. A word failed in this session (or
@@ -108,6 +113,9 @@ class WordService {
     bool activeLists(const std::string& id) const;
     // A book's spellings, sorted, once each; read once per run.
     const std::vector<std::string>& spellingsOf(const BookInfo& book) const;
+    // The error book's entries now, with meanings from the lists that have the words.
+    std::vector<WordEntry> errorBookEntries();
+    const WordEntry* listedEntry(const std::string& spelling);
 
     nimbra::VirtualFS& vfs_;
     Clock clock_;
@@ -127,6 +135,8 @@ class WordService {
     ActiveBook active_;
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     mutable std::map<std::string, std::vector<std::string>> spellings_;
+    std::map<std::string, WordEntry> entries_;  // every listed word, read once when needed
+    BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0};
     std::int32_t mastered_ = 0;
     bool unsaved_ = false;
     bool firstStart_ = false;

@@ -30,6 +30,18 @@ constexpr const char* kInsert =
 
 constexpr const char* kCountSince = "SELECT COUNT(*) FROM answers WHERE at >= ?";
 
+// Clean: a known word, or a grade of quality 4 or 5 without a wrong key or a hint.
+constexpr const char* kWeakWords =
+    "WITH recent AS ("
+    " SELECT word, at,"
+    "  (action = 'known' OR (action = 'grade' AND quality >= 4 AND wrong_keys = 0 AND hints = 0))"
+    "   AS clean,"
+    "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n"
+    " FROM answers)"
+    " SELECT word FROM recent WHERE n <= 3 GROUP BY word"
+    " HAVING SUM(NOT clean) > 0 AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END) < 2"
+    " ORDER BY MAX(at) DESC, word";
+
 }  // namespace
 
 StudyHistory::StudyHistory(const std::filesystem::path& file) {
@@ -73,6 +85,7 @@ bool isDamage(int rc) {
 StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
     insert_.reset();
     countSince_.reset();
+    weak_.reset();
     db_.reset();
     if (file.has_parent_path()) nimbra::EnsurePrivateDir(file.parent_path());
     sqlite3* raw = nullptr;
@@ -111,6 +124,13 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
         return Opened::Unavailable;
     }
     countSince_.reset(statement);
+    if (sqlite3_prepare_v3(db_.get(), kWeakWords, -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                           nullptr) != SQLITE_OK) {
+        fail("cannot prepare");
+        db_.reset();
+        return Opened::Unavailable;
+    }
+    weak_.reset(statement);
     error_.clear();
     return Opened::Ok;
 }
@@ -150,6 +170,19 @@ std::int64_t StudyHistory::answersSince(std::int64_t dayStart) {
     if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
     sqlite3_reset(s);
     return count;
+}
+
+std::vector<std::string> StudyHistory::weakWords() {
+    std::vector<std::string> words;
+    if (!db_) return words;
+    sqlite3_stmt* s = weak_.get();
+    sqlite3_reset(s);
+    while (sqlite3_step(s) == SQLITE_ROW) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        words.emplace_back(text ? text : "");
+    }
+    sqlite3_reset(s);
+    return words;
 }
 
 }  // namespace quillmere

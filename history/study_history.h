@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "base/handle.h"
 
@@ -44,6 +45,10 @@ class StudyHistory {
     // Answers given from `dayStart` on (seconds since the epoch); 0 when unavailable.
     std::int64_t answersSince(std::int64_t dayStart);
 
+    // The learner's weak words, most recently answered first: a wrong key, a hint, a failure
+    // or a skip among a word's last three answers, unless its last two answers were clean.
+    std::vector<std::string> weakWords();
+
   private:
     enum class Opened { Ok, Damaged, Unavailable };
     Opened open(const std::filesystem::path& file);
@@ -58,6 +63,7 @@ class StudyHistory {
     Db db_;
     Statement insert_;
     Statement countSince_;
+    Statement weak_;
     std::string error_;
 };
 

@@ -86,7 +86,9 @@ var QmPractice = (function () {
     if (window.AudioFx && AudioFx.stop) AudioFx.stop();
     return QmCommands.call('word.next', { mode: 'spelling' }).then(function (word) {
       if (!word || !word.id) {
-        $('wordMeaning').textContent = '词库已空';
+        $('wordMeaning').textContent = S.bookId === '错词本'
+          ? '错词本还是空的：打错、用过提示或跳过的词会出现在这里。'
+          : '词库已空';
         S.phase = 'typing'; // the arrows still move on
         return;
       }

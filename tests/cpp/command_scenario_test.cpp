@@ -31,7 +31,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon"}));
 
     Json books = app.Invoke("book.list");
-    ASSERT_EQ(books.size(), 9u);
+    ASSERT_EQ(books.size(), 10u);  // the nine lists and the error book
+    EXPECT_EQ(books[9]["id"], "错词本");
     EXPECT_EQ(books[0], (Json{{"id", "cet4"},
                               {"level", "大学基础"},
                               {"mastered", 0},

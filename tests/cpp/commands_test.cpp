@@ -61,7 +61,7 @@ TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
     app->Invoke("word.known", {{"id", "map"}});
     std::map<std::string, int> mastered;
     for (const Json& b : app->Invoke("book.list")) mastered[b["id"]] = b["mastered"];
-    EXPECT_EQ(mastered, (std::map<std::string, int>{{"cet4", 1}, {"cet6", 1}, {"empty", 0}}));
+    EXPECT_EQ(mastered, (std::map<std::string, int>{{"cet4", 1}, {"cet6", 1}, {"empty", 0}, {"错词本", 0}}));
 }
 
 TEST_F(CommandsTest, BookImportOnlyAnswers) {
@@ -102,7 +102,9 @@ TEST_F(CommandsTest, EmptyWordsFolder) {
     TempDir d;
     fs::create_directories(d.path() / "w");
     CommandHarness h(d.path() / "data", (d.path() / "w").string());
-    EXPECT_EQ(h.Invoke("book.list"), Json::array());
+    // Only the error book, which comes from the history, not from a list.
+    EXPECT_EQ(h.Invoke("book.list").size(), 1u);
+    EXPECT_EQ(h.Invoke("book.list")[0]["id"], "错词本");
     EXPECT_EQ(h.Invoke("word.next"), (Json{{"id", ""}}));
     const Json boot = h.Invoke("boot");
     EXPECT_EQ(boot["book"], "");

@@ -214,3 +214,51 @@ TEST(RelearningTest, AFailedWordComesBackSoonUntilTypedCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+// The error book: words with a wrong key, hint, failure or skip among their last three
+// answers, most recent first; two clean answers in a row take a word out.
+TEST_F(StudyHistoryTest, TheErrorBook) {
+    const auto errorBook = [&] {
+        for (const Json& book : app->Invoke("book.list")) {
+            if (book["id"] == "错词本") return book;
+        }
+        return Json();
+    };
+    EXPECT_EQ(errorBook(), (Json{{"id", "错词本"},
+                                 {"name", "错词本"},
+                                 {"level", "复习"},
+                                 {"total", 0},
+                                 {"mastered", 0},
+                                 {"path", ""}}));
+    EXPECT_EQ(app->Invoke("book.switch", {{"id", "错词本"}})["total"], 0);  // empty, but opens
+    EXPECT_EQ(app->Invoke("word.next"), (Json{{"id", ""}}));
+    app->Invoke("book.switch", {{"id", "cet6"}});
+
+    const auto grade = [&](const std::string& id, int wrong) {
+        app->now += 10;
+        app->Invoke("word.grade",
+                    {{"id", id}, {"typed", id}, {"errorCount", wrong}, {"elapsedMs", 1}});
+    };
+    grade("alpha", 2);
+    grade("beta", 0);
+    app->now += 10;
+    app->Invoke("word.skip", {{"id", "gamma"}});  // a word of no list
+    EXPECT_EQ(errorBook()["total"], 2);
+    const Json switched = app->Invoke("book.switch", {{"id", "错词本"}});
+    EXPECT_EQ(switched["total"], 2);
+    EXPECT_EQ(app->service().activeBook().entries[0].spelling, "gamma");  // most recent first
+    EXPECT_EQ(app->service().activeBook().entries[1].spelling, "alpha");
+    EXPECT_EQ(app->service().activeBook().entries[1].meaning, "一");  // from its list
+    EXPECT_EQ(app->service().activeBook().entries[0].meaning, "");
+
+    grade("alpha", 0);
+    EXPECT_EQ(errorBook()["total"], 2);  // one clean answer is not enough
+    grade("alpha", 0);
+    EXPECT_EQ(errorBook()["total"], 1);  // two in a row: out
+    grade("alpha", 1);
+    EXPECT_EQ(errorBook()["total"], 2);  // and back in after a wrong key
+}
+
+}  // namespace

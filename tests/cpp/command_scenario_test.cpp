@@ -1,7 +1,10 @@
 // The whole practice loop through the bridge, as the page runs it, on the built-in lists.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "command_harness.h"
+#include "library/word_list.h"
 
 namespace {
 
@@ -166,6 +169,83 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     app.Start();
     EXPECT_EQ(app.Invoke("stats.get")["mastered"], 0);
     EXPECT_EQ(app.service().activeBook().id, "cet4");
+}
+
+}  // namespace
+
+namespace {
+
+// One record per word, whatever book is open: CET-4 and CET-6 share thousands of words.
+TEST(CommandScenarioTest, BooksThatShareWordsShareTheirRecords) {
+    testing_support::TempDir dir;
+    CommandHarness app(dir.path());
+    app.Invoke("book.switch", {{"id", "cet4"}});
+    // A word both books list, and a word only CET-4 lists.
+    nimbra::VirtualFS vfs;
+    const auto cet6 = quillmere::loadWordList(QM_SOURCE_DIR "/words/cet6.txt", "cet6", vfs);
+    ASSERT_TRUE(cet6.has_value());
+    std::set<std::string> six;
+    for (const auto& e : cet6->entries) six.insert(e.spelling);
+    std::string shared, only4;
+    for (const auto& e : app.service().activeBook().entries) {
+        const bool in6 = six.count(e.spelling) > 0;
+        if (in6 && shared.empty()) shared = e.spelling;
+        if (!in6 && only4.empty()) only4 = e.spelling;
+        if (!shared.empty() && !only4.empty()) break;
+    }
+    ASSERT_FALSE(shared.empty());
+    ASSERT_FALSE(only4.empty());
+    const auto grade = [&](const std::string& id) {
+        app.now += 10 * 86400;
+        return app.Invoke("word.grade", {{"id", id}, {"typed", id}, {"elapsedMs", 1}});
+    };
+
+    struct Step {
+        const char* book;  // opened before the grade
+        const std::string* word;
+        int reps;           // of the word's record after it
+        const char* owner;  // the record's book: where the word was first met
+        int mastered4, mastered6;
+    };
+    const Step steps[] = {
+        {"cet4", &shared, 1, "cet4", 1, 1},
+        {"cet6", &shared, 2, "cet4", 1, 1},  // the same record goes on in CET-6
+        {"cet6", &only4, 1, "", 2, 1},       // not a CET-6 word: counted for CET-4 only
+        {"cet4", &shared, 3, "cet4", 2, 1},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(std::string(s.book) + " " + *s.word);
+        const Json switched = app.Invoke("book.switch", {{"id", s.book}});
+        ASSERT_EQ(switched["ok"], true);
+        const Json graded = grade(*s.word);
+        const Json saved = app.SavedDocument()["words"][*s.word];
+        EXPECT_EQ(saved["reps"], s.reps);
+        EXPECT_EQ(saved["book"], s.owner);
+        EXPECT_EQ(graded["mastered"], std::string(s.book) == "cet4" ? s.mastered4 : s.mastered6);
+        EXPECT_EQ(app.Invoke("book.switch", {{"id", "cet4"}})["mastered"], s.mastered4);
+        EXPECT_EQ(app.Invoke("book.switch", {{"id", "cet6"}})["mastered"], s.mastered6);
+    }
+    EXPECT_GT(app.SavedDocument()["words"][shared]["ease"].get<double>(), 2.5);  // it went on
+
+    // A word already met is never new in the other book.
+    app.Invoke("book.switch", {{"id", "cet6"}});
+    for (int i = 0; i < 200; ++i) EXPECT_NE(app.Invoke("word.next")["id"], shared);
+}
+
+// An older file: records without a book take the book that answers them, and count for every
+// book that lists them at once.
+TEST(CommandScenarioTest, RecordsWithoutABookFromAnOlderFile) {
+    testing_support::TempDir dir;
+    testing_support::WriteFile(
+        dir.path() / "Quillmere" / "words.json",
+        R"({"settings":{"lastBook":"cet6"},"words":{"abandon":{"mastery":2,"reps":3,"nextDue":2000000000}}})");
+    CommandHarness app(dir.path());
+    EXPECT_EQ(app.Invoke("boot")["mastered"], 1);
+    EXPECT_EQ(app.Invoke("book.switch", {{"id", "cet4"}})["mastered"], 1);
+    EXPECT_EQ(app.SavedDocument()["words"]["abandon"]["book"], "");  // no answer yet: unchanged
+    app.Invoke("word.known", {{"id", "abandon"}});
+    EXPECT_EQ(app.SavedDocument()["words"]["abandon"]["book"], "cet4");
+    EXPECT_EQ(app.SavedDocument()["words"]["abandon"]["reps"], 3);
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
     app->Invoke("word.known", {{"id", "map"}});
     std::map<std::string, int> mastered;
     for (const Json& b : app->Invoke("book.list")) mastered[b["id"]] = b["mastered"];
-    EXPECT_EQ(mastered, (std::map<std::string, int>{{"cet4", 1}, {"cet6", 1}, {"empty", 0}, {"错词本", 0}}));
+    EXPECT_EQ(mastered,
+              (std::map<std::string, int>{{"cet4", 1}, {"cet6", 1}, {"empty", 0}, {"错词本", 0}}));
 }
 
 TEST_F(CommandsTest, BookImportOnlyAnswers) {
@@ -277,6 +278,13 @@ TEST_F(CommandsTest, SpeakAnswersTheTimeline) {
               Json::parse(R"({"ok":true,"visemes":[[0.0,4],[0.12,1],[0.24,4],[0.36,0]]})"));
     EXPECT_EQ(app->Invoke("speak"), Json::parse(R"({"ok":true,"visemes":[[0.0,0]]})"));
     EXPECT_TRUE(app->Invoke("speak", {{"accent", 5}}).contains("error"));
+    // A runaway text is cut to its first 256 bytes (never inside a character) and answered.
+    const Json huge = app->Invoke("speak", {{"text", std::string(1'000'000, 'a')}});
+    const Json cut = app->Invoke("speak", {{"text", std::string(256, 'a')}});
+    EXPECT_EQ(huge, cut);
+    std::string chinese;
+    for (int i = 0; i < 100; ++i) chinese += "词";                     // 300 bytes
+    EXPECT_EQ(app->Invoke("speak", {{"text", chinese}})["ok"], true);  // still valid UTF-8
 }
 
 TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {

@@ -109,28 +109,24 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
             return isDamage(code) ? Opened::Damaged : Opened::Unavailable;
         }
     }
-    sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v3(db_.get(), kInsert, -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
-        fail("an answers table of another shape");
-        db_.reset();
-        return Opened::Damaged;
+    // The statements of every call, prepared once. The insert fails first on a table of
+    // another shape: a file that is not ours.
+    const struct {
+        Statement* into;
+        const char* sql;
+    } statements[] = {{&insert_, kInsert}, {&countSince_, kCountSince}, {&weak_, kWeakWords}};
+    for (const auto& [into, sql] : statements) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
+                               nullptr) != SQLITE_OK) {
+            fail("an answers table of another shape");
+            insert_.reset();
+            countSince_.reset();
+            db_.reset();
+            return Opened::Damaged;
+        }
+        into->reset(statement);
     }
-    insert_.reset(statement);
-    if (sqlite3_prepare_v3(db_.get(), kCountSince, -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
-        fail("cannot prepare");
-        db_.reset();
-        return Opened::Unavailable;
-    }
-    countSince_.reset(statement);
-    if (sqlite3_prepare_v3(db_.get(), kWeakWords, -1, SQLITE_PREPARE_PERSISTENT, &statement,
-                           nullptr) != SQLITE_OK) {
-        fail("cannot prepare");
-        db_.reset();
-        return Opened::Unavailable;
-    }
-    weak_.reset(statement);
     error_.clear();
     return Opened::Ok;
 }

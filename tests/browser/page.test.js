@@ -3,36 +3,21 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
-const { launch, FAKE_SPEECH } = require('./support/browser');
-const { startServer, ROOT } = require('./support/static_server');
+const { FAKE_SPEECH } = require('./support/browser');
+const { useBrowser, SHOTS } = require('./support/session');
 
-const SHOTS = path.join(ROOT, 'build', 'screenshots');
-
-let server;
-let browser;
-
-test.before(async () => {
-  server = await startServer();
-  browser = await launch();
-  fs.mkdirSync(SHOTS, { recursive: true });
-});
-
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 // A fresh page with the practice loop running; `calls` records every bridge command sent.
 async function openPage({ width = 1120, height = 760, clock = false } = {}) {
-  const context = await browser.newContext({ viewport: { width, height } });
+  const context = await session.browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   if (clock) await page.clock.install();
   await page.addInitScript(FAKE_SPEECH);
-  await page.goto(`${server.url}/frontend/index.html`);
+  await page.goto(`${session.server.url}/frontend/index.html`);
   await page.waitForFunction(() => window.QmBridge && document.getElementById('wordText').textContent !== '—');
   await page.evaluate(() => {
     window.__calls = [];
@@ -188,13 +173,13 @@ test('the avatar renders into a WebGL canvas', async () => {
 });
 
 test('the page works without three.js', async () => {
-  const context = await browser.newContext();
+  const context = await session.browser.newContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.route('**/vendor/three.min.js', (route) => route.fulfill({ status: 404, body: '' }));
   await page.addInitScript(FAKE_SPEECH);
-  await page.goto(`${server.url}/frontend/index.html`);
+  await page.goto(`${session.server.url}/frontend/index.html`);
   await page.waitForFunction(() => document.getElementById('wordText').textContent !== '—');
   await page.click('#hintBtn');
   assert.deepEqual(errors, []);

@@ -4,30 +4,15 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
-const { launch, FAKE_SPEECH, chromiumPath } = require('./support/browser');
-const { startServer, ROOT } = require('./support/static_server');
+const { FAKE_SPEECH, chromiumPath } = require('./support/browser');
+const { useBrowser, SHOTS } = require('./support/session');
 
-const SHOTS = path.join(ROOT, 'build', 'screenshots');
-
-let server;
-let browser;
-
-test.before(async () => {
-  server = await startServer();
-  browser = await launch();
-  fs.mkdirSync(SHOTS, { recursive: true });
-});
-
-test.after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = useBrowser();
 
 // Each word is said for `speechMs`, so a test can act while the two repetitions run.
-async function openPage({ width = 1120, height = 760, speechMs = 50, target = browser } = {}) {
+async function openPage({ width = 1120, height = 760, speechMs = 50, target = session.browser } = {}) {
   const context = await target.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const errors = [];
@@ -41,7 +26,7 @@ async function openPage({ width = 1120, height = 760, speechMs = 50, target = br
     };
     void speak;
   }, speechMs);
-  await page.goto(`${server.url}/frontend/index.html`);
+  await page.goto(`${session.server.url}/frontend/index.html`);
   await page.waitForFunction(() => window.QmBridge && QmState.phase === 'typing');
   await page.evaluate(() => {
     window.__calls = [];

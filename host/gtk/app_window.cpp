@@ -61,15 +61,14 @@ AppWindow::~AppWindow() {
 }
 
 int AppWindow::Run() {
-    if (!config_.appId.empty()) {
-        // The desktop ties the window to its entry and icon by this name.
-        g_set_prgname(config_.appId.c_str());
-        gdk_set_program_class(config_.appId.c_str());
-    }
+    // The desktop ties the window to its entry and icon by this name.
+    if (!config_.appId.empty()) g_set_prgname(config_.appId.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs(kNoDisplayMessage, stderr);
         return -2;
     }
+    // Only once the display is open: set before, GDK loses the copy when it cannot open one.
+    if (!config_.appId.empty()) gdk_set_program_class(config_.appId.c_str());
     if (!CreateWindow()) return -1;
     gtk_widget_show_all(window_);
     RegisterAsPrimary();

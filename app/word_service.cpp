@@ -55,7 +55,7 @@ const BookInfo* WordService::findBook(std::string_view id) const {
 
 BookRegistry WordService::books() {
     BookRegistry all = registry_;
-    errorBook_.total = errorBookEntries().size();
+    errorBook_.total = weakWords().size();
     all.push_back(errorBook_);
     return all;
 }
@@ -72,10 +72,13 @@ const WordEntry* WordService::listedEntry(const std::string& spelling) {
     return it == entries_.end() ? nullptr : &it->second;
 }
 
+std::vector<std::string> WordService::weakWords() {
+    return history_ ? history_->weakWords() : std::vector<std::string>();
+}
+
 std::vector<WordEntry> WordService::errorBookEntries() {
     std::vector<WordEntry> out;
-    if (!history_) return out;
-    for (const std::string& word : history_->weakWords()) {
+    for (const std::string& word : weakWords()) {
         const WordEntry* listed = listedEntry(word);
         // A word found in no list keeps an empty meaning: it is still worth typing again.
         out.push_back(listed ? *listed : WordEntry{word, "", "", "", ""});
@@ -135,8 +138,7 @@ const std::vector<std::string>& WordService::spellingsOf(const BookInfo& book) c
 std::map<std::string, std::int32_t> WordService::masteredByBook() {
     std::map<std::string, std::int32_t> counts;
     if (active_.id != kErrorBookId) {
-        std::vector<std::string> weak;
-        for (const WordEntry& e : errorBookEntries()) weak.push_back(e.spelling);
+        const std::vector<std::string> weak = weakWords();
         counts[kErrorBookId] = static_cast<std::int32_t>(std::count_if(
             weak.begin(), weak.end(), [&](const auto& w) { return engine_.isMastered(w); }));
     } else {

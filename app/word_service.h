@@ -115,6 +115,8 @@ class WordService {
     const std::vector<std::string>& spellingsOf(const BookInfo& book) const;
     // The error book's entries now, with meanings from the lists that have the words.
     std::vector<WordEntry> errorBookEntries();
+    // The error book's words alone: enough to count them.
+    std::vector<std::string> weakWords();
     const WordEntry* listedEntry(const std::string& spelling);
 
     nimbra::VirtualFS& vfs_;

@@ -127,6 +127,8 @@ void readSettings(element value, Settings& s) {
             s.alwaysOnTop = readBool(field.value);
         else if (key == "comboBonus")
             s.comboBonus = readBool(field.value);
+        else if (key == "speakNew")
+            s.speakNew = readString(field.value);
     }
 }
 

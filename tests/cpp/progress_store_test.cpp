@@ -219,7 +219,8 @@ class RandomStore {
 
     ProgressStore store() {
         ProgressStore s;
-        s.settings = {text(), text(), text(), pick(0, 1) == 1, pick(0, 1) == 1, pick(0, 1) == 1};
+        s.settings = {text(),          text(),          text(), pick(0, 1) == 1,
+                      pick(0, 1) == 1, pick(0, 1) == 1, text()};
         const int books = pick(0, 3);
         for (int i = 0; i < books; ++i) {
             Json v;

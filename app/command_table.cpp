@@ -16,14 +16,23 @@ constexpr std::size_t kMaxSpokenBytes = 256;
 void registerCommands(const CommandContext& ctx) {
     using Handler = Json (*)(const CommandContext&, const Json&);
     static constexpr std::pair<const char*, Handler> kTable[] = {
-        {"boot", bootCommand},           {"word.next", wordNext},
-        {"word.grade", wordGrade},       {"word.known", wordKnown},
-        {"word.skip", wordSkip},         {"stats.get", statsGet},
-        {"progress.save", progressSave}, {"progress.reset", progressReset},
-        {"book.list", bookList},         {"book.switch", bookSwitch},
-        {"book.import", bookImport},     {"speak", speakCommand},
-        {"window.pin", windowPin},       {"settings.get", settingsGet},
+        {"boot", bootCommand},
+        {"word.next", wordNext},
+        {"word.grade", wordGrade},
+        {"word.known", wordKnown},
+        {"word.skip", wordSkip},
+        {"stats.get", statsGet},
+        {"progress.save", progressSave},
+        {"progress.reset", progressReset},
+        {"book.list", bookList},
+        {"book.switch", bookSwitch},
+        {"book.import", bookImport},
+        {"speak", speakCommand},
+        {"window.pin", windowPin},
+        {"settings.get", settingsGet},
         {"settings.set", settingsSet},
+        {"stats.history", statsHistory},
+        {"stats.schedule", statsSchedule},
     };
     for (const auto& row : kTable) {
         const Handler handler = row.second;

@@ -36,6 +36,8 @@ Json wordGrade(const CommandContext& ctx, const Json& args);
 Json wordKnown(const CommandContext& ctx, const Json& args);
 Json wordSkip(const CommandContext& ctx, const Json& args);
 Json statsGet(const CommandContext& ctx, const Json& args);
+Json statsHistory(const CommandContext& ctx, const Json& args);
+Json statsSchedule(const CommandContext& ctx, const Json& args);
 
 Json settingsGet(const CommandContext& ctx, const Json& args);
 Json settingsSet(const CommandContext& ctx, const Json& args);

@@ -42,6 +42,13 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
         if (args.contains("comboBonus")) next.comboBonus = args["comboBonus"].get<bool>();
         if (args.contains("speakNew"))
             next.speakNew = oneOf(args["speakNew"], "speakNew", kSpeakNew);
+        if (args.contains("dailyGoal")) {
+            const auto goal = args["dailyGoal"].get<std::int64_t>();
+            if (!args["dailyGoal"].is_number_integer() || goal < kMinDailyGoal ||
+                goal > kMaxDailyGoal)
+                throw std::invalid_argument("dailyGoal must be a whole number from 1 to 1000");
+            next.dailyGoal = static_cast<std::int32_t>(goal);
+        }
     }
     const SaveOutcome save = s.setSettings(next);
     Json answer = settingsToJson(s.settings());

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/boot_log.h"
+#include "base/local_day.h"
 #include "library/word_list.h"
 #include "practice/random.h"
 
@@ -240,12 +241,27 @@ AnswerOutcome WordService::skip(const std::string& id, int slot) {
 
 std::int64_t WordService::answersToday() {
     if (!history_) return 0;
-    const std::time_t now = static_cast<std::time_t>(clock_());
-    std::tm day{};
-    localtime_r(&now, &day);
-    day.tm_hour = day.tm_min = day.tm_sec = 0;
-    day.tm_isdst = -1;
-    return history_->answersSince(static_cast<std::int64_t>(std::mktime(&day)));
+    return history_->answersSince(nimbra::LocalMidnight(clock_()));
+}
+
+HistoryStats WordService::historyStats(int days, int wrongWords) {
+    const std::int64_t now = clock_();
+    if (!history_) return HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(days, 0), {}};
+    return history_->stats(now, days, wrongWords);
+}
+
+std::vector<std::int32_t> WordService::dueForecast(int days) const {
+    std::vector<std::int32_t> due(static_cast<std::size_t>(days), 0);
+    if (days <= 0) return due;
+    const std::int64_t now = clock_();
+    std::vector<std::int64_t> ends;  // the end of each day asked for
+    for (int d = 1; d <= days; ++d) ends.push_back(nimbra::LocalMidnight(now, d));
+    for (const auto& [id, record] : store_.words) {
+        if (record.nextDue <= 0) continue;  // never scheduled
+        const auto day = std::upper_bound(ends.begin(), ends.end(), std::int64_t{record.nextDue});
+        if (day != ends.end()) ++due[static_cast<std::size_t>(day - ends.begin())];
+    }
+    return due;
 }
 
 SaveOutcome WordService::setSettings(const Settings& next) {

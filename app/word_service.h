@@ -102,8 +102,18 @@ class WordService {
     // The study history (every answer, in history.sqlite3 beside words.json).
     bool historyAvailable() const { return history_ && history_->available(); }
     std::string historyError() const { return history_ ? history_->error() : "not started"; }
+    std::int64_t now() const { return clock_(); }
     // Answers given since local midnight; 0 without a history.
     std::int64_t answersToday();
+    // The history's figures: `days` days of activity up to today, the words with the most
+    // wrong keys. Empty figures without a history.
+    HistoryStats historyStats(int days, int wrongWords);
+    // Reviews due on each of `days` local days from today, from the records: overdue ones
+    // count today.
+    std::vector<std::int32_t> dueForecast(int days) const;
+    // The word as the first list that has it gives it; null for a word in no list. Every list
+    // is read once, on the first call.
+    const WordEntry* listedEntry(const std::string& spelling);
 
   private:
     // After a change of records: the mastered count, the book summary, the file.
@@ -117,7 +127,6 @@ class WordService {
     std::vector<WordEntry> errorBookEntries();
     // The error book's words alone: enough to count them.
     std::vector<std::string> weakWords();
-    const WordEntry* listedEntry(const std::string& spelling);
 
     nimbra::VirtualFS& vfs_;
     Clock clock_;

@@ -98,6 +98,27 @@ void BM_HistoryRecordOneAnswer(benchmark::State& state) {
 }
 BENCHMARK(BM_HistoryRecordOneAnswer)->Unit(benchmark::kMicrosecond);
 
+// The statistics page's history figures over 100,000 answers spread across a year, 300 a day.
+void BM_HistoryStatistics(benchmark::State& state) {
+    const fs::path dir = fs::temp_directory_path() / "qm-bench-stats";
+    fs::remove_all(dir);
+    StudyHistory history(dir / "history.sqlite3");
+    const std::int64_t now = 1'800'000'000;
+    Answer a;
+    a.book = "cet6";
+    a.action = "grade";
+    a.mode = "spelling";
+    for (int i = 0; i < 100000; ++i) {
+        a.at = now - (100000 - i) * 288;
+        a.word = "word" + std::to_string(i % 5000);
+        a.quality = 1 + i % 5;
+        a.wrongKeys = i % 3;
+        history.record(a);
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(history.stats(now, 84, 20));
+}
+BENCHMARK(BM_HistoryStatistics)->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -1,8 +1,12 @@
 #include "history/study_history.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "base/app_paths.h"
 #include "base/boot_log.h"
 #include "base/file_io.h"
+#include "base/local_day.h"
 
 namespace quillmere {
 namespace {
@@ -22,7 +26,9 @@ constexpr const char* kSchema =
     " interval_days INTEGER NOT NULL,"  // after the answer
     " ease REAL NOT NULL);"
     "CREATE INDEX IF NOT EXISTS answers_at ON answers(at);"
-    "CREATE INDEX IF NOT EXISTS answers_word ON answers(word, at);";
+    "CREATE INDEX IF NOT EXISTS answers_word ON answers(word, at);"
+    // Only the answers with wrong keys, for the words typed worst: most answers have none.
+    "CREATE INDEX IF NOT EXISTS answers_wrong ON answers(word, wrong_keys) WHERE wrong_keys > 0;";
 
 constexpr const char* kInsert =
     "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
@@ -30,17 +36,39 @@ constexpr const char* kInsert =
 
 constexpr const char* kCountSince = "SELECT COUNT(*) FROM answers WHERE at >= ?";
 
-// Clean: a known word, or a grade of quality 4 or 5 without a wrong key or a hint.
+// A clean answer: a known word, or a grade of quality 4 or 5 without a wrong key or a hint.
+#define QM_CLEAN \
+    "(action = 'known' OR (action = 'grade' AND quality >= 4 AND wrong_keys = 0 AND hints = 0))"
+
 constexpr const char* kWeakWords =
     "WITH recent AS ("
-    " SELECT word, at,"
-    "  (action = 'known' OR (action = 'grade' AND quality >= 4 AND wrong_keys = 0 AND hints = 0))"
-    "   AS clean,"
+    " SELECT word, at, " QM_CLEAN
+    " AS clean,"
     "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n"
     " FROM answers)"
     " SELECT word FROM recent WHERE n <= 3 GROUP BY word"
     " HAVING SUM(NOT clean) > 0 AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END) < 2"
     " ORDER BY MAX(at) DESC, word";
+
+constexpr const char* kToday =
+    "SELECT COUNT(*), COALESCE(SUM(elapsed_ms), 0), COALESCE(SUM(" QM_CLEAN
+    "), 0)"
+    " FROM answers WHERE at >= ?1";
+#undef QM_CLEAN
+
+// Today's words with no answer before today: the index on (word, at) answers each at once.
+constexpr const char* kTodayNew =
+    "SELECT COUNT(DISTINCT word) FROM answers AS a WHERE at >= ?1"
+    " AND NOT EXISTS (SELECT 1 FROM answers AS b WHERE b.word = a.word AND b.at < ?1)";
+
+// Day by day, each an index probe: exact local days without reading the history.
+constexpr const char* kCountBetween = "SELECT COUNT(*) FROM answers WHERE at >= ?1 AND at < ?2";
+constexpr const char* kAnyBetween =
+    "SELECT EXISTS (SELECT 1 FROM answers WHERE at >= ?1 AND at < ?2)";
+
+constexpr const char* kWrongWords =
+    "SELECT word, SUM(wrong_keys) AS wrong, COUNT(*) FROM answers WHERE wrong_keys > 0"
+    " GROUP BY word ORDER BY wrong DESC, word LIMIT ?1";
 
 }  // namespace
 
@@ -82,10 +110,14 @@ bool isDamage(int rc) {
 
 }  // namespace
 
+void StudyHistory::closeStatements() {
+    for (Statement* s : {&insert_, &countSince_, &weak_, &today_, &todayNew_, &countBetween_,
+                         &anyBetween_, &wrongWords_})
+        s->reset();
+}
+
 StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
-    insert_.reset();
-    countSince_.reset();
-    weak_.reset();
+    closeStatements();
     db_.reset();
     if (file.has_parent_path()) nimbra::EnsurePrivateDir(file.parent_path());
     sqlite3* raw = nullptr;
@@ -114,14 +146,16 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
     const struct {
         Statement* into;
         const char* sql;
-    } statements[] = {{&insert_, kInsert}, {&countSince_, kCountSince}, {&weak_, kWeakWords}};
+    } statements[] = {{&insert_, kInsert},         {&countSince_, kCountSince},
+                      {&weak_, kWeakWords},        {&today_, kToday},
+                      {&todayNew_, kTodayNew},     {&countBetween_, kCountBetween},
+                      {&anyBetween_, kAnyBetween}, {&wrongWords_, kWrongWords}};
     for (const auto& [into, sql] : statements) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
                                nullptr) != SQLITE_OK) {
             fail("an answers table of another shape");
-            insert_.reset();
-            countSince_.reset();
+            closeStatements();
             db_.reset();
             return Opened::Damaged;
         }
@@ -179,6 +213,67 @@ std::vector<std::string> StudyHistory::weakWords() {
     }
     sqlite3_reset(s);
     return words;
+}
+
+namespace {
+
+// Steps a statement whose parameters are bound, calling `row` for each row, and leaves it
+// reset for the next call.
+template <typename Row>
+void eachRow(sqlite3_stmt* s, Row&& row) {
+    while (sqlite3_step(s) == SQLITE_ROW) row(s);
+    sqlite3_reset(s);
+}
+
+}  // namespace
+
+std::int64_t StudyHistory::between(sqlite3_stmt* s, std::int64_t from, std::int64_t to) {
+    sqlite3_bind_int64(s, 1, from);
+    sqlite3_bind_int64(s, 2, to);
+    std::int64_t value = 0;
+    eachRow(s, [&](sqlite3_stmt* row) { value = sqlite3_column_int64(row, 0); });
+    return value;
+}
+
+HistoryStats StudyHistory::stats(std::int64_t now, int dayCount, int wrongWords) {
+    HistoryStats out;
+    out.days.assign(static_cast<std::size_t>(std::max(dayCount, 0)), 0);
+    if (!db_) return out;
+    const std::int64_t todayStart = nimbra::LocalMidnight(now);
+    sqlite3_bind_int64(today_.get(), 1, todayStart);
+    eachRow(today_.get(), [&](sqlite3_stmt* s) {
+        out.todayAnswers = sqlite3_column_int64(s, 0);
+        out.todayMs = sqlite3_column_int64(s, 1);
+        out.todayClean = sqlite3_column_int64(s, 2);
+    });
+    sqlite3_bind_int64(todayNew_.get(), 1, todayStart);
+    eachRow(todayNew_.get(),
+            [&](sqlite3_stmt* s) { out.todayNewWords = sqlite3_column_int64(s, 0); });
+
+    // Today's day ends at the next midnight; an answer stamped later (a clock put back) counts
+    // today rather than nowhere.
+    for (int ago = 0; ago < dayCount; ++ago) {
+        const std::int64_t end = ago == 0 ? std::numeric_limits<std::int64_t>::max()
+                                          : nimbra::LocalMidnight(now, 1 - ago);
+        out.days[out.days.size() - 1 - static_cast<std::size_t>(ago)] =
+            between(countBetween_.get(), nimbra::LocalMidnight(now, -ago), end);
+    }
+
+    // Back from today, or from yesterday while today has no answer yet, to the first day
+    // without one.
+    const auto studied = [&](int ago) {
+        return between(anyBetween_.get(), nimbra::LocalMidnight(now, -ago),
+                       nimbra::LocalMidnight(now, 1 - ago)) != 0;
+    };
+    for (int ago = studied(0) ? 0 : 1; studied(ago); ++ago) ++out.streak;
+
+    sqlite3_bind_int(wrongWords_.get(), 1, wrongWords);
+    eachRow(wrongWords_.get(), [&](sqlite3_stmt* s) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        out.wrongWords.push_back(
+            {text ? text : "", sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+    });
+    return out;
 }
 
 }  // namespace quillmere

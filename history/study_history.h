@@ -30,6 +30,26 @@ struct Answer {
     double ease = 0.0;          // after the answer
 };
 
+// One word among those typed with the most wrong keys.
+struct WrongWord {
+    std::string word;
+    std::int64_t wrongKeys = 0;
+    std::int64_t answers = 0;  // answers with a wrong key
+};
+
+// What the history says of the learner's days, for the statistics page.
+struct HistoryStats {
+    std::int64_t todayAnswers = 0;
+    std::int64_t todayNewWords = 0;  // words answered today for the first time ever
+    std::int64_t todayMs = 0;        // time spent typing today's answers
+    std::int64_t todayClean = 0;     // known, or graded without a wrong key or a hint
+    // Days in a row with at least one answer, up to today (or up to yesterday while today has
+    // none yet: the streak is not lost before the day is).
+    std::int32_t streak = 0;
+    std::vector<std::int64_t> days;  // answers per local day, oldest first, today last
+    std::vector<WrongWord> wrongWords;
+};
+
 class StudyHistory {
   public:
     // Opens (or creates) the database at `file` in WAL mode. A file that is not a database of
@@ -49,9 +69,16 @@ class StudyHistory {
     // or a skip among a word's last three answers, unless its last two answers were clean.
     std::vector<std::string> weakWords();
 
+    // The figures of the statistics page at `now`, with `dayCount` local days of activity and
+    // the `wrongWords` words with the most wrong keys. Empty figures when unavailable.
+    HistoryStats stats(std::int64_t now, int dayCount, int wrongWords);
+
   private:
     enum class Opened { Ok, Damaged, Unavailable };
     Opened open(const std::filesystem::path& file);
+    void closeStatements();
+    // A count statement's answer for answers from `from` up to (not including) `to`.
+    std::int64_t between(sqlite3_stmt* s, std::int64_t from, std::int64_t to);
     int exec(const char* sql);
     void fail(const std::string& what);
 
@@ -64,6 +91,11 @@ class StudyHistory {
     Statement insert_;
     Statement countSince_;
     Statement weak_;
+    Statement today_;
+    Statement todayNew_;
+    Statement countBetween_;
+    Statement anyBetween_;
+    Statement wrongWords_;
     std::string error_;
 };
 

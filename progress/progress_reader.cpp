@@ -129,6 +129,8 @@ void readSettings(element value, Settings& s) {
             s.comboBonus = readBool(field.value);
         else if (key == "speakNew")
             s.speakNew = readString(field.value);
+        else if (key == "dailyGoal")
+            s.dailyGoal = readInt(field.value);
     }
 }
 

@@ -57,13 +57,10 @@ WordProgress recordFromJson(const Json& value) {
 }  // namespace
 
 Json settingsToJson(const Settings& settings) {
-    return {{"accent", settings.accent},
-            {"alwaysOnTop", settings.alwaysOnTop},
-            {"comboBonus", settings.comboBonus},
-            {"lastBook", settings.lastBook},
-            {"mode", settings.mode},
-            {"sound", settings.sound},
-            {"speakNew", settings.speakNew}};
+    return {{"accent", settings.accent},         {"alwaysOnTop", settings.alwaysOnTop},
+            {"comboBonus", settings.comboBonus}, {"dailyGoal", settings.dailyGoal},
+            {"lastBook", settings.lastBook},     {"mode", settings.mode},
+            {"sound", settings.sound},           {"speakNew", settings.speakNew}};
 }
 
 Json ProgressStore::toJson(std::int64_t updatedAt) const {
@@ -93,6 +90,7 @@ void ProgressStore::fromJson(const Json& document) {
         readExact(s, "alwaysOnTop", next.settings.alwaysOnTop);
         readExact(s, "comboBonus", next.settings.comboBonus);
         readExact(s, "speakNew", next.settings.speakNew);
+        readInt(s, "dailyGoal", next.settings.dailyGoal);
     }
     if (const auto it = document.find("books"); it != document.end()) {
         requireObject(*it);

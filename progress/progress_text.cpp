@@ -140,6 +140,9 @@ std::string serializeProgress(const ProgressStore& store, std::int64_t updatedAt
     w.key(4, "comboBonus");
     w.boolean(s.comboBonus);
     w.raw(",\n");
+    w.key(4, "dailyGoal");
+    w.integer(s.dailyGoal);
+    w.raw(",\n");
     w.key(4, "lastBook");
     w.string(s.lastBook);
     w.raw(",\n");

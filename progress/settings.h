@@ -1,9 +1,13 @@
 // The learner's choices, kept in the progress file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace quillmere {
+
+inline constexpr std::int32_t kMinDailyGoal = 1;
+inline constexpr std::int32_t kMaxDailyGoal = 1000;
 
 struct Settings {
     std::string mode = "spelling";
@@ -14,6 +18,8 @@ struct Settings {
     bool comboBonus = true;
     // Say each word as it appears: "auto" (in dictation, not in spelling), "on" or "off".
     std::string speakNew = "auto";
+    // Answers a day the learner aims for.
+    std::int32_t dailyGoal = 30;
 
     bool operator==(const Settings&) const = default;
 };

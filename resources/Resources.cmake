@@ -4,12 +4,15 @@
 
 set(QM_FRONTEND_DIR "${CMAKE_SOURCE_DIR}/frontend")
 set(QM_THREE_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/three/build/three.min.js")
+set(QM_UPLOT_DIR "${CMAKE_SOURCE_DIR}/node_modules/uplot/dist")
 set(QM_WORDS_ZIP "${CMAKE_BINARY_DIR}/words.zip")
 
-# A program without the avatar library or without word lists is not a build to ship.
-if(NOT EXISTS "${QM_THREE_SOURCE}")
-  message(FATAL_ERROR "three.js is missing: run `npm ci` (scripts/install-deps.sh) first")
-endif()
+# A program without its avatar or chart library or without word lists is not a build to ship.
+foreach(library "${QM_THREE_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css")
+  if(NOT EXISTS "${library}")
+    message(FATAL_ERROR "${library} is missing: run `npm ci` (scripts/install-deps.sh) first")
+  endif()
+endforeach()
 file(GLOB qm_word_lists CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/words/*.txt")
 list(SORT qm_word_lists)
 if(NOT qm_word_lists)
@@ -26,6 +29,7 @@ add_custom_target(quillmere_resource_files DEPENDS "${QM_WORDS_ZIP}")
 set(qm_resource_rows
   /index.html "${QM_FRONTEND_DIR}/index.html"
   /css/layout.css "${QM_FRONTEND_DIR}/css/layout.css"
+  /css/stats.css "${QM_FRONTEND_DIR}/css/stats.css"
   /css/theme.css "${QM_FRONTEND_DIR}/css/theme.css"
   /img/kuromi.png "${QM_FRONTEND_DIR}/img/kuromi.png"
   /img/monogram-circle-flower.svg "${QM_FRONTEND_DIR}/img/monogram-circle-flower.svg"
@@ -45,8 +49,11 @@ set(qm_resource_rows
   /js/senses.js "${QM_FRONTEND_DIR}/js/senses.js"
   /js/settings.js "${QM_FRONTEND_DIR}/js/settings.js"
   /js/state.js "${QM_FRONTEND_DIR}/js/state.js"
+  /js/stats.js "${QM_FRONTEND_DIR}/js/stats.js"
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"
   /vendor/three.min.js "${QM_THREE_SOURCE}"
+  /vendor/uPlot.iife.min.js "${QM_UPLOT_DIR}/uPlot.iife.min.js"
+  /vendor/uPlot.min.css "${QM_UPLOT_DIR}/uPlot.min.css"
   /words.zip "${QM_WORDS_ZIP}")
 
 function(qm_mime_of path out)

@@ -58,7 +58,7 @@ var QmApp = (function () {
 
   function overlayOpen() {
     return QmUtil.$('library').classList.contains('open') ||
-      QmUtil.$('settingsPop').classList.contains('open');
+      QmUtil.$('settingsPop').classList.contains('open') || QmStats.isOpen();
   }
 
   // Escape closes what is open and nothing else; clicked buttons never keep the keyboard, so
@@ -68,6 +68,7 @@ var QmApp = (function () {
       if (e.key !== 'Escape') return;
       QmUtil.$('settingsPop').classList.remove('open');
       QmUtil.$('library').classList.remove('open');
+      QmStats.close();
     });
     document.addEventListener('mousedown', function (e) {
       var button = e.target.closest && e.target.closest('button');
@@ -97,6 +98,7 @@ var QmApp = (function () {
         QmLibrary.wire();
         QmPractice.wire();
         QmSettings.wire();
+        QmStats.wire();
       });
   }
 

@@ -168,6 +168,14 @@ var MockBridge = (function () {
           return Promise.resolve({ ok: true });
         case 'stats.get':
           return Promise.resolve({ today: 0, accuracy: 0, combo: 0, mastered: 0, total: 0, wpm: 0 });
+        case 'stats.history': // the preview keeps no history
+          return Promise.resolve({ available: false, historyError: '预览模式不记录', goal: 30,
+            today: { answers: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
+            days: new Array(84).fill(0), wrongWords: [] });
+        case 'stats.schedule':
+          return Promise.resolve({ due: new Array(14).fill(0), books: BOOKS.map(function (b) {
+            return { id: b.id, name: b.name, mastered: 0, total: 0 };
+          }) });
         case 'progress.save':
           writeProgress(self._progress);
           return Promise.resolve({ ok: true, at: Date.now() });

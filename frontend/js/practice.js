@@ -15,6 +15,7 @@ var QmPractice = (function () {
     $('stAcc').textContent = S.typedCount
       ? round(S.correctCount / S.typedCount * 100) + '%' : '100%';
     $('stToday').textContent = String(S.wordCount);
+    QmStats.updateGoal();
   }
 
   function updatePass() {

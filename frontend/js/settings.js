@@ -1,5 +1,5 @@
-// The settings popover: mode, saying new words, sound, pin, accent, the version, and
-// resetting progress.
+// The settings popover: mode, saying new words, sound, pin, the daily goal, accent, the
+// version, and resetting progress.
 var QmSettings = (function () {
   var S = QmState;
   var $ = QmUtil.$;
@@ -49,6 +49,28 @@ var QmSettings = (function () {
     $('setAccent').value = S.accent;
     $('setSound').checked = S.sound;
     $('setPin').checked = S.alwaysOnTop;
+    if (typeof s.dailyGoal === 'number' && s.dailyGoal >= 1 && s.dailyGoal <= 1000) {
+      S.goal = s.dailyGoal;
+    }
+    $('setGoal').value = String(S.goal);
+    QmStats.updateGoal();
+  }
+
+  // A goal that is no whole number from 1 to 1000 is refused here, and the field shows the
+  // goal in force again.
+  function onGoal(e) {
+    var text = String(e.target.value).trim();
+    var goal = Number(text);
+    if (!/^[0-9]+$/.test(text) || goal < 1 || goal > 1000) {
+      QmNotice.error('每日目标请填写 1 到 1000 之间的整数');
+      e.target.value = String(S.goal);
+      return;
+    }
+    return QmCommands.call('settings.set', { dailyGoal: goal }).then(function (answer) {
+      if (answer && typeof answer.dailyGoal === 'number') S.goal = answer.dailyGoal;
+      e.target.value = String(S.goal);
+      QmStats.updateGoal();
+    });
   }
 
   function showVersion(version) {
@@ -86,6 +108,7 @@ var QmSettings = (function () {
       S.speakNew = e.target.value;
       QmCommands.call('settings.set', { speakNew: S.speakNew });
     });
+    $('setGoal').addEventListener('change', onGoal);
     $('setReset').addEventListener('click', onReset);
   }
 

@@ -8,6 +8,7 @@ var QmState = {
   mode: 'spelling', // or 'dictation': the spelling hidden, heard first
   speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off' 
   sound: true,
+  goal: 30, // answers a day the learner aims for
   alwaysOnTop: false,
   version: '',
   mastered: 0,

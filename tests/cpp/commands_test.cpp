@@ -219,10 +219,12 @@ TEST_F(CommandsTest, FailedSaveSendsNoEventButKeepsTheChange) {
 }
 
 TEST_F(CommandsTest, SettingsSet) {
-    EXPECT_EQ(app->Invoke("settings.set", {{"mode", "dictation"}, {"accent", "en-GB"}}),
+    EXPECT_EQ(app->Invoke("settings.set",
+                          {{"mode", "dictation"}, {"accent", "en-GB"}, {"dailyGoal", 50}}),
               (Json{{"accent", "en-GB"},
                     {"alwaysOnTop", false},
                     {"comboBonus", true},
+                    {"dailyGoal", 50},
                     {"lastBook", "cet6"},
                     {"mode", "dictation"},
                     {"sound", true},
@@ -241,6 +243,10 @@ TEST_F(CommandsTest, SettingsSet) {
         {{"sound", false}, {"accent", std::string(50 << 20, 'x')}},
         {{"sound", false}, {"comboBonus", 1}},
         {{"sound", false}, {"speakNew", "sometimes"}},
+        {{"sound", false}, {"dailyGoal", 0}},
+        {{"sound", false}, {"dailyGoal", 1001}},
+        {{"sound", false}, {"dailyGoal", 12.5}},
+        {{"sound", false}, {"dailyGoal", "30"}},
     };
     for (const Json& args : refused) {
         SCOPED_TRACE(args.dump().substr(0, 80));

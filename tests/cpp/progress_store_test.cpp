@@ -20,6 +20,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"accent\": \"en-US\",\n"
               "    \"alwaysOnTop\": false,\n"
               "    \"comboBonus\": true,\n"
+              "    \"dailyGoal\": 30,\n"
               "    \"lastBook\": \"cet6\",\n"
               "    \"mode\": \"spelling\",\n"
               "    \"sound\": true,\n"
@@ -34,7 +35,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
 // A file as a person or an older build might have written it, and exactly how we write it back.
 TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     const char* handWritten = R"({"version":1,"updatedAt":5,"extra":[1,2],
-      "settings":{"sound":false,"lastBook":"托福","future":"x"},
+      "settings":{"sound":false,"lastBook":"托福","future":"x","dailyGoal":12.7},
       "books":{"托福":{"total":10,"note":"keep","chapter":3},"odd":[1,{"b":null}]},
       "words":{"apple":{"book":"托福","reps":2,"ease":2.6,"interval":6,"accuracy":0.75,
                         "lastMs":1500,"bestMs":900,"unknown":true,"nextDue":1700086400},
@@ -63,6 +64,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "accent": "en-US",
     "alwaysOnTop": false,
     "comboBonus": true,
+    "dailyGoal": 12,
     "lastBook": "托福",
     "mode": "spelling",
     "sound": false,
@@ -220,7 +222,7 @@ class RandomStore {
     ProgressStore store() {
         ProgressStore s;
         s.settings = {text(),          text(),          text(), pick(0, 1) == 1,
-                      pick(0, 1) == 1, pick(0, 1) == 1, text()};
+                      pick(0, 1) == 1, pick(0, 1) == 1, text(), integer()};
         const int books = pick(0, 3);
         for (int i = 0; i < books; ++i) {
             Json v;

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 
 #include "command_harness.h"
@@ -159,6 +160,11 @@ TEST_F(StudyHistoryTest, AnUnusableHistoryCostsNoAnswer) {
         } else if (!readOnly && std::string(c.name) != "locked by another connection") {
             EXPECT_EQ(boot["history"]["available"], false);
             EXPECT_FALSE(boot["history"]["error"].get<std::string>().empty());
+            // The statistics say so too, with empty figures rather than an error.
+            const Json stats = app->Invoke("stats.history");
+            EXPECT_EQ(stats["available"], false);
+            EXPECT_FALSE(stats["historyError"].get<std::string>().empty());
+            EXPECT_EQ(stats["days"].size(), 84u);
         }
         const Json answer = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
         EXPECT_EQ(answer["correct"], true);
@@ -259,6 +265,101 @@ TEST_F(StudyHistoryTest, TheErrorBook) {
     EXPECT_EQ(errorBook()["total"], 1);  // two in a row: out
     grade("alpha", 1);
     EXPECT_EQ(errorBook()["total"], 2);  // and back in after a wrong key
+}
+
+// Local noon `daysAgo` days before a fixed day: far from midnight whatever the clocks do.
+std::int64_t LocalNoon(int daysAgo) {
+    std::tm t{};
+    t.tm_year = 2026 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 10 - daysAgo;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&t));
+}
+
+std::int64_t LocalMidnight(std::int64_t noon) {
+    return noon - 12 * 3600;
+}
+
+quillmere::Answer Graded(std::int64_t at, const std::string& word, int wrongKeys = 0, int hints = 0,
+                         std::int64_t ms = 0) {
+    return {at, word,       "cet6", "grade", wrongKeys + hints ? 3 : 5, wrongKeys, hints,
+            ms, "spelling", 1,      2.5};
+}
+
+TEST_F(StudyHistoryTest, StatisticsOfAKnownHistory) {
+    quillmere::StudyHistory history(dir.path() / "fixture.sqlite3");
+    const std::int64_t now = LocalNoon(0);
+    const quillmere::Answer answers[] = {
+        Graded(LocalNoon(3), "gamma"),
+        Graded(LocalNoon(1), "alpha", 2),
+        {LocalNoon(1) + 60, "beta", "cet6", "known", 0, 0, 0, 0, "spelling", 21, 2.5},
+        Graded(LocalMidnight(now) + 1, "alpha", 1, 1, 30'000),  // the first second of today
+        Graded(now - 60, "delta", 0, 0, 90'000),
+        {now - 30, "beta", "cet6", "skip", 0, 0, 0, 0, "dictation", 0, 2.3},
+        Graded(LocalMidnight(now) - 1, "epsilon", 4),  // the last second of yesterday
+    };
+    for (const auto& a : answers) ASSERT_TRUE(history.record(a));
+
+    const auto stats = history.stats(now, 7, 3);
+    EXPECT_EQ(stats.todayAnswers, 3);
+    EXPECT_EQ(stats.todayNewWords, 1);  // delta; alpha and beta were answered before
+    EXPECT_EQ(stats.todayMs, 120'000);
+    EXPECT_EQ(stats.todayClean, 1);  // alpha had a wrong key, beta was skipped
+    EXPECT_EQ(stats.streak, 2);      // today and yesterday; two days ago is empty
+    EXPECT_EQ(stats.days, (std::vector<std::int64_t>{0, 0, 0, 1, 0, 3, 3}));
+    ASSERT_EQ(stats.wrongWords.size(), 2u);
+    EXPECT_EQ(stats.wrongWords[0].word, "epsilon");
+    EXPECT_EQ(stats.wrongWords[0].wrongKeys, 4);
+    EXPECT_EQ(stats.wrongWords[1].word, "alpha");
+    EXPECT_EQ(stats.wrongWords[1].wrongKeys, 3);
+    EXPECT_EQ(stats.wrongWords[1].answers, 2);
+}
+
+TEST_F(StudyHistoryTest, TheStreak) {
+    struct Case {
+        std::vector<int> daysStudied;  // days ago
+        int streak;
+    };
+    const Case cases[] = {
+        {{}, 0},     {{0}, 1},          {{1, 2}, 2},  // today not yet studied: kept
+        {{2, 3}, 0}, {{0, 1, 2, 4}, 3}, {{0, 0, 1}, 2},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        quillmere::StudyHistory history(dir.path() / ("streak" + std::to_string(n++)));
+        for (int ago : c.daysStudied) history.record(Graded(LocalNoon(ago) - 3600, "w"));
+        const std::int64_t now = LocalNoon(0);
+        EXPECT_EQ(history.stats(now, 7, 20).streak, c.streak)
+            << ::testing::PrintToString(c.daysStudied);
+    }
+}
+
+// The page's figures through the bridge: the history's, and the schedule's from words.json.
+TEST_F(StudyHistoryTest, StatisticsCommands) {
+    app->Invoke("settings.set", {{"dailyGoal", 40}});
+    app->Invoke("word.grade",
+                {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 2}, {"elapsedMs", 45'000}});
+    app->Invoke("word.known", {{"id", "beta"}});
+    const Json h = app->Invoke("stats.history");
+    EXPECT_EQ(h["available"], true);
+    EXPECT_EQ(h["goal"], 40);
+    EXPECT_EQ(h["today"],
+              (Json{{"answers", 2}, {"newWords", 2}, {"minutes", 1}, {"accuracy", 0.5}}));
+    EXPECT_EQ(h["streak"], 1);
+    EXPECT_EQ(h["days"].size(), 84u);
+    EXPECT_EQ(h["days"].back(), 2);
+    EXPECT_EQ(
+        h["wrongWords"],
+        (Json::array({{{"word", "alpha"}, {"wrongKeys", 2}, {"answers", 1}, {"meaning", "一"}}})));
+
+    const Json sched = app->Invoke("stats.schedule");
+    ASSERT_EQ(sched["due"].size(), 14u);
+    EXPECT_EQ(sched["due"][1], 1);   // alpha, failed: tomorrow
+    EXPECT_EQ(sched["due"][13], 0);  // beta, known: in 21 days, beyond the forecast
+    EXPECT_EQ(sched["books"],
+              (Json::array({{{"id", "cet6"}, {"name", "Six"}, {"mastered", 1}, {"total", 2}}})));
 }
 
 }  // namespace

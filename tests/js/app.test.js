@@ -31,7 +31,7 @@ function appPage(answers) {
       };
     },
   });
-  for (const script of ['typing', 'senses', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'app']) {
+  for (const script of ['typing', 'senses', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'stats', 'app']) {
     page.load(`frontend/js/${script}.js`);
   }
   const w = page.window;
@@ -51,7 +51,7 @@ const WORD = { id: 'cat', spelling: 'cat', meaning: '猫', slot: 7 };
 test('boot fills the tab, counts, version and settings', async () => {
   const a = appPage({
     boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0', today: 7,
-      settings: { accent: 'en-GB', sound: false, alwaysOnTop: true } },
+      settings: { accent: 'en-GB', sound: false, alwaysOnTop: true, dailyGoal: 45 } },
     'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, mastered: 4 },
       { id: 'cet4', level: '大学基础', total: 9 }],
     'word.next': WORD,
@@ -63,6 +63,8 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.w.document.getElementById('setAccent').value, 'en-GB');
   assert.equal(a.w.document.getElementById('setSound').checked, false);
   assert.equal(a.w.document.getElementById('setPin').checked, true);
+  assert.equal(a.w.document.getElementById('setGoal').value, '45');
+  assert.equal(a.text('stGoal'), '/45');
   const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
   // By level (the known levels first), each with the learner's mastered count.
   assert.deepEqual(cards, [['lib-card', 'cet4大学基础已掌握 0 / 9 词'],

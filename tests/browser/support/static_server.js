@@ -1,6 +1,6 @@
 // Serves the repository root over HTTP on a free loopback port, as a developer's static server
-// would: the page at /frontend/index.html and the word lists at /words/. three.js is served
-// from node_modules at the path the page asks for: nothing is copied into the source tree.
+// would: the page at /frontend/index.html and the word lists at /words/. three.js and uPlot are
+// served from node_modules at the paths the page asks for: nothing is copied into the source tree.
 'use strict';
 
 const http = require('node:http');
@@ -10,6 +10,8 @@ const path = require('node:path');
 const ROOT = path.resolve(__dirname, '..', '..', '..');
 const ALIASES = {
   '/frontend/vendor/three.min.js': path.join(ROOT, 'node_modules', 'three', 'build', 'three.min.js'),
+  '/frontend/vendor/uPlot.iife.min.js': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.iife.min.js'),
+  '/frontend/vendor/uPlot.min.css': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.min.css'),
 };
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'application/javascript', '.css': 'text/css',

@@ -1,0 +1,71 @@
+#include <algorithm>
+#include <cmath>
+#include <ctime>
+
+#include "app/commands.h"
+
+namespace quillmere {
+namespace {
+
+constexpr int kActivityDays = 12 * 7;
+constexpr int kForecastDays = 14;
+constexpr int kWrongWords = 20;
+
+// A hand-edited goal out of range is shown as the default rather than as nonsense.
+std::int32_t goalOf(const Settings& settings) {
+    const std::int32_t goal = settings.dailyGoal;
+    return goal >= kMinDailyGoal && goal <= kMaxDailyGoal ? goal : Settings{}.dailyGoal;
+}
+
+}  // namespace
+
+Json statsHistory(const CommandContext& ctx, const Json&) {
+    WordService& s = ctx.service;
+    const HistoryStats h = s.historyStats(kActivityDays, kWrongWords);
+    Json wrong = Json::array();
+    for (const WrongWord& w : h.wrongWords) {
+        const WordEntry* entry = s.listedEntry(w.word);
+        wrong.push_back({{"word", w.word},
+                         {"wrongKeys", w.wrongKeys},
+                         {"answers", w.answers},
+                         {"meaning", entry ? entry->meaning : ""}});
+    }
+    const double accuracy =
+        h.todayAnswers > 0 ? static_cast<double>(h.todayClean) / h.todayAnswers : 0.0;
+    const auto now = static_cast<std::time_t>(s.now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    Json answer = {{"available", s.historyAvailable()},
+                   {"date", date},  // today's local date: the last of "days"
+                   {"goal", goalOf(s.settings())},
+                   {"today",
+                    {{"answers", h.todayAnswers},
+                     {"newWords", h.todayNewWords},
+                     {"minutes", static_cast<std::int64_t>(std::llround(h.todayMs / 60000.0))},
+                     {"accuracy", std::round(accuracy * 1000.0) / 1000.0}}},
+                   {"streak", h.streak},
+                   {"days", h.days},
+                   {"wrongWords", std::move(wrong)}};
+    // Not "error": the page takes an answer with an error for a failed command.
+    if (!s.historyAvailable()) answer["historyError"] = s.historyError();
+    return answer;
+}
+
+Json statsSchedule(const CommandContext& ctx, const Json&) {
+    WordService& s = ctx.service;
+    const auto mastered = s.masteredByBook();
+    Json books = Json::array();
+    for (const BookInfo& book : s.books()) {
+        if (book.id == kErrorBookId) continue;  // its words are counted in their own books
+        const auto it = mastered.find(book.id);
+        books.push_back({{"id", book.id},
+                         {"name", book.name},
+                         {"mastered", it == mastered.end() ? 0 : it->second},
+                         {"total", book.total}});
+    }
+    return {{"due", s.dueForecast(kForecastDays)}, {"books", std::move(books)}};
+}
+
+}  // namespace quillmere

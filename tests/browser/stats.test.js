@@ -1,0 +1,133 @@
+// The statistics overlay and the daily goal in a real browser, with the native side's answers
+// for a learner with twelve weeks of history.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { FAKE_SPEECH } = require('./support/browser');
+const { useBrowser, SHOTS } = require('./support/session');
+
+const session = useBrowser();
+
+const DAYS = Array.from({ length: 84 }, (_, i) => (i % 7 === 5 ? 0 : (i * 7) % 45));
+const HISTORY = {
+  available: true, date: '2026-12-13', goal: 30, streak: 9,
+  today: { answers: 18, newWords: 6, minutes: 12, accuracy: 0.833 },
+  days: DAYS,
+  wrongWords: Array.from({ length: 20 }, (_, i) => ({
+    word: ['necessary', 'accommodate', 'rhythm', 'embarrass', 'occurrence'][i % 5] + (i < 5 ? '' : i),
+    wrongKeys: 40 - i * 2, answers: 9 - (i % 4), meaning: 'adj. 必要的；必需的；必然的',
+  })),
+};
+const SCHEDULE = {
+  due: [23, 41, 12, 0, 8, 30, 5, 17, 2, 0, 9, 14, 6, 3],
+  books: [
+    { id: 'cet4', name: '四级 CET-4', mastered: 1320, total: 4500 },
+    { id: 'cet6', name: '六级 CET-6', mastered: 410, total: 5500 },
+    { id: '托福', name: '托福', mastered: 0, total: 4800 },
+  ],
+};
+
+async function openPage({ width = 1120, height = 760, history = HISTORY } = {}) {
+  const context = await session.browser.newContext({ viewport: { width, height } });
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.addInitScript(FAKE_SPEECH);
+  await page.goto(`${session.server.url}/frontend/index.html`);
+  await page.waitForFunction(() => window.QmBridge && QmState.phase === 'typing');
+  await page.evaluate(([h, s]) => {
+    window.__calls = [];
+    const invoke = QmBridge.invoke;
+    QmBridge.invoke = (cmd, args) => {
+      window.__calls.push([cmd, args]);
+      if (cmd === 'stats.history') return Promise.resolve(h);
+      if (cmd === 'stats.schedule') return Promise.resolve(s);
+      return invoke(cmd, args);
+    };
+  }, [history, SCHEDULE]);
+  return { page, errors, close: () => context.close() };
+}
+
+test('the statistics overlay shows the figures, charts the forecast, and closes with Escape', async () => {
+  const p = await openPage();
+  const typedBefore = await p.page.locator('#typedText').textContent();
+  await p.page.click('#statsBtn');
+  await p.page.waitForSelector('#statsForecast .uplot canvas');
+  const text = (id) => p.page.locator(`#${id}`).textContent();
+  assert.equal(await text('sAnswers'), '18');
+  assert.equal(await text('sNew'), '6');
+  assert.equal(await text('sMinutes'), '12');
+  assert.equal(await text('sAccuracy'), '83%');
+  assert.equal(await text('sStreak'), '9');
+  assert.equal(await text('sGoal'), '18 / 30');
+  assert.ok(await p.page.locator('#statsNote').evaluate((n) => n.classList.contains('hidden')));
+
+  // 2026-12-13 is a Sunday: the last column is a whole week ending with today.
+  const cells = await p.page.$$eval('#statsHeat i', (is) => is.map((i) => [i.className, i.title]));
+  assert.equal(cells.length, 84);
+  assert.deepEqual(cells[83], ['h4', '12月13日 · 41 次']);
+  assert.equal(cells.filter((c) => c[0] === 'future').length, 0);
+  assert.equal(await p.page.locator('#statsWrong li').count(), 20);
+  assert.equal(await p.page.locator('#statsBooks .book-bar').count(), 3);
+
+  // Keys go nowhere while it is open; Escape closes it and the word takes letters again.
+  await p.page.keyboard.press('q');
+  assert.equal(await p.page.locator('#typedText').textContent(), typedBefore);
+  await p.page.keyboard.press('Escape');
+  assert.equal(await p.page.locator('#statsPanel').isVisible(), false);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test('an unavailable history is said, and the rest still shows', async () => {
+  const p = await openPage({
+    history: { available: false, historyError: 'cannot open history.sqlite3', goal: 30, date: '2026-12-16',
+      today: { answers: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
+      days: new Array(84).fill(0), wrongWords: [] },
+  });
+  await p.page.click('#statsBtn');
+  await p.page.waitForSelector('#statsForecast .uplot');
+  const note = await p.page.locator('#statsNote').textContent();
+  assert.match(note, /学习记录暂不可用（cannot open history.sqlite3）/);
+  assert.equal(await p.page.locator('#sAccuracy').textContent(), '—');
+  // A Wednesday: four days of the last week are still to come.
+  assert.equal(await p.page.locator('#statsHeat i.future').count(), 4);
+  assert.equal(await p.page.locator('#statsWrong').textContent(), '还没有拼错过的词。');
+  await p.page.screenshot({ path: path.join(SHOTS, 'stats-unavailable.png') });
+  await p.page.click('#statsClose');
+  assert.equal(await p.page.locator('#statsPanel').isVisible(), false);
+  await p.close();
+});
+
+test('the overlay fits every window from 640×480', async () => {
+  for (const [width, height] of [[640, 480], [800, 600], [1120, 760], [1920, 1080]]) {
+    const p = await openPage({ width, height });
+    await p.page.click('#statsBtn');
+    await p.page.waitForSelector('#statsForecast .uplot canvas');
+    // Nothing wider than the window: the panel scrolls down, never sideways.
+    const overflow = await p.page.evaluate(() => {
+      const body = document.querySelector('.stats-body');
+      return body.scrollWidth - body.clientWidth;
+    });
+    assert.ok(overflow <= 0, `${width}×${height}: ${overflow}px wider than the panel`);
+    await p.page.screenshot({ path: path.join(SHOTS, `stats-${width}x${height}.png`) });
+    await p.close();
+  }
+});
+
+test('the daily goal: set in the settings, shown beside 今日词, nonsense refused', async () => {
+  const p = await openPage();
+  await p.page.click('#settingsBtn');
+  await p.page.fill('#setGoal', '0');
+  await p.page.press('#setGoal', 'Enter');
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('1 到 1000'));
+  assert.equal(await p.page.inputValue('#setGoal'), '30');
+  await p.page.fill('#setGoal', '45');
+  await p.page.press('#setGoal', 'Enter');
+  await p.page.waitForFunction(() => document.getElementById('stGoal').textContent === '/45');
+  const sent = await p.page.evaluate(() => window.__calls.filter((c) => c[0] === 'settings.set').map((c) => c[1]));
+  assert.deepEqual(sent, [{ dailyGoal: 45 }]);
+  await p.close();
+});

@@ -42,6 +42,7 @@ nimbra::AppConfig QuillmereConfig() {
     config.appId = kAppId;
     config.version = kVersion;
     config.title = "Quillmere";
+    config.language = "zh-CN";
     config.width = 1120;
     config.height = 760;
     config.center = true;

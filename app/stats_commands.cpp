@@ -28,6 +28,7 @@ Json statsHistory(const CommandContext& ctx, const Json&) {
         wrong.push_back({{"word", w.word},
                          {"wrongKeys", w.wrongKeys},
                          {"answers", w.answers},
+                         {"pos", entry ? entry->pos : ""},
                          {"meaning", entry ? entry->meaning : ""}});
     }
     const double accuracy =

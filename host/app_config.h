@@ -14,6 +14,8 @@ struct AppConfig {
     std::string appId;                // reverse-DNS application id; empty: none
     std::string version = "0.0.0";
     std::string title = "Nimbra App";
+    // The page's language when the desktop's locale names none (the C locale).
+    std::string language = "en-US";
     std::int32_t width = 1024;  // client size in logical (96-dpi) pixels
     std::int32_t height = 768;
     bool center = true;

@@ -131,14 +131,17 @@ var QmStats = (function () {
     }
     words.forEach(function (w) {
       var li = document.createElement('li');
-      [['w-word', w.word], ['w-meaning', w.meaning || ''], ['w-keys', '错键 ' + w.wrongKeys]]
+      var meaning = QmSenses.lines(w.pos, w.meaning).map(function (s) {
+        return (s.pos ? s.pos + '. ' : '') + s.text;
+      }).join('；');
+      [['w-word', w.word], ['w-meaning', meaning], ['w-keys', '错键 ' + w.wrongKeys]]
         .forEach(function (part) {
           var span = document.createElement('span');
           span.className = part[0];
           span.textContent = part[1];
           li.appendChild(span);
         });
-      li.title = w.answers + ' 次拼错';
+      li.title = meaning + ' · ' + w.answers + ' 次拼错';
       list.appendChild(li);
     });
   }

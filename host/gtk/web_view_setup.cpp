@@ -9,6 +9,7 @@
 #include "host/app_origin.h"
 #include "host/gtk/app_window.h"
 #include "host/init_script.h"
+#include "host/page_language.h"
 #include "host/web_message.h"
 
 extern "C" const char nimbra_page_shim[];
@@ -60,6 +61,14 @@ void AppWindow::CreateWebView() {
     context_.reset(webkit_web_context_new_with_website_data_manager(data.get()));
     // One local page: no browsing caches to keep warm.
     webkit_web_context_set_cache_model(context_.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+    // WebKit would otherwise pass the locale's own name, and "C" makes the page's Intl throw.
+    std::vector<std::string> names;
+    for (const gchar* const* n = g_get_language_names(); *n; ++n) names.emplace_back(*n);
+    const std::vector<std::string> languages = PageLanguages(names, config_.language);
+    std::vector<const gchar*> list;
+    for (const std::string& l : languages) list.push_back(l.c_str());
+    list.push_back(nullptr);
+    webkit_web_context_set_preferred_languages(context_.get(), list.data());
 
     frontendFolder_ = TrustedStaticFolder(config_.staticFolder);
     webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(),

@@ -17,7 +17,7 @@ const HISTORY = {
   days: DAYS,
   wrongWords: Array.from({ length: 20 }, (_, i) => ({
     word: ['necessary', 'accommodate', 'rhythm', 'embarrass', 'occurrence'][i % 5] + (i < 5 ? '' : i),
-    wrongKeys: 40 - i * 2, answers: 9 - (i % 4), meaning: 'adj. 必要的；必需的；必然的',
+    wrongKeys: 40 - i * 2, answers: 9 - (i % 4), pos: 'adj', meaning: '必要的；必需的¦n::必需品',
   })),
 };
 const SCHEDULE = {

@@ -352,7 +352,7 @@ TEST_F(StudyHistoryTest, StatisticsCommands) {
     EXPECT_EQ(h["days"].back(), 2);
     EXPECT_EQ(
         h["wrongWords"],
-        (Json::array({{{"word", "alpha"}, {"wrongKeys", 2}, {"answers", 1}, {"meaning", "一"}}})));
+        (Json::array({{{"word", "alpha"}, {"wrongKeys", 2}, {"answers", 1}, {"pos", "n"}, {"meaning", "一"}}})));
 
     const Json sched = app->Invoke("stats.schedule");
     ASSERT_EQ(sched["due"].size(), 14u);

@@ -83,6 +83,17 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     const after = await app.progress((p) => p.words[known] && p.words[known].mastery === 2, 'the known word saved');
     assert.equal(after.words[known].interval, 21);
     assert.equal(after.words[second].lapses, 1);  // the skip went out with this save
+
+    // The statistics come from the history; the forecast is charted by the embedded uPlot.
+    await app.click('statsBtn');
+    await d.waitFor(() => app.driver.executeScript("return !!document.querySelector('#statsForecast .uplot canvas')"),
+      { what: 'the forecast chart' });
+    assert.equal(await app.text('sAnswers'), '3');
+    assert.equal(await app.text('sNew'), '3');
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-stats.png'),
+      Buffer.from(await app.driver.takeScreenshot(), 'base64'));
+    await app.keys(Key.ESCAPE);
+    assert.equal(await app.driver.executeScript("return document.getElementById('statsPanel').classList.contains('open')"), false);
   } finally {
     if (app.driver) await app.close();
     app.stop();
@@ -108,6 +119,10 @@ test('book, settings and reset survive a restart of the program', async () => {
     await app.progress((p) => p.settings.alwaysOnTop === true, 'alwaysOnTop in words.json');
     await app.driver.executeScript("const s = document.getElementById('setAccent'); s.value = 'en-GB'; s.dispatchEvent(new Event('change'));");
     await app.progress((p) => p.settings.accent === 'en-GB', 'the accent in words.json');
+    await app.driver.executeScript("const s = document.getElementById('setSpeakNew'); s.value = 'on'; s.dispatchEvent(new Event('change'));");
+    await app.progress((p) => p.settings.speakNew === 'on', 'speakNew in words.json');
+    await app.driver.executeScript("const g = document.getElementById('setGoal'); g.value = '45'; g.dispatchEvent(new Event('change'));");
+    await app.progress((p) => p.settings.dailyGoal === 45, 'the daily goal in words.json');
     await app.close();
 
     await app.open();
@@ -115,6 +130,8 @@ test('book, settings and reset survive a restart of the program', async () => {
     assert.equal(await app.driver.executeScript("return document.getElementById('setSound').checked"), false);
     assert.equal(await app.driver.executeScript("return document.getElementById('setPin').checked"), true);
     assert.equal(await app.driver.executeScript("return document.getElementById('setAccent').value"), 'en-GB');
+    assert.equal(await app.driver.executeScript("return document.getElementById('setSpeakNew').value"), 'on');
+    assert.equal(await app.text('stGoal'), '/45');
 
     // Answer one word so there is progress to reset, then the two clicks.
     await app.keys(Key.ARROW_DOWN);

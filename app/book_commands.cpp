@@ -1,3 +1,5 @@
+#include <stdexcept>
+
 #include "app/commands.h"
 #include "base/json_read.h"
 
@@ -14,7 +16,10 @@ Json bookList(const CommandContext& ctx, const Json&) {
                          {"level", book.level},
                          {"total", book.total},
                          {"mastered", it == mastered.end() ? 0 : it->second},
-                         {"path", book.file.empty() ? "" : "words/" + book.file}});
+                         {"path", book.file.empty()     ? ""
+                                  : book.folder.empty() ? "words/" + book.file
+                                                        : book.folder + "/" + book.file},
+                         {"own", !book.folder.empty()}});
     }
     return books;
 }
@@ -33,9 +38,53 @@ Json bookSwitch(const CommandContext& ctx, const Json& args) {
     return answer;
 }
 
-Json bookImport(const CommandContext&, const Json& args) {
+Json bookImport(const CommandContext& ctx, const Json& args) {
     const std::string path = nimbra::ArgString(args, "path", "");
-    return {{"ok", !path.empty()}, {"id", "custom"}, {"name", "自定义"}, {"total", 0}};
+    const std::string conflict = nimbra::ArgString(args, "onConflict", "ask");
+    if (path.empty()) return {{"ok", false}, {"error", "没有指定文件"}};
+    OnConflict onConflict = OnConflict::Ask;
+    if (conflict == "replace") {
+        onConflict = OnConflict::Replace;
+    } else if (conflict == "keepBoth") {
+        onConflict = OnConflict::KeepBoth;
+    } else if (conflict != "ask") {
+        throw std::invalid_argument("unknown onConflict \"" + conflict.substr(0, 64) + "\"");
+    }
+    try {
+        const ImportOutcome out = ctx.service.importList(path, onConflict);
+        // Not a failure: the page asks whether to replace the list or keep both.
+        if (out.conflict) return {{"ok", false}, {"conflict", true}, {"name", out.name}};
+        return {{"ok", true},
+                {"id", out.id},
+                {"name", out.name},
+                {"total", out.total},
+                {"level", kOwnBookLevel},
+                {"encoding", out.encoding},
+                {"skipped", out.skipped},
+                {"filled", out.filled}};
+    } catch (const std::invalid_argument& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    } catch (const std::runtime_error& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    }
+}
+
+Json bookRemove(const CommandContext& ctx, const Json& args) {
+    WordService& s = ctx.service;
+    const std::string id = nimbra::ArgString(args, "id", "");
+    try {
+        s.removeOwnBook(id);
+    } catch (const std::invalid_argument& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    } catch (const std::runtime_error& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    }
+    const BookInfo* active = s.findBook(s.activeBook().id);
+    return {{"ok", true},
+            {"book", s.activeBook().id},
+            {"name", active ? active->name : ""},
+            {"total", s.total()},
+            {"mastered", s.mastered()}};
 }
 
 }  // namespace quillmere

@@ -33,6 +33,7 @@ void registerCommands(const CommandContext& ctx) {
         {"settings.set", settingsSet},
         {"stats.history", statsHistory},
         {"stats.schedule", statsSchedule},
+        {"book.remove", bookRemove},
     };
     for (const auto& row : kTable) {
         const Handler handler = row.second;

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/boot_log.h"
+#include "base/file_io.h"
 #include "base/local_day.h"
 #include "library/word_list.h"
 #include "practice/random.h"
@@ -30,6 +31,7 @@ WordService::WordService(nimbra::VirtualFS& vfs, ProgressFile::PathFn progressPa
 std::string WordService::start(const std::string& wordsDir) {
     wordsDir_ = wordsDir;
     registry_ = scanBooks(wordsDir_, vfs_);
+    for (BookInfo& own : scanOwnBooks(ownBooksDir())) registry_.push_back(std::move(own));
     // A first start and a damaged file both leave the defaults.
     firstStart_ = !file_.load() && store_.words.empty();
     history_ = std::make_unique<StudyHistory>(file_.path().parent_path() / "history.sqlite3");
@@ -64,7 +66,7 @@ BookRegistry WordService::books() {
 const WordEntry* WordService::listedEntry(const std::string& spelling) {
     if (entries_.empty()) {
         for (const BookInfo& book : registry_) {
-            if (const auto text = readWordListText(wordsDir_ + "/" + book.file, vfs_)) {
+            if (const auto text = bookText(book)) {
                 forEachWordLine(*text, [&](WordEntry e) { entries_.try_emplace(e.spelling, e); });
             }
         }
@@ -87,6 +89,14 @@ std::vector<WordEntry> WordService::errorBookEntries() {
     return out;
 }
 
+std::optional<std::string> WordService::bookText(const BookInfo& book) const {
+    if (book.folder.empty()) return readWordListText(wordsDir_ + "/" + book.file, vfs_);
+    std::string text;
+    if (!nimbra::ReadFileBytes(std::filesystem::path(book.folder) / book.file, text))
+        return std::nullopt;
+    return text;
+}
+
 bool WordService::openBook(const std::string& id) {
     const BookInfo* book = findBook(id);
     if (!book) return false;
@@ -95,7 +105,8 @@ bool WordService::openBook(const std::string& id) {
         active_ = ActiveBook{id, errorBookEntries()};
         errorBook_.total = active_.entries.size();
     } else {
-        auto loaded = loadWordList(wordsDir_ + "/" + book->file, id, vfs_);
+        const auto text = bookText(*book);
+        auto loaded = text ? wordListFromText(*text, id) : std::nullopt;
         if (!loaded) return false;
         active_ = std::move(*loaded);
     }
@@ -127,7 +138,7 @@ const std::vector<std::string>& WordService::spellingsOf(const BookInfo& book) c
     auto it = spellings_.find(book.id);
     if (it == spellings_.end()) {
         std::vector<std::string> all;
-        if (const auto text = readWordListText(wordsDir_ + "/" + book.file, vfs_)) {
+        if (const auto text = bookText(book)) {
             forEachWordLine(*text,
                             [&](WordEntry entry) { all.push_back(std::move(entry.spelling)); });
         }

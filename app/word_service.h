@@ -40,6 +40,19 @@ struct AnswerOutcome {
     SaveOutcome save;
 };
 
+// What to do when an imported list has the name of one of the learner's lists.
+enum class OnConflict { Ask, Replace, KeepBoth };
+
+struct ImportOutcome {
+    bool conflict = false;  // a list of that name exists, and the learner was not asked yet
+    std::string id;
+    std::string name;
+    std::uint64_t total = 0;
+    std::string encoding;
+    std::size_t skipped = 0;  // lines without a usable word
+    std::size_t filled = 0;   // meanings taken from the built-in lists
+};
+
 // The book of the learner's weak words, made from the study history.
 inline constexpr const char* kErrorBookId = "错词本";
 
@@ -65,6 +78,18 @@ class WordService {
     const std::string& wordsDir() const { return wordsDir_; }
     // Loads the book and makes it the active one; false changes nothing.
     bool openBook(const std::string& id);
+    // The learner's own lists: imported from a file, kept in ownBooksDir().
+    std::filesystem::path ownBooksDir() const;
+    // Reads, converts and writes the list; throws std::invalid_argument with the reason in
+    // Chinese for a file that is no word list, std::runtime_error when it cannot be written.
+    ImportOutcome importList(const std::filesystem::path& file, OnConflict onConflict);
+    // Moves one of the learner's lists to ownBooksDir()/removed; its records stay. Throws
+    // std::invalid_argument for a book that is not the learner's own.
+    void removeOwnBook(const std::string& id);
+    // The text of a book's list: built-in lists from memory or the words folder, the
+    // learner's own from disk only.
+    std::optional<std::string> bookText(const BookInfo& book) const;
+
     // openBook, remembered as the last book and saved.
     std::optional<SaveOutcome> switchBook(const std::string& id);
     const ActiveBook& activeBook() const { return active_; }
@@ -147,7 +172,7 @@ class WordService {
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     mutable std::map<std::string, std::vector<std::string>> spellings_;
     std::map<std::string, WordEntry> entries_;  // every listed word, read once when needed
-    BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0};
+    BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};
     std::int32_t mastered_ = 0;
     bool unsaved_ = false;
     bool firstStart_ = false;

@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+
+#include "base/app_paths.h"
 
 #include "base/handle.h"
 
@@ -60,11 +63,14 @@ bool StaysInsideFolder(std::string_view path) {
     return true;
 }
 
-bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suffix,
-                       std::filesystem::path* movedTo) {
+namespace {
+
+// Renames `file` to the first free name of nameFor(0), nameFor(1), ...
+bool MoveNumbered(const std::filesystem::path& file,
+                  const std::function<std::filesystem::path(int)>& nameFor,
+                  std::filesystem::path* movedTo) {
     for (int n = 0; n < 1000; ++n) {
-        const std::filesystem::path target(file.string() + suffix +
-                                           (n == 0 ? std::string() : "." + std::to_string(n)));
+        const std::filesystem::path target = nameFor(n);
         if (movedTo) *movedTo = target;
         // Never over an earlier copy, even one that appears meanwhile.
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
@@ -81,6 +87,60 @@ bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suf
         if (errno != EEXIST) return false;
     }
     return false;
+}
+
+}  // namespace
+
+bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suffix,
+                       std::filesystem::path* movedTo) {
+    return MoveNumbered(
+        file,
+        [&](int n) {
+            return std::filesystem::path(file.string() + suffix +
+                                         (n == 0 ? std::string() : "." + std::to_string(n)));
+        },
+        movedTo);
+}
+
+bool MoveIntoFolderNumbered(const std::filesystem::path& file, const std::filesystem::path& folder,
+                            std::filesystem::path* movedTo) {
+    EnsurePrivateDir(folder);
+    const std::string stem = file.stem().string();
+    const std::string ext = file.extension().string();
+    return MoveNumbered(
+        file,
+        [&](int n) {
+            return folder /
+                   (stem + (n == 0 ? std::string() : " (" + std::to_string(n + 1) + ")") + ext);
+        },
+        movedTo);
+}
+
+bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
+    // A stale file (or a link planted in its place) is removed, never followed.
+    if (::unlink(file.c_str()) != 0 && errno != ENOENT) return false;
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd) return false;
+    if (!WriteAll(fd.get(), bytes.data(), bytes.size()) || ::fdatasync(fd.get()) != 0 ||
+        !CloseChecked(fd)) {
+        const int saved = errno;
+        ::unlink(file.c_str());  // a partial file is of no use to anyone
+        errno = saved;
+        return false;
+    }
+    return true;
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    const std::filesystem::path temp(file.string() + ".tmp");
+    if (!WriteNewFile(temp, bytes)) return false;
+    if (::rename(temp.c_str(), file.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace nimbra

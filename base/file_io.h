@@ -19,6 +19,18 @@ bool ReadFd(int fd, std::string& out);
 bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suffix = ".damaged",
                        std::filesystem::path* movedTo = nullptr);
 
+// Moves `file` into `folder` (made if missing) under its own name, or "name (2).ext",
+// "name (3).ext", ... whichever is free: nothing there is ever replaced.
+bool MoveIntoFolderNumbered(const std::filesystem::path& file, const std::filesystem::path& folder,
+                            std::filesystem::path* movedTo = nullptr);
+
+// Writes `bytes` to a new private file at `file` and flushes it to disk; a file or link already
+// there is removed first, never written through. False (errno set) on failure, leaving nothing.
+bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes);
+// Writes `bytes` beside `file` and renames the copy over it: readers see the old file or the
+// new one, never a part.
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
 // A "/"-separated relative path that cannot leave the folder it is resolved in: not empty,
 // not absolute, no ".." part.
 bool StaysInsideFolder(std::string_view relativePath);

@@ -24,6 +24,28 @@ BookInfo makeBook(std::string id, std::string file, std::string_view text) {
     return book;
 }
 
+// Calls `fn(path, text)` for each readable ".txt" file directly in `folder`.
+template <typename Fn>
+void forEachListFile(const fs::path& folder, Fn&& fn) {
+    std::error_code ec;
+    if (!fs::exists(folder, ec)) return;
+    // A folder that cannot be listed, or stops listing part-way, keeps what was found.
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code statEc;
+        if (!it->is_regular_file(statEc)) continue;
+        const fs::path& path = it->path();
+        if (path.extension() != ".txt") continue;
+        if (!nimbra::IsValidUtf8(path.filename().string())) {
+            // The page could neither show nor ask for it by name.
+            nimbra::WriteBootLog("words: skipped a list whose name is not UTF-8: " +
+                                 nimbra::RepairUtf8(path.filename().string()));
+            continue;
+        }
+        std::string text;
+        if (nimbra::ReadFileBytes(path, text)) fn(path, text);
+    }
+}
+
 void sortById(BookRegistry& registry) {
     std::sort(registry.begin(), registry.end(),
               [](const BookInfo& a, const BookInfo& b) { return a.id < b.id; });
@@ -50,24 +72,29 @@ BookRegistry scanBooks(const std::string& wordsDir, nimbra::VirtualFS& vfs) {
         return registry;
     }
 
-    std::error_code ec;
-    if (!fs::exists(wordsDir, ec)) return registry;
-    // A folder that cannot be listed, or stops listing part-way, keeps what was found.
-    for (fs::directory_iterator it(wordsDir, ec), end; !ec && it != end; it.increment(ec)) {
-        std::error_code statEc;
-        if (!it->is_regular_file(statEc)) continue;
-        const fs::path& path = it->path();
-        if (path.extension() != ".txt") continue;
-        if (!nimbra::IsValidUtf8(path.filename().string())) {
-            // The page could neither show nor ask for it by name.
-            nimbra::WriteBootLog("words: skipped a list whose name is not UTF-8: " +
-                                 nimbra::RepairUtf8(path.filename().string()));
-            continue;
-        }
-        std::string text;
-        if (!nimbra::ReadFileBytes(path, text)) continue;
+    forEachListFile(wordsDir, [&](const fs::path& path, const std::string& text) {
         registry.push_back(makeBook(path.stem().string(), path.filename().string(), text));
-    }
+    });
+    sortById(registry);
+    return registry;
+}
+
+BookInfo ownBook(const fs::path& folder, const std::string& fileName, std::string_view text) {
+    BookInfo book;
+    book.name = fs::path(fileName).stem().string();
+    book.id = std::string(kOwnBookPrefix) + book.name;
+    book.file = fileName;
+    book.folder = folder.string();
+    book.level = kOwnBookLevel;
+    book.total = countWordLines(text);
+    return book;
+}
+
+BookRegistry scanOwnBooks(const fs::path& folder) {
+    BookRegistry registry;
+    forEachListFile(folder, [&](const fs::path& path, const std::string& text) {
+        registry.push_back(ownBook(folder, path.filename().string(), text));
+    });
     sortById(registry);
     return registry;
 }

@@ -54,12 +54,15 @@ std::optional<ActiveBook> loadWordList(const std::string& path, const std::strin
                                        nimbra::VirtualFS& vfs) {
     const auto text = readWordListText(path, vfs);
     if (!text) return std::nullopt;
+    return wordListFromText(*text, bookId);
+}
+
+std::optional<ActiveBook> wordListFromText(const std::string& text, const std::string& bookId) {
     ActiveBook book;
     book.id = bookId;
-    book.entries.reserve(static_cast<std::size_t>(std::count(text->begin(), text->end(), '\n')) +
-                         1);
+    book.entries.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
     const std::size_t skipped =
-        forEachWordLine(*text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
+        forEachWordLine(text, [&](WordEntry entry) { book.entries.push_back(std::move(entry)); });
     if (skipped > 0) {
         nimbra::WriteBootLog("book " + bookId + ": " + std::to_string(skipped) +
                              " unusable lines skipped");

@@ -69,6 +69,9 @@ std::size_t forEachWordLine(std::string_view text, Fn&& fn) {
 // The bytes of a word list: VirtualFS "/words/<file name>" first, else the file on disk.
 std::optional<std::string> readWordListText(const std::string& path, nimbra::VirtualFS& vfs);
 
+// The entries of a list's text under the given id; nothing when no entry results.
+std::optional<ActiveBook> wordListFromText(const std::string& text, const std::string& bookId);
+
 // The book's entries under the given id; nothing when unreadable or no entry results.
 std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId,
                                        nimbra::VirtualFS& vfs);

@@ -93,26 +93,8 @@ fs::path progressFilePath() {
 bool writeFileAtomically(const fs::path& path, std::string_view text, std::string* error) {
     const fs::path temp = withSuffix(path, ".tmp");
     const fs::path backup = withSuffix(path, ".bak");
-    {
-        // A stale temporary file (or a link planted in its place) is removed, never followed.
-        if (::unlink(temp.c_str()) != 0 && errno != ENOENT) return fail(error, "words.json.tmp");
-        nimbra::UniqueFd fd(
-            ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (!fd) return fail(error, "words.json.tmp");
-        if (!nimbra::WriteAll(fd.get(), text.data(), text.size())) {
-            const int saved = errno;
-            ::unlink(temp.c_str());  // a partial file is of no use to anyone
-            errno = saved;
-            return fail(error, "write");
-        }
-        // On stable storage before it can replace the only good copy.
-        if (::fdatasync(fd.get()) != 0 || !nimbra::CloseChecked(fd)) {
-            const int saved = errno;
-            ::unlink(temp.c_str());
-            errno = saved;
-            return fail(error, "flush");
-        }
-    }
+    // On stable storage before it can replace the only good copy.
+    if (!nimbra::WriteNewFile(temp, text)) return fail(error, "words.json.tmp");
     const auto present = pathExists(path);
     if (!present) return fail(error, "words.json");
     if (*present && !keepBackup(path, backup)) return fail(error, "words.json.bak");

@@ -49,8 +49,8 @@ TEST(BookRegistryTest, EmbeddedListsComeBeforeTheFolder) {
     vfs.Add("/other/x.txt", "w\n", "");
     const auto registry = scanBooks(dir.path().string(), vfs);
     ASSERT_EQ(registry.size(), 2u);
-    EXPECT_EQ(registry[0], (BookInfo{"", ".txt", "", "通用", 1}));
-    EXPECT_EQ(registry[1], (BookInfo{"mem", "mem.txt", "Memory book", "通用", 1}));
+    EXPECT_EQ(registry[0], (BookInfo{"", ".txt", "", "通用", 1, ""}));
+    EXPECT_EQ(registry[1], (BookInfo{"mem", "mem.txt", "Memory book", "通用", 1, ""}));
 }
 
 TEST(BookRegistryTest, DisplayNameComesFromAHeaderOnTheFirstLineOnly) {
@@ -93,7 +93,7 @@ TEST(BookRegistryTest, CountsWordLinesLikeTheLoaderSplitsThem) {
 }
 
 TEST(BookRegistryTest, FindBookIsExact) {
-    const BookRegistry registry = {{"cet4", "cet4.txt", "cet4", "大学基础", 1}};
+    const BookRegistry registry = {{"cet4", "cet4.txt", "cet4", "大学基础", 1, ""}};
     EXPECT_NE(findBook(registry, "cet4"), nullptr);
     EXPECT_EQ(findBook(registry, "CET4"), nullptr);
     EXPECT_EQ(findBook(registry, "cet4 "), nullptr);

@@ -40,6 +40,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                               {"level", "大学基础"},
                               {"mastered", 0},
                               {"name", "四级 CET-4"},
+                              {"own", false},
                               {"path", "words/cet4.txt"},
                               {"total", app.service().findBook("cet4")->total}}));
 

@@ -65,14 +65,6 @@ TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
               (std::map<std::string, int>{{"cet4", 1}, {"cet6", 1}, {"empty", 0}, {"错词本", 0}}));
 }
 
-TEST_F(CommandsTest, BookImportOnlyAnswers) {
-    const Json books = app->Invoke("book.list");
-    EXPECT_EQ(app->Invoke("book.import", {{"path", "/tmp/x.txt"}}),
-              (Json{{"ok", true}, {"id", "custom"}, {"name", "自定义"}, {"total", 0}}));
-    EXPECT_EQ(app->Invoke("book.import")["ok"], false);
-    EXPECT_EQ(app->Invoke("book.list"), books);
-}
-
 TEST_F(CommandsTest, StartBookChoice) {
     struct Case {
         const char* lastBook;

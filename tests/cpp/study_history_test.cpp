@@ -237,7 +237,8 @@ TEST_F(StudyHistoryTest, TheErrorBook) {
                                  {"level", "复习"},
                                  {"total", 0},
                                  {"mastered", 0},
-                                 {"path", ""}}));
+                                 {"path", ""},
+                                 {"own", false}}));
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "错词本"}})["total"], 0);  // empty, but opens
     EXPECT_EQ(app->Invoke("word.next"), (Json{{"id", ""}}));
     app->Invoke("book.switch", {{"id", "cet6"}});

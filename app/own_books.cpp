@@ -1,0 +1,128 @@
+// The learner's own word lists: imported from any file they have, kept beside words.json,
+// removed to a folder of their own, never deleted.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "app/word_service.h"
+#include "base/app_paths.h"
+#include "base/ascii.h"
+#include "base/file_io.h"
+#include "library/word_import.h"
+#include "library/word_list.h"
+
+namespace quillmere {
+namespace fs = std::filesystem;
+
+namespace {
+
+// The file's bytes, or the reason in Chinese why they cannot be taken.
+std::string readImportFile(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            throw std::invalid_argument("文件不存在：" + file.string());
+        throw std::invalid_argument("无法读取文件：" + std::string(std::strerror(errno)));
+    }
+    if (S_ISDIR(st.st_mode)) throw std::invalid_argument("这是一个文件夹，请选择词表文件");
+    if (!S_ISREG(st.st_mode)) throw std::invalid_argument("这不是普通文件，无法作为词表导入");
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxImportBytes)
+        throw std::invalid_argument("文件超过 10 MB，不像是词表");
+    std::string bytes;
+    if (!nimbra::ReadFileBytes(file, bytes))
+        throw std::invalid_argument("无法读取文件（没有读取权限？）");
+    if (bytes.size() > kMaxImportBytes) throw std::invalid_argument("文件超过 10 MB，不像是词表");
+    return bytes;
+}
+
+bool present(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+fs::path WordService::ownBooksDir() const {
+    return file_.path().parent_path() / "books";
+}
+
+ImportOutcome WordService::importList(const fs::path& file, OnConflict onConflict) {
+    ImportedList list = parseImportedList(readImportFile(file));
+    ImportOutcome out;
+    out.encoding = list.encoding;
+    out.skipped = list.skipped;
+    // A word without a meaning takes the built-in lists' (with its phonetics).
+    for (WordEntry& entry : list.entries) {
+        if (!entry.meaning.empty()) continue;
+        const WordEntry* known = listedEntry(entry.spelling);
+        if (!known) known = listedEntry(nimbra::AsciiLower(entry.spelling));
+        if (!known || known->meaning.empty()) continue;
+        entry.pos = known->pos;
+        entry.meaning = known->meaning;
+        if (entry.phonetic.empty()) entry.phonetic = known->phonetic;
+        ++out.filled;
+    }
+
+    const fs::path folder = ownBooksDir();
+    if (!nimbra::EnsurePrivateDir(folder))
+        throw std::runtime_error("无法创建词库文件夹 " + folder.string());
+    std::string name = bookNameFromFile(file.filename().string());
+    fs::path target = folder / (name + ".txt");
+    if (present(target)) {
+        if (onConflict == OnConflict::Ask) {
+            out.conflict = true;
+            out.name = name;
+            return out;
+        }
+        if (onConflict == OnConflict::KeepBoth) {
+            const std::string base = name;
+            for (int n = 2; present(target); ++n) {
+                name = base + " (" + std::to_string(n) + ")";
+                target = folder / (name + ".txt");
+            }
+        } else if (!nimbra::MoveIntoFolderNumbered(target, folder / "removed")) {
+            // The replaced list is kept, like a removed one.
+            throw std::runtime_error("无法移走同名的旧词库：" + std::string(std::strerror(errno)));
+        }
+    }
+    const std::string text = formatWordList(name, list.entries);
+    if (!nimbra::ReplaceFileAtomically(target, text))
+        throw std::runtime_error("无法写入词库文件：" + std::string(std::strerror(errno)));
+
+    BookInfo book = ownBook(folder, target.filename().string(), text);
+    out.id = book.id;
+    out.name = book.name;
+    out.total = book.total;
+    spellings_.erase(book.id);
+    const auto it = std::find_if(registry_.begin(), registry_.end(),
+                                 [&](const BookInfo& b) { return b.id == book.id; });
+    if (it != registry_.end()) {
+        *it = std::move(book);
+        if (active_.id == out.id) openBook(out.id);  // replaced under the learner: the new words
+    } else {
+        registry_.push_back(std::move(book));
+    }
+    return out;
+}
+
+void WordService::removeOwnBook(const std::string& id) {
+    const auto it = std::find_if(registry_.begin(), registry_.end(),
+                                 [&](const BookInfo& b) { return b.id == id; });
+    if (it == registry_.end() || it->folder.empty())
+        throw std::invalid_argument("只能移除自己导入的词库");
+    const fs::path folder(it->folder);
+    if (!nimbra::MoveIntoFolderNumbered(folder / it->file, folder / "removed"))
+        throw std::runtime_error("无法移走词库文件：" + std::string(std::strerror(errno)));
+    registry_.erase(it);
+    spellings_.erase(id);
+    if (active_.id != id) return;
+    // The learner was practising it: the usual start book takes its place.
+    const std::string next = findBook("cet6")    ? "cet6"
+                             : registry_.empty() ? std::string()
+                                                 : registry_.front().id;
+    if (next.empty() || !switchBook(next)) active_ = ActiveBook{};
+}
+
+}  // namespace quillmere

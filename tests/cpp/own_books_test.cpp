@@ -1,0 +1,170 @@
+// The learner's own word lists through the bridge: imported into the learner's folder, in the
+// library at once and after a restart, never written outside it, removed to removed/.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "command_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CommandHarness;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Json = nlohmann::json;
+
+class OwnBooksTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFile(dir.path() / "words" / "cet6.txt", "# Six\nalpha\tn::一\t\t/ˈæl/\nbeta\tn::二\n");
+        app =
+            std::make_unique<CommandHarness>(dir.path() / "data", (dir.path() / "words").string());
+    }
+    fs::path in(const std::string& name) const { return dir.path() / "in" / name; }
+    fs::path books() const { return dir.path() / "data" / "Quillmere" / "books"; }
+    Json import(const fs::path& file, const char* onConflict = "ask") {
+        return app->Invoke("book.import", {{"path", file.string()}, {"onConflict", onConflict}});
+    }
+    Json book(const std::string& id) {
+        for (const Json& b : app->Invoke("book.list"))
+            if (b["id"] == id) return b;
+        return nullptr;
+    }
+    // Every file under the data folder, relative to it.
+    std::vector<std::string> dataFiles() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::recursive_directory_iterator(dir.path() / "data"))
+            out.push_back(fs::relative(e.path(), dir.path() / "data").string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+
+    TempDir dir;
+    std::unique_ptr<CommandHarness> app;
+};
+
+TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
+    WriteFile(in("Unit 1.txt"), "alpha\nzeta\tz-meaning\n");
+    const Json answer = import(in("Unit 1.txt"));
+    EXPECT_EQ(answer, (Json{{"ok", true},
+                            {"id", "custom:Unit 1"},
+                            {"name", "Unit 1"},
+                            {"total", 2},
+                            {"level", "自定义"},
+                            {"encoding", "UTF-8"},
+                            {"skipped", 0},
+                            {"filled", 1}}));
+    // In the program's own format, the missing meaning (and phonetics) from the built-in list.
+    EXPECT_EQ(ReadFile(books() / "Unit 1.txt"),
+              "# Unit 1\nalpha\tn::一\t\t/ˈæl/\nzeta\tz-meaning\n");
+    EXPECT_EQ(book("custom:Unit 1")["own"], true);
+    EXPECT_EQ(book("custom:Unit 1")["level"], "自定义");
+
+    EXPECT_EQ(app->Invoke("book.switch", {{"id", "custom:Unit 1"}})["total"], 2);
+    app->Invoke("word.grade", {{"id", "zeta"}, {"typed", "zeta"}});
+    app->Start();  // a restart: the list, and the choice of it, are still there
+    EXPECT_EQ(app->service().activeBook().id, "custom:Unit 1");
+    EXPECT_EQ(book("custom:Unit 1")["total"], 2);
+
+    const Json removed = app->Invoke("book.remove", {{"id", "custom:Unit 1"}});
+    EXPECT_EQ(removed["ok"], true);
+    EXPECT_EQ(removed["book"], "cet6");  // the learner was practising it: back to the start book
+    EXPECT_TRUE(book("custom:Unit 1").is_null());
+    EXPECT_FALSE(fs::exists(books() / "Unit 1.txt"));
+    EXPECT_TRUE(fs::exists(books() / "removed" / "Unit 1.txt"));  // moved, never deleted
+    EXPECT_EQ(app->SavedDocument()["words"]["zeta"]["reps"], 1);  // its records stay
+    EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
+
+    // Only the learner's own lists can be removed.
+    for (const char* id : {"cet6", "错词本", "custom:Unit 1", "custom:../x"})
+        EXPECT_EQ(app->Invoke("book.remove", {{"id", id}})["ok"], false) << id;
+    EXPECT_TRUE(book("cet6").is_object());
+}
+
+TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
+    WriteFile(in("a/Unit.txt"), "alpha\n");
+    WriteFile(in("b/Unit.csv"), "beta,二\ngamma,三\n");
+    ASSERT_EQ(import(in("a/Unit.txt"))["ok"], true);
+    const std::string first = ReadFile(books() / "Unit.txt");
+
+    EXPECT_EQ(import(in("b/Unit.csv")),
+              (Json{{"ok", false}, {"conflict", true}, {"name", "Unit"}}));
+    EXPECT_EQ(ReadFile(books() / "Unit.txt"), first);  // asking changes nothing
+
+    const Json both = import(in("b/Unit.csv"), "keepBoth");
+    EXPECT_EQ(both["id"], "custom:Unit (2)");
+    EXPECT_EQ(both["total"], 2);
+    EXPECT_EQ(ReadFile(books() / "Unit.txt"), first);
+
+    app->Invoke("book.switch", {{"id", "custom:Unit"}});
+    const Json replaced = import(in("b/Unit.csv"), "replace");
+    EXPECT_EQ(replaced["id"], "custom:Unit");
+    EXPECT_EQ(ReadFile(books() / "removed" / "Unit.txt"), first);  // the old one is kept
+    EXPECT_EQ(app->service().total(), 2);  // the open book shows the new words at once
+    EXPECT_EQ(app->Invoke("book.import", {{"path", "x"}, {"onConflict", "merge"}})["error"],
+              "Exception: unknown onConflict \"merge\"");
+}
+
+TEST_F(OwnBooksTest, BadInputIsRefusedAndChangesNothing) {
+    WriteFile(in("empty.txt"), "");
+    WriteFile(in("picture.txt"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
+    WriteFile(in("chinese.txt"), "苹果\n香蕉\n");
+    WriteFile(in("huge.txt"), std::string((10u << 20) + 1, 'a'));
+    fs::create_directories(in("folder.txt"));
+    ::mkfifo(in("pipe.txt").c_str(), 0600);
+    const struct {
+        fs::path path;
+        const char* reason;
+    } cases[] = {
+        {in("empty.txt"), "文件是空的"},
+        {in("picture.txt"), "二进制文件"},
+        {in("chinese.txt"), "没有可用的单词行"},
+        {in("huge.txt"), "超过 10 MB"},
+        {in("folder.txt"), "文件夹"},
+        {in("pipe.txt"), "不是普通文件"},
+        {in("missing.txt"), "文件不存在"},
+        {in("empty.txt/below"), "文件不存在"},
+        {"", "没有指定文件"},
+    };
+    const Json before = app->Invoke("book.list");
+    const auto files = dataFiles();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.string());
+        const Json answer = import(c.path);
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_NE(answer["error"].get<std::string>().find(c.reason), std::string::npos)
+            << answer["error"];
+    }
+    EXPECT_EQ(app->Invoke("book.list"), before);
+    EXPECT_EQ(dataFiles(), files);
+}
+
+TEST_F(OwnBooksTest, NothingIsWrittenOutsideTheLearnersFolderWhateverTheName) {
+    const std::string names[] = {"....",
+                                 "...txt",
+                                 "..\\..\\evil.txt",
+                                 "a:b.txt",
+                                 std::string(251, 'n') + ".txt",
+                                 " .hidden list.txt"};
+    for (const std::string& name : names) {
+        WriteFile(in(name), "alpha\n");
+        const Json answer = import(in(name), "keepBoth");
+        ASSERT_EQ(answer["ok"], true) << name;
+    }
+    for (const auto& e : fs::recursive_directory_iterator(dir.path() / "data")) {
+        if (e.is_directory()) continue;
+        const fs::path rel = fs::relative(e.path(), dir.path() / "data" / "Quillmere");
+        if (rel.parent_path() == "books")
+            EXPECT_LE(rel.filename().string().size(), 84u);
+        else
+            EXPECT_EQ(rel.parent_path(), "") << rel;
+    }
+    EXPECT_EQ(fs::exists(dir.path() / "evil.txt"), false);
+    EXPECT_TRUE(book("custom:我的词库").is_object());
+    EXPECT_TRUE(book("custom:evil").is_object());
+    EXPECT_TRUE(book("custom:" + std::string(80, 'n')).is_object());
+}
+
+}  // namespace

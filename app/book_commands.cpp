@@ -39,9 +39,7 @@ Json bookSwitch(const CommandContext& ctx, const Json& args) {
 }
 
 Json bookImport(const CommandContext& ctx, const Json& args) {
-    const std::string path = nimbra::ArgString(args, "path", "");
     const std::string conflict = nimbra::ArgString(args, "onConflict", "ask");
-    if (path.empty()) return {{"ok", false}, {"error", "没有指定文件"}};
     OnConflict onConflict = OnConflict::Ask;
     if (conflict == "replace") {
         onConflict = OnConflict::Replace;
@@ -50,8 +48,8 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
     } else if (conflict != "ask") {
         throw std::invalid_argument("unknown onConflict \"" + conflict.substr(0, 64) + "\"");
     }
-    try {
-        const ImportOutcome out = ctx.service.importList(path, onConflict);
+    return answerOrRefusal([&]() -> Json {
+        const ImportOutcome out = ctx.service.importList(requiredPath(args), onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"ok", false}, {"conflict", true}, {"name", out.name}};
         return {{"ok", true},
@@ -62,29 +60,21 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
                 {"encoding", out.encoding},
                 {"skipped", out.skipped},
                 {"filled", out.filled}};
-    } catch (const std::invalid_argument& e) {
-        return {{"ok", false}, {"error", e.what()}};
-    } catch (const std::runtime_error& e) {
-        return {{"ok", false}, {"error", e.what()}};
-    }
+    });
 }
 
 Json bookRemove(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
-    try {
+    return answerOrRefusal([&]() -> Json {
         s.removeOwnBook(id);
-    } catch (const std::invalid_argument& e) {
-        return {{"ok", false}, {"error", e.what()}};
-    } catch (const std::runtime_error& e) {
-        return {{"ok", false}, {"error", e.what()}};
-    }
-    const BookInfo* active = s.findBook(s.activeBook().id);
-    return {{"ok", true},
-            {"book", s.activeBook().id},
-            {"name", active ? active->name : ""},
-            {"total", s.total()},
-            {"mastered", s.mastered()}};
+        const BookInfo* active = s.findBook(s.activeBook().id);
+        return {{"ok", true},
+                {"book", s.activeBook().id},
+                {"name", active ? active->name : ""},
+                {"total", s.total()},
+                {"mastered", s.mastered()}};
+    });
 }
 
 }  // namespace quillmere

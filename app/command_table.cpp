@@ -1,3 +1,4 @@
+#include <stdexcept>
 #include <utility>
 
 #include "app/commands.h"
@@ -34,12 +35,31 @@ void registerCommands(const CommandContext& ctx) {
         {"stats.history", statsHistory},
         {"stats.schedule", statsSchedule},
         {"book.remove", bookRemove},
+        {"progress.export", progressExport},
+        {"progress.restore", progressRestore},
+        {"progress.exportErrors", progressExportErrors},
     };
     for (const auto& row : kTable) {
         const Handler handler = row.second;
         ctx.bridge.Register(row.first,
                             [ctx, handler](const Json& args) { return handler(ctx, args); });
     }
+}
+
+Json answerOrRefusal(const std::function<Json()>& act) {
+    try {
+        return act();
+    } catch (const std::invalid_argument& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    } catch (const std::runtime_error& e) {
+        return {{"ok", false}, {"error", e.what()}};
+    }
+}
+
+std::filesystem::path requiredPath(const Json& args) {
+    const std::string path = nimbra::ArgString(args, "path", "");
+    if (path.empty()) throw std::invalid_argument("没有指定文件");
+    return path;
 }
 
 void noteSave(Json& answer, const SaveOutcome& save) {

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <filesystem>
+#include <functional>
+
 #include "app/word_service.h"
 #include "host/command_registry.h"
 #include "host/window_control.h"
@@ -49,5 +52,16 @@ Json speakCommand(const CommandContext& ctx, const Json& args);
 
 // Adds "saved": false and the reason to an answer when its save failed.
 void noteSave(Json& answer, const SaveOutcome& save);
+
+// The answer of `act`, or {"ok": false, "error": reason} when it refuses the learner's file
+// (std::invalid_argument) or cannot write one (std::runtime_error): the reason is for the
+// learner, in Chinese, not a fault of the page.
+Json answerOrRefusal(const std::function<Json()>& act);
+// A "path" argument that must be given.
+std::filesystem::path requiredPath(const Json& args);
+
+Json progressExport(const CommandContext& ctx, const Json& args);
+Json progressRestore(const CommandContext& ctx, const Json& args);
+Json progressExportErrors(const CommandContext& ctx, const Json& args);
 
 }  // namespace quillmere

@@ -72,4 +72,35 @@ Json progressReset(const CommandContext& ctx, const Json&) {
     return answer;
 }
 
+Json progressExport(const CommandContext& ctx, const Json& args) {
+    return answerOrRefusal([&]() -> Json {
+        const BackupOutcome out = ctx.service.exportProgress(requiredPath(args));
+        return {{"ok", true}, {"words", out.words}, {"history", out.history}};
+    });
+}
+
+Json progressRestore(const CommandContext& ctx, const Json& args) {
+    WordService& s = ctx.service;
+    return answerOrRefusal([&]() -> Json {
+        const BackupOutcome out = s.restoreProgress(requiredPath(args));
+        const BookInfo* book = s.findBook(s.activeBook().id);
+        return {{"ok", true},
+                {"words", out.words},
+                {"history", out.history},
+                {"keptAs", out.keptAs},
+                {"book", s.activeBook().id},
+                {"bookName", book ? book->name : ""},
+                {"total", s.total()},
+                {"mastered", s.mastered()},
+                {"today", s.answersToday()},
+                {"settings", settingsToJson(s.settings())}};
+    });
+}
+
+Json progressExportErrors(const CommandContext& ctx, const Json& args) {
+    return answerOrRefusal([&]() -> Json {
+        return {{"ok", true}, {"words", ctx.service.exportErrorWords(requiredPath(args))}};
+    });
+}
+
 }  // namespace quillmere

@@ -53,6 +53,12 @@ struct ImportOutcome {
     std::size_t filled = 0;   // meanings taken from the built-in lists
 };
 
+struct BackupOutcome {
+    std::size_t words = 0;  // records in the backup
+    bool history = false;   // the study history went with them
+    std::string keptAs;     // the copy of words.json kept before a restore
+};
+
 // The book of the learner's weak words, made from the study history.
 inline constexpr const char* kErrorBookId = "错词本";
 
@@ -89,6 +95,17 @@ class WordService {
     // The text of a book's list: built-in lists from memory or the words folder, the
     // learner's own from disk only.
     std::optional<std::string> bookText(const BookInfo& book) const;
+
+    // Backups. Writes words.json and the study history, with a manifest, into a zip file;
+    // throws std::runtime_error when it cannot be written.
+    BackupOutcome exportProgress(const std::filesystem::path& target);
+    // Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one
+    // that is not sound: nothing is changed), keeps the current words.json and history aside,
+    // then takes the backup's.
+    BackupOutcome restoreProgress(const std::filesystem::path& source);
+    // The error book's words (or, while it is empty, the active book's words with wrong keys)
+    // as a word list; answers how many. Throws std::invalid_argument when there are none.
+    std::size_t exportErrorWords(const std::filesystem::path& target);
 
     // openBook, remembered as the last book and saved.
     std::optional<SaveOutcome> switchBook(const std::string& id);

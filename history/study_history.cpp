@@ -1,5 +1,7 @@
 #include "history/study_history.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <limits>
 
@@ -77,15 +79,86 @@ StudyHistory::StudyHistory(const std::filesystem::path& file) {
     // Not a database of ours (or a damaged one): kept aside, never deleted, and started anew.
     const std::string why = error_;
     std::filesystem::path aside;
-    if (!nimbra::MoveAsideNumbered(file, ".damaged", &aside)) return;
-    for (const char* suffix : {"-wal", "-shm"}) {
-        std::filesystem::path extra(file.string() + suffix);
-        std::error_code ec;
-        if (std::filesystem::exists(extra, ec))
-            std::filesystem::rename(extra, aside.string() + suffix, ec);
-    }
+    if (!moveAside(file, ".damaged", &aside)) return;
     nimbra::WriteBootLog("history: " + why + "; kept aside as " + aside.filename().string());
     open(file);
+}
+
+bool StudyHistory::moveAside(const std::filesystem::path& file, const std::string& suffix,
+                             std::filesystem::path* aside) {
+    std::filesystem::path moved;
+    if (!nimbra::MoveAsideNumbered(file, suffix, &moved)) return false;
+    for (const char* journal : {"-wal", "-shm"}) {
+        std::filesystem::path extra(file.string() + journal);
+        std::error_code ec;
+        if (std::filesystem::exists(extra, ec))
+            std::filesystem::rename(extra, moved.string() + journal, ec);
+    }
+    if (aside) *aside = moved;
+    return true;
+}
+
+bool StudyHistory::copyTo(const std::filesystem::path& file) {
+    if (!db_) return false;
+    ::unlink(file.c_str());
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Db copy(raw);
+    if (rc != SQLITE_OK) {
+        error_ = "cannot create " + file.string();
+        return false;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db_.get(), "main");
+    if (!backup) {
+        error_ = sqlite3_errmsg(copy.get());
+        return false;
+    }
+    const int step = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (step != SQLITE_DONE) {
+        error_ = sqlite3_errstr(step);
+        return false;
+    }
+    // One self-contained file: the copy keeps no write-ahead log beside it.
+    char* message = nullptr;
+    sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, &message);
+    sqlite3_free(message);
+    return true;
+}
+
+bool StudyHistory::isHistoryFile(const std::filesystem::path& file, std::string& why) {
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Db db(raw);
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errstr(rc);
+        return false;
+    }
+    for (const char* sql :
+         {"PRAGMA quick_check",
+          "SELECT at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
+          " interval_days, ease FROM answers LIMIT 1"}) {
+        sqlite3_stmt* raw_statement = nullptr;
+        if (sqlite3_prepare_v2(db.get(), sql, -1, &raw_statement, nullptr) != SQLITE_OK) {
+            why = sqlite3_errmsg(db.get());
+            return false;
+        }
+        Statement s(raw_statement);
+        const int step = sqlite3_step(s.get());
+        if (step != SQLITE_ROW && step != SQLITE_DONE) {
+            why = sqlite3_errmsg(db.get());
+            return false;
+        }
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
+        if (sql[0] == 'P' && (!text || std::string(text) != "ok")) {
+            why = text ? text : "integrity check failed";
+            return false;
+        }
+    }
+    return true;
 }
 
 void StudyHistory::fail(const std::string& what) {

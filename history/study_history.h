@@ -60,6 +60,16 @@ class StudyHistory {
     // Why the history is unavailable, or why the last write failed; empty otherwise.
     const std::string& error() const { return error_; }
 
+    // A consistent copy of the whole history into a new database file at `file`; false (with
+    // error()) when unavailable or the copy fails.
+    bool copyTo(const std::filesystem::path& file);
+    // True when `file` is a sound database holding an answers table of ours; else false with
+    // the reason in `why`.
+    static bool isHistoryFile(const std::filesystem::path& file, std::string& why);
+    // Moves a database file aside with its journal files, under file + suffix (numbered).
+    static bool moveAside(const std::filesystem::path& file, const std::string& suffix,
+                          std::filesystem::path* aside);
+
     // Adds one answer; false (with error()) when it could not be written.
     bool record(const Answer& answer);
     // Answers given from `dayStart` on (seconds since the epoch); 0 when unavailable.

@@ -14,6 +14,7 @@
 #include "base/file_io.h"
 #include "base/handle.h"
 #include "base/utf8.h"
+#include "base/zip_io.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -21,30 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void discardZip(zip_t* archive) {
-    zip_discard(archive);  // read-only: nothing to write
-}
-void closeZipFile(zip_file_t* file) {
-    zip_fclose(file);
-}
-using ZipPtr = nimbra::Handle<zip_t*, discardZip, nullptr>;
-using ZipFilePtr = nimbra::Handle<zip_file_t*, closeZipFile, nullptr>;
-
 constexpr std::size_t kNameBuffer = 512;
-
-ZipPtr openFromMemory(const std::string& bytes) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-    if (!source) {
-        zip_error_fini(&error);
-        return ZipPtr();
-    }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-    if (!archive) zip_source_free(source);  // not taken over when the open fails
-    zip_error_fini(&error);
-    return ZipPtr(archive);
-}
 
 bool isDirectoryMember(zip_t* archive, zip_uint64_t index, std::string_view name) {
     if (!name.empty() && name.back() == '/') return true;
@@ -53,19 +31,6 @@ bool isDirectoryMember(zip_t* archive, zip_uint64_t index, std::string_view name
     if (zip_file_get_external_attributes(archive, index, 0, &opsys, &attributes) != 0) return false;
     if (opsys == ZIP_OPSYS_UNIX) return S_ISDIR(attributes >> 16);
     return (attributes & 0x10) != 0;  // the DOS directory attribute
-}
-
-bool extractMember(zip_t* archive, zip_uint64_t index, std::string& out) {
-    ZipFilePtr file(zip_fopen_index(archive, index, 0));
-    if (!file) return false;
-    out.clear();
-    char chunk[1 << 16];
-    for (;;) {
-        const zip_int64_t n = zip_fread(file.get(), chunk, sizeof chunk);
-        if (n < 0) return false;
-        if (n == 0) return true;
-        out.append(chunk, static_cast<std::size_t>(n));
-    }
 }
 
 bool writeFile(const fs::path& target, std::string_view bytes) {
@@ -144,7 +109,7 @@ std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) 
     nimbra::EnsurePrivateDir(folder);
     std::string written = size + "\n";
 
-    ZipPtr archive = openFromMemory(zipEntry->bytes);
+    nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(zipEntry->bytes);
     if (!archive) return "";
 
     bool failed = false;
@@ -168,7 +133,7 @@ std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) 
         const fs::path target = folder / utf8Name;
         fs::create_directories(target.parent_path(), ec);
         std::string bytes;
-        if (!extractMember(archive.get(), index, bytes)) {
+        if (!nimbra::ReadZipMember(archive.get(), index, bytes)) {
             failed = true;
             continue;
         }

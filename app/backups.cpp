@@ -1,0 +1,200 @@
+// Backups of the learner's progress: words.json and the study history in one zip file with a
+// manifest; restored only after the whole backup is checked, the current files kept aside.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <stdexcept>
+
+#include "app/word_service.h"
+#include "base/boot_log.h"
+#include "base/file_io.h"
+#include "base/json_read.h"
+#include "base/zip_io.h"
+
+#include <nlohmann/json.hpp>
+#include "library/word_import.h"
+#include "progress/progress_reader.h"
+
+namespace quillmere {
+namespace fs = std::filesystem;
+using Json = nlohmann::json;
+
+namespace {
+
+constexpr const char* kProgram = "Quillmere";
+constexpr int kBackupFormat = 1;
+constexpr std::uint64_t kMaxBackupBytes = 1ull << 30;
+constexpr std::uint64_t kMaxManifestBytes = 64u << 10;
+
+std::string utcStamp(std::int64_t now) {
+    const auto t = static_cast<std::time_t>(now);
+    std::tm utc{};
+    gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
+    return text;
+}
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw std::invalid_argument(why);
+}
+
+std::string readBackupFile(const fs::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) refuse("找不到备份文件：" + file.string());
+    if (!S_ISREG(st.st_mode)) refuse("这不是备份文件（请选择 .zip 备份）");
+    if (static_cast<std::uint64_t>(st.st_size) > kMaxBackupBytes) refuse("备份文件超过 1 GB");
+    std::string bytes;
+    if (!nimbra::ReadFileBytes(file, bytes)) refuse("无法读取备份文件（没有读取权限？）");
+    return bytes;
+}
+
+// A copy of `file` under file + suffix (numbered), never replacing one: a hard link where the
+// file system has them, else the bytes.
+fs::path keepCopy(const fs::path& file, const std::string& suffix) {
+    std::string bytes;
+    for (int n = 0; n < 1000; ++n) {
+        const fs::path copy(file.string() + suffix + (n ? "." + std::to_string(n) : ""));
+        if (::link(file.c_str(), copy.c_str()) == 0) return copy;
+        if (errno == EEXIST) continue;
+        struct stat st {};
+        if (::lstat(copy.c_str(), &st) == 0) continue;
+        if (bytes.empty() && !nimbra::ReadFileBytes(file, bytes)) break;
+        if (nimbra::WriteNewFile(copy, bytes)) return copy;
+        break;
+    }
+    throw std::runtime_error("无法保留当前进度的副本：" + std::string(std::strerror(errno)));
+}
+
+}  // namespace
+
+BackupOutcome WordService::exportProgress(const fs::path& target) {
+    BackupOutcome out;
+    std::vector<std::pair<std::string, std::string>> members;
+    const std::int64_t now = clock_();
+    members.emplace_back("words.json", serializeProgress(store_, now));
+    out.words = store_.words.size();
+    const fs::path copy = file_.path().parent_path() / "history.sqlite3.export";
+    if (history_ && history_->copyTo(copy)) {
+        std::string bytes;
+        if (nimbra::ReadFileBytes(copy, bytes)) {
+            members.emplace_back("history.sqlite3", std::move(bytes));
+            out.history = true;
+        }
+    }
+    ::unlink(copy.c_str());
+    Json files = Json::array();
+    for (const auto& member : members) files.push_back(member.first);
+    const Json manifest = {{"program", kProgram},
+                           {"format", kBackupFormat},
+                           {"version", QM_VERSION},
+                           {"createdAt", utcStamp(now)},
+                           {"files", files}};
+    members.emplace(members.begin(), "manifest.json", manifest.dump(2));
+    std::string error;
+    if (!nimbra::WriteZip(target, members, error))
+        throw std::runtime_error("无法写入备份：" + error);
+    return out;
+}
+
+BackupOutcome WordService::restoreProgress(const fs::path& source) {
+    // Everything is read and checked before anything is replaced.
+    const std::string bytes = readBackupFile(source);
+    nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(bytes);
+    if (!archive) refuse("这不是 Quillmere 的进度备份（不是 zip 文件）");
+    const auto manifestText =
+        nimbra::ReadZipMember(archive.get(), "manifest.json", kMaxManifestBytes);
+    if (!manifestText) refuse("这不是 Quillmere 的进度备份（缺少 manifest.json）");
+    Json manifest;
+    try {
+        manifest = nimbra::ParseJson(*manifestText);
+    } catch (const std::exception&) {
+        refuse("备份的 manifest.json 已损坏");
+    }
+    if (!manifest.is_object() || manifest.value("program", Json()) != kProgram)
+        refuse("这不是 Quillmere 的进度备份");
+    const Json format = manifest.value("format", Json());
+    if (!format.is_number_integer() || format.get<int>() < 1) refuse("备份的 manifest.json 已损坏");
+    if (format.get<int>() > kBackupFormat) refuse("这个备份来自更新的版本，请先更新程序");
+
+    const auto wordsText =
+        nimbra::ReadZipMember(archive.get(), "words.json", kMaxProgressFileBytes);
+    if (!wordsText) refuse("备份里没有可读的 words.json");
+    ProgressStore restored;
+    try {
+        readProgressText(*wordsText, restored);
+    } catch (const std::exception& e) {
+        refuse(std::string("备份里的 words.json 已损坏：") + e.what());
+    }
+
+    const fs::path folder = file_.path().parent_path();
+    const fs::path historyFile = folder / "history.sqlite3";
+    const fs::path incoming = folder / "history.sqlite3.restoring";
+    bool withHistory = false;
+    if (zip_name_locate(archive.get(), "history.sqlite3", ZIP_FL_ENC_RAW) >= 0) {
+        const auto history =
+            nimbra::ReadZipMember(archive.get(), "history.sqlite3", kMaxBackupBytes);
+        if (!history) refuse("备份里的学习记录无法读取");
+        if (!nimbra::WriteNewFile(incoming, *history))
+            throw std::runtime_error("无法写入学习记录：" + std::string(std::strerror(errno)));
+        std::string why;
+        if (!StudyHistory::isHistoryFile(incoming, why)) {
+            ::unlink(incoming.c_str());
+            refuse("备份里的学习记录已损坏：" + why);
+        }
+        withHistory = true;
+    }
+
+    BackupOutcome out;
+    out.words = restored.words.size();
+    out.history = withHistory;
+    struct stat st {};
+    if (::lstat(file_.path().c_str(), &st) == 0)
+        out.keptAs = keepCopy(file_.path(), ".before-restore").filename().string();
+    const ProgressStore previous = store_;
+    store_ = std::move(restored);
+    if (!file_.save()) {
+        store_ = previous;
+        ::unlink(incoming.c_str());
+        throw std::runtime_error("无法写入恢复的进度：" + file_.lastError());
+    }
+    unsaved_ = false;
+    if (withHistory) {
+        // The current history is kept aside too; a history missing from the backup leaves
+        // the current one in place.
+        history_.reset();
+        if (!StudyHistory::moveAside(historyFile, ".before-restore", nullptr) ||
+            ::rename(incoming.c_str(), historyFile.c_str()) != 0) {
+            nimbra::WriteBootLog("restore: history not replaced: " +
+                                 std::string(std::strerror(errno)));
+            ::unlink(incoming.c_str());
+        }
+        history_ = std::make_unique<StudyHistory>(historyFile);
+    }
+    relearn_.clear();
+    const std::string& last = store_.settings.lastBook;
+    if (!(findBook(last) && openBook(last))) openBook(active_.id);
+    nimbra::WriteBootLog("progress restored from " + source.filename().string());
+    return out;
+}
+
+std::size_t WordService::exportErrorWords(const fs::path& target) {
+    std::vector<WordEntry> entries = errorBookEntries();
+    if (entries.empty() && history_) {
+        // No error book yet: the active book's words with the most wrong keys.
+        for (const WrongWord& w : history_->stats(clock_(), 0, 200).wrongWords) {
+            if (!activeLists(w.word)) continue;
+            const WordEntry* listed = listedEntry(w.word);
+            entries.push_back(listed ? *listed : WordEntry{w.word, "", "", "", ""});
+        }
+    }
+    if (entries.empty()) throw std::invalid_argument("还没有错词可以导出");
+    if (!nimbra::ReplaceFileAtomically(target, formatWordList(kErrorBookId, entries)))
+        throw std::runtime_error("无法写入文件：" + std::string(std::strerror(errno)));
+    return entries.size();
+}
+
+}  // namespace quillmere

@@ -1,0 +1,37 @@
+// Zip archives in memory and on disk, through libzip.
+#pragma once
+
+#include <zip.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/handle.h"
+
+namespace nimbra {
+
+inline void DiscardZip(zip_t* archive) {
+    zip_discard(archive);
+}  // read-only: nothing to write
+using ZipPtr = Handle<zip_t*, DiscardZip, nullptr>;
+
+// An archive over `bytes`, which must outlive it; null when they are no zip archive.
+ZipPtr OpenZipFromMemory(std::string_view bytes);
+
+// The member's bytes; false when it cannot be read, or holds more than `maxBytes`.
+bool ReadZipMember(zip_t* archive, zip_uint64_t index, std::string& out,
+                   std::uint64_t maxBytes = UINT64_MAX);
+// The named member's bytes: nothing when it is missing, unreadable or over `maxBytes`.
+std::optional<std::string> ReadZipMember(zip_t* archive, const char* name, std::uint64_t maxBytes);
+
+// Writes a new archive of the named members to `file` (replacing what is there, in one
+// rename); false with the reason in `error` on failure, leaving no partial file.
+bool WriteZip(const std::filesystem::path& file,
+              const std::vector<std::pair<std::string, std::string>>& members, std::string& error);
+
+}  // namespace nimbra

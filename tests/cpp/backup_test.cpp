@@ -1,0 +1,183 @@
+// Backups of progress through the bridge: a round trip restores words.json and the history;
+// a backup that is not sound is refused whole and changes nothing.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "base/zip_io.h"
+#include "command_harness.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::CommandHarness;
+using testing_support::ReadFile;
+using testing_support::TempDir;
+using testing_support::WriteFile;
+using Json = nlohmann::json;
+using Members = std::vector<std::pair<std::string, std::string>>;
+
+int HistoryRows(const fs::path& db) {
+    sqlite3* raw = nullptr;
+    sqlite3_open_v2(db.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* s = nullptr;
+    int rows = -1;
+    if (sqlite3_prepare_v2(raw, "SELECT COUNT(*) FROM answers", -1, &s, nullptr) == SQLITE_OK &&
+        sqlite3_step(s) == SQLITE_ROW)
+        rows = sqlite3_column_int(s, 0);
+    sqlite3_finalize(s);
+    sqlite3_close(raw);
+    return rows;
+}
+
+Members Unzip(const fs::path& file) {
+    const std::string bytes = ReadFile(file);
+    nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(bytes);
+    Members out;
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip.get(), 0); ++i) {
+        std::string member;
+        nimbra::ReadZipMember(zip.get(), static_cast<zip_uint64_t>(i), member);
+        out.emplace_back(zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0), member);
+    }
+    return out;
+}
+
+class BackupTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        WriteFile(dir.path() / "words" / "cet6.txt", "# Six\nalpha\tn::一\nbeta\tn::二\n");
+        app =
+            std::make_unique<CommandHarness>(dir.path() / "data", (dir.path() / "words").string());
+    }
+    fs::path data() const { return dir.path() / "data" / "Quillmere"; }
+    fs::path out(const std::string& name) const { return dir.path() / "out" / name; }
+    Json call(const char* cmd, const fs::path& path) {
+        return app->Invoke(cmd, {{"path", path.string()}});
+    }
+    std::vector<std::string> dataFiles() const {
+        std::vector<std::string> files;
+        for (const auto& e : fs::directory_iterator(data())) files.push_back(e.path().filename());
+        std::sort(files.begin(), files.end());
+        return files;
+    }
+
+    TempDir dir;
+    std::unique_ptr<CommandHarness> app;
+};
+
+TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) {
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 2}});
+    app->Invoke("word.known", {{"id", "beta"}});
+    fs::create_directories(out(""));
+    EXPECT_EQ(call("progress.export", out("backup.zip")),
+              (Json{{"ok", true}, {"words", 2}, {"history", true}}));
+    const Members members = Unzip(out("backup.zip"));
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].first, "manifest.json");
+    const Json manifest = Json::parse(members[0].second);
+    EXPECT_EQ(manifest["program"], "Quillmere");
+    EXPECT_EQ(manifest["format"], 1);
+    EXPECT_EQ(manifest["version"], quillmere::kVersion);
+    EXPECT_EQ(manifest["files"], (Json{"words.json", "history.sqlite3"}));
+    const Json exported = app->SavedDocument()["words"];
+
+    // Then the learner goes on, and resets everything.
+    app->Invoke("word.skip", {{"id", "alpha"}});
+    app->Invoke("progress.reset");
+    const std::string beforeRestore = ReadFile(app->ProgressPath());
+
+    const Json restored = call("progress.restore", out("backup.zip"));
+    EXPECT_EQ(restored["ok"], true);
+    EXPECT_EQ(restored["words"], 2);
+    EXPECT_EQ(restored["history"], true);
+    EXPECT_EQ(restored["keptAs"], "words.json.before-restore");
+    EXPECT_EQ(restored["total"], 2);
+    EXPECT_EQ(restored["today"], 2);
+    EXPECT_EQ(app->SavedDocument()["words"], exported);
+    EXPECT_EQ(ReadFile(data() / "words.json.before-restore"), beforeRestore);
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 2);
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3.before-restore"), 3);  // kept aside
+    // A second restore keeps a second copy, never over the first.
+    EXPECT_EQ(call("progress.restore", out("backup.zip"))["keptAs"], "words.json.before-restore.1");
+    app->Start();  // and it holds after a restart
+    EXPECT_EQ(app->SavedDocument()["words"], exported);
+    EXPECT_EQ(app->Invoke("stats.get")["today"], 2);
+}
+
+TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    const std::string good = Json{{"program", "Quillmere"}, {"format", 1}}.dump();
+    const std::string words = R"({"words":{"alpha":{"reps":9}}})";
+    struct Case {
+        const char* name;
+        Members members;  // empty: the bytes below
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"not a zip", {}, "just text", "不是 zip 文件"},
+        {"no manifest", {{"words.json", words}}, "", "缺少 manifest.json"},
+        {"garbage manifest",
+         {{"manifest.json", "{"}, {"words.json", words}},
+         "",
+         "manifest.json 已损坏"},
+        {"another program's",
+         {{"manifest.json", R"({"program":"Other","format":1})"}, {"words.json", words}},
+         "",
+         "不是 Quillmere 的进度备份"},
+        {"a newer format",
+         {{"manifest.json", R"({"program":"Quillmere","format":2})"}, {"words.json", words}},
+         "",
+         "更新的版本"},
+        {"no words.json", {{"manifest.json", good}}, "", "没有可读的 words.json"},
+        {"garbage words.json",
+         {{"manifest.json", good}, {"words.json", "{\"words\":"}},
+         "",
+         "words.json 已损坏"},
+        {"words.json of another shape",
+         {{"manifest.json", good}, {"words.json", "[]"}},
+         "",
+         "words.json 已损坏"},
+        {"garbage history",
+         {{"manifest.json", good},
+          {"words.json", words},
+          {"history.sqlite3", std::string(4096, 'x')}},
+         "",
+         "学习记录已损坏"},
+    };
+    const std::string progress = ReadFile(app->ProgressPath());
+    const auto files = dataFiles();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = out(std::string(c.name) + ".zip");
+        fs::create_directories(file.parent_path());
+        std::string error;
+        if (c.members.empty()) {
+            WriteFile(file, c.bytes);
+        } else {
+            ASSERT_TRUE(nimbra::WriteZip(file, c.members, error)) << error;
+        }
+        const Json answer = call("progress.restore", file);
+        EXPECT_EQ(answer["ok"], false);
+        EXPECT_NE(answer["error"].get<std::string>().find(c.reason), std::string::npos)
+            << answer["error"];
+        EXPECT_EQ(ReadFile(app->ProgressPath()), progress);
+        EXPECT_EQ(dataFiles(), files);  // no copy kept, nothing left half-written
+        EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 1);
+    }
+    for (const fs::path& path : {out("missing.zip"), out("")})
+        EXPECT_EQ(call("progress.restore", path)["ok"], false) << path;
+    EXPECT_EQ(app->service().record("alpha")->reps, 1);
+}
+
+TEST_F(BackupTest, TheErrorWordsAsAListThatImportsAgain) {
+    fs::create_directories(out(""));
+    EXPECT_EQ(call("progress.exportErrors", out("errors.txt"))["error"], "还没有错词可以导出");
+    EXPECT_FALSE(fs::exists(out("errors.txt")));
+    app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"errorCount", 1}});
+    EXPECT_EQ(call("progress.exportErrors", out("errors.txt")), (Json{{"ok", true}, {"words", 1}}));
+    EXPECT_EQ(ReadFile(out("errors.txt")), "# 错词本\nbeta\tn::二\n");
+    EXPECT_EQ(call("book.import", out("errors.txt"))["id"], "custom:errors");
+    EXPECT_EQ(call("progress.export", dir.path() / "no-such-folder" / "b.zip")["ok"], false);
+}
+
+}  // namespace

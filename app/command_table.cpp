@@ -38,6 +38,7 @@ void registerCommands(const CommandContext& ctx) {
         {"progress.export", progressExport},
         {"progress.restore", progressRestore},
         {"progress.exportErrors", progressExportErrors},
+        {"file.choose", fileChoose},
     };
     for (const auto& row : kTable) {
         const Handler handler = row.second;

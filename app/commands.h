@@ -60,6 +60,7 @@ Json answerOrRefusal(const std::function<Json()>& act);
 // A "path" argument that must be given.
 std::filesystem::path requiredPath(const Json& args);
 
+Json fileChoose(const CommandContext& ctx, const Json& args);
 Json progressExport(const CommandContext& ctx, const Json& args);
 Json progressRestore(const CommandContext& ctx, const Json& args);
 Json progressExportErrors(const CommandContext& ctx, const Json& args);

@@ -29,6 +29,10 @@ struct App {
         void SetTopmost(bool) override {}
         void ApplyAppIcon() override {}
         void DetachInputMethod() override {}
+        bool ChooseFile(const nimbra::FileChoice&,
+                        std::function<void(const std::string&)>) override {
+            return false;
+        }
     } window;
     nimbra::VirtualFS vfs;
     nimbra::CommandRegistry registry;

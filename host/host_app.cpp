@@ -27,6 +27,11 @@ void HostApp::ApplyAppIcon() {
     if (window_) window_->ApplyAppIcon();
 }
 
+bool HostApp::ChooseFile(const FileChoice& choice,
+                         std::function<void(const std::string& path)> done) {
+    return window_ && window_->ChooseFile(choice, std::move(done));
+}
+
 void HostApp::DetachInputMethod() {
     if (window_) window_->DetachInputMethod();
 }

@@ -28,6 +28,8 @@ class HostApp : public WindowControl {
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
+    bool ChooseFile(const FileChoice& choice,
+                    std::function<void(const std::string& path)> done) override;
 
     const AppConfig& Config() const { return config_; }
     CommandRegistry& Registry() { return registry_; }

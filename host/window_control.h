@@ -1,7 +1,21 @@
 // What commands may ask of the program's window. Each does nothing while no window exists.
 #pragma once
 
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
 namespace nimbra {
+
+// A file the person picks in the desktop's own dialog.
+struct FileChoice {
+    std::string title;
+    bool save = false;          // a file to write (the dialog asks before replacing one)
+    std::string suggestedName;  // for a file to write
+    // Name and glob patterns ("*.txt;*.csv"), the first shown at first.
+    std::vector<std::pair<std::string, std::string>> filters;
+};
 
 class WindowControl {
   public:
@@ -11,6 +25,10 @@ class WindowControl {
     virtual void ApplyAppIcon() = 0;
     // Keys reach the page as typed, without an input method composing them.
     virtual void DetachInputMethod() = 0;
+    // Shows the dialog and returns at once; `done` gets the chosen path later, or "" when the
+    // person cancels. False (and `done` never called) while another such dialog is open.
+    virtual bool ChooseFile(const FileChoice& choice,
+                            std::function<void(const std::string& path)> done) = 0;
 };
 
 }  // namespace nimbra

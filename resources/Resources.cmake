@@ -28,6 +28,7 @@ add_custom_target(quillmere_resource_files DEPENDS "${QM_WORDS_ZIP}")
 # Web path, then the file. Every front-end file the page loads is here.
 set(qm_resource_rows
   /index.html "${QM_FRONTEND_DIR}/index.html"
+  /css/files.css "${QM_FRONTEND_DIR}/css/files.css"
   /css/layout.css "${QM_FRONTEND_DIR}/css/layout.css"
   /css/stats.css "${QM_FRONTEND_DIR}/css/stats.css"
   /css/theme.css "${QM_FRONTEND_DIR}/css/theme.css"
@@ -41,6 +42,7 @@ set(qm_resource_rows
   /js/avatar.js "${QM_FRONTEND_DIR}/js/avatar.js"
   /js/bridge.js "${QM_FRONTEND_DIR}/js/bridge.js"
   /js/commands.js "${QM_FRONTEND_DIR}/js/commands.js"
+  /js/files.js "${QM_FRONTEND_DIR}/js/files.js"
   /js/library.js "${QM_FRONTEND_DIR}/js/library.js"
   /js/monogram.js "${QM_FRONTEND_DIR}/js/monogram.js"
   /js/notice.js "${QM_FRONTEND_DIR}/js/notice.js"

@@ -58,7 +58,7 @@ var QmApp = (function () {
 
   function overlayOpen() {
     return QmUtil.$('library').classList.contains('open') ||
-      QmUtil.$('settingsPop').classList.contains('open') || QmStats.isOpen();
+      QmUtil.$('settingsPop').classList.contains('open') || QmStats.isOpen() || QmFiles.isOpen();
   }
 
   // Escape closes what is open and nothing else; clicked buttons never keep the keyboard, so
@@ -69,6 +69,7 @@ var QmApp = (function () {
       QmUtil.$('settingsPop').classList.remove('open');
       QmUtil.$('library').classList.remove('open');
       QmStats.close();
+      if (QmFiles.isOpen()) QmFiles.cancel();
     });
     document.addEventListener('mousedown', function (e) {
       var button = e.target.closest && e.target.closest('button');
@@ -99,6 +100,7 @@ var QmApp = (function () {
         QmPractice.wire();
         QmSettings.wire();
         QmStats.wire();
+        QmFiles.wire();
       });
   }
 

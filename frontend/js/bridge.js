@@ -192,8 +192,18 @@ var MockBridge = (function () {
       }
     },
 
-    listen: function () {
-      return function () {};
+    // The preview's events, raised by hand (a dropped file, say): emit('file-dropped', {...}).
+    _listeners: {},
+    listen: function (event, callback) {
+      var list = this._listeners[event] || (this._listeners[event] = []);
+      list.push(callback);
+      return function () {
+        var at = list.indexOf(callback);
+        if (at >= 0) list.splice(at, 1);
+      };
+    },
+    emit: function (event, data) {
+      (this._listeners[event] || []).slice().forEach(function (callback) { callback(data); });
     }
   };
   return mock;

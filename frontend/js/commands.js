@@ -22,6 +22,6 @@ var QmCommands = {
   // The commands that save progress, so a good answer from one of them clears the warning.
   SAVING: {
     'word.grade': true, 'word.known': true, 'word.skip': true, 'settings.set': true,
-    'book.switch': true, 'window.pin': true, 'progress.reset': true
+    'book.switch': true, 'window.pin': true, 'progress.reset': true, 'progress.restore': true
   }
 };

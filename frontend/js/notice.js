@@ -1,19 +1,26 @@
-// Messages to the learner: a short one that fades (a command that failed), and the lasting
-// warning while progress cannot be saved.
+// Messages to the learner: a short one that fades (a command that failed, or what an import or
+// a backup came to), and the lasting warning while progress cannot be saved.
 var QmNotice = (function () {
   var timer = null;
 
   function el(id) { return document.getElementById(id); }
 
-  function error(text) {
+  function show(text, ms) {
     var box = el('noticeToast');
     if (!box) return;
-    // The bridge prefixes exceptions; the learner needs the reason only.
-    box.textContent = '操作失败：' + String(text).replace(/^Exception: /, '');
+    box.textContent = text;
     box.classList.add('open');
     clearTimeout(timer);
-    timer = setTimeout(function () { box.classList.remove('open'); }, 4000);
+    timer = setTimeout(function () { box.classList.remove('open'); }, ms);
   }
+
+  function error(text) {
+    // The bridge prefixes exceptions; the learner needs the reason only.
+    show('操作失败：' + String(text).replace(/^Exception: /, ''), 4000);
+  }
+
+  // What a longer operation came to (an import, a backup).
+  function info(text) { show(String(text), 5000); }
 
   function unsaved(reason) {
     var bar = el('saveWarning');
@@ -27,5 +34,5 @@ var QmNotice = (function () {
     if (bar) bar.classList.remove('open');
   }
 
-  return { error: error, unsaved: unsaved, saved: saved };
+  return { error: error, info: info, unsaved: unsaved, saved: saved };
 })();

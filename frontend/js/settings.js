@@ -36,6 +36,25 @@ var QmSettings = (function () {
     });
   }
 
+  // Restoring replaces the learner's progress: a first click arms, a second picks the backup.
+  var restoreTimer = null;
+  function onRestore() {
+    var button = $('setRestore');
+    if (!button.classList.contains('armed')) {
+      button.textContent = '确认恢复？';
+      button.classList.add('armed');
+      restoreTimer = setTimeout(function () {
+        button.textContent = '恢复进度…';
+        button.classList.remove('armed');
+      }, 3000);
+      return;
+    }
+    clearTimeout(restoreTimer);
+    button.textContent = '恢复进度…';
+    button.classList.remove('armed');
+    return QmFiles.choose('restore');
+  }
+
   // The settings "boot" reports, shown in the controls.
   function apply(s) {
     if (!s) return;
@@ -109,6 +128,9 @@ var QmSettings = (function () {
       QmCommands.call('settings.set', { speakNew: S.speakNew });
     });
     $('setGoal').addEventListener('change', onGoal);
+    $('setExport').addEventListener('click', function () { QmFiles.choose('exportProgress'); });
+    $('setExportErrors').addEventListener('click', function () { QmFiles.choose('exportErrors'); });
+    $('setRestore').addEventListener('click', onRestore);
     $('setReset').addEventListener('click', onReset);
   }
 

@@ -27,6 +27,8 @@ class AppWindow final : public PlatformWindow {
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
+    bool ChooseFile(const FileChoice& choice,
+                    std::function<void(const std::string& path)> done) override;
 
   private:
     // Creating the parts (app_window.cpp, web_view_setup.cpp).
@@ -65,6 +67,7 @@ class AppWindow final : public PlatformWindow {
     static WebKitWebView* OnAutomationCreateWebView(WebKitAutomationSession*, gpointer self);
     static void OnViewClose(WebKitWebView*, gpointer self);
     static gboolean OnLayoutTimer(gpointer self);
+    static void OnChooserResponse(GtkNativeDialog* dialog, gint response, gpointer self);
     static void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y,
                                    GtkSelectionData* data, guint info, guint time, gpointer self);
 
@@ -78,6 +81,9 @@ class AppWindow final : public PlatformWindow {
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;
     GObjectPtr<GApplication> unique_;
+    // The open file dialog and whom to tell; null while none is open.
+    GObjectPtr<GtkFileChooserNative> chooser_;
+    std::function<void(const std::string& path)> chosen_;
     std::optional<std::filesystem::path> frontendFolder_;
 
     // Callbacks that may run after the window is gone check this token first.

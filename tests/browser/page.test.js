@@ -105,7 +105,8 @@ test('the library lists the books and switching to cet4 shows the CET-4 tab', as
   await p.page.click('#backBtn');
   assert.match(await p.page.locator('#library').getAttribute('class'), /\bopen\b/);
   const names = await p.page.locator('.lib-card .name').allTextContents();
-  assert.equal(names.length, 14);
+  assert.equal(names.length, 15);  // the fourteen preview lists and the import card
+  assert.equal(names[14], '＋ 导入词库');
   assert.equal(names[3], '四级 CET-4');
   assert.equal(await p.page.locator('.lib-card.active .name').textContent(), '六级 CET-6');
   await p.page.locator('.lib-card', { hasText: '四级 CET-4' }).click();

@@ -6,33 +6,22 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { chromium } = require('playwright-core');
-const { FAKE_SPEECH, chromiumPath } = require('./support/browser');
-const { useBrowser, SHOTS } = require('./support/session');
+const { chromiumPath } = require('./support/browser');
+const { useBrowser, openPractice, scriptBridge, SHOTS } = require('./support/session');
 
 const session = useBrowser();
 
 // Each word is said for `speechMs`, so a test can act while the two repetitions run.
 async function openPage({ width = 1120, height = 760, speechMs = 50, target = session.browser } = {}) {
-  const context = await target.newContext({ viewport: { width, height } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript(FAKE_SPEECH);
-  await page.addInitScript((ms) => {
-    const speak = window.speechSynthesis.speak;
+  const sayFor = (ms) => {
     window.speechSynthesis.speak = (u) => {
       window.__spoken.push(u.text);
       setTimeout(() => u.onend && u.onend({}), ms);
     };
-    void speak;
-  }, speechMs);
-  await page.goto(`${session.server.url}/frontend/index.html`);
-  await page.waitForFunction(() => window.QmBridge && QmState.phase === 'typing');
-  await page.evaluate(() => {
-    window.__calls = [];
-    const invoke = QmBridge.invoke;
-    QmBridge.invoke = (cmd, args) => { window.__calls.push([cmd, args]); return invoke(cmd, args); };
-  });
+  };
+  const { context, page, errors } = await openPractice(target, session.server.url,
+    { width, height, initScripts: [[sayFor, speechMs]] });
+  await scriptBridge(page);
   const api = {
     page,
     errors,

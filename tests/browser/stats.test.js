@@ -5,8 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { FAKE_SPEECH } = require('./support/browser');
-const { useBrowser, SHOTS } = require('./support/session');
+const { useBrowser, openPractice, scriptBridge, SHOTS } = require('./support/session');
 
 const session = useBrowser();
 
@@ -30,23 +29,9 @@ const SCHEDULE = {
 };
 
 async function openPage({ width = 1120, height = 760, history = HISTORY } = {}) {
-  const context = await session.browser.newContext({ viewport: { width, height } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  await page.addInitScript(FAKE_SPEECH);
-  await page.goto(`${session.server.url}/frontend/index.html`);
-  await page.waitForFunction(() => window.QmBridge && QmState.phase === 'typing');
-  await page.evaluate(([h, s]) => {
-    window.__calls = [];
-    const invoke = QmBridge.invoke;
-    QmBridge.invoke = (cmd, args) => {
-      window.__calls.push([cmd, args]);
-      if (cmd === 'stats.history') return Promise.resolve(h);
-      if (cmd === 'stats.schedule') return Promise.resolve(s);
-      return invoke(cmd, args);
-    };
-  }, [history, SCHEDULE]);
+  const { context, page, errors } = await openPractice(session.browser, session.server.url,
+    { width, height });
+  await scriptBridge(page, { 'stats.history': [history], 'stats.schedule': [SCHEDULE] });
   return { page, errors, close: () => context.close() };
 }
 

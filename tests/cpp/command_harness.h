@@ -18,6 +18,15 @@ struct FakeWindow : nimbra::WindowControl {
     void SetTopmost(bool on) override { calls.push_back(on ? "topmost on" : "topmost off"); }
     void ApplyAppIcon() override { calls.push_back("icon"); }
     void DetachInputMethod() override { calls.push_back("detach ime"); }
+    // Answers with `chosen` at once, as if picked in the dialog.
+    bool ChooseFile(const nimbra::FileChoice& choice,
+                    std::function<void(const std::string&)> done) override {
+        calls.push_back("choose " + choice.title + (choice.save ? " save " : " open ") +
+                        choice.suggestedName);
+        done(chosen);
+        return true;
+    }
+    std::string chosen;
 };
 
 class CommandHarness {

@@ -168,3 +168,23 @@ TEST_F(OwnBooksTest, NothingIsWrittenOutsideTheLearnersFolderWhateverTheName) {
 }
 
 }  // namespace
+
+namespace {
+
+// The file dialog answers later, as an event; the page then imports, restores or exports.
+TEST(FileChooseTest, TheChoiceComesAsAnEvent) {
+    testing_support::TempDir dir;
+    testing_support::CommandHarness app(dir.path() / "data");
+    app.window.chosen = "/home/learner/Unit 1.txt";
+    EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "import"}}), (Json{{"ok", true}}));
+    app.window.chosen = "";
+    app.Invoke("file.choose", {{"purpose", "exportProgress"}});
+    EXPECT_EQ(app.Events("file.chosen"),
+              (std::vector<Json>{{{"purpose", "import"}, {"path", "/home/learner/Unit 1.txt"}},
+                                 {{"purpose", "exportProgress"}, {"cancelled", true}}}));
+    EXPECT_EQ(app.window.calls.back().rfind("choose 导出进度 save Quillmere-进度-", 0), 0u);
+    EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "anything"}})["error"],
+              "Exception: unknown purpose \"anything\"");
+}
+
+}  // namespace

@@ -39,7 +39,7 @@ TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceLogsEachRunAndNeedsADisplay) {
         << first;
     EXPECT_NE(first.find("\r\ndef=cet6 activeSize="), std::string::npos) << first;
     EXPECT_EQ(first.find(" activeSize=0 "), std::string::npos) << first;
-    EXPECT_NE(first.find("\r\nvfsPaths=28\r\n"), std::string::npos) << first;
+    EXPECT_NE(first.find("\r\nvfsPaths=30\r\n"), std::string::npos) << first;
     EXPECT_TRUE(fs::exists(temp / "words" / ".extracted"));
     const auto listTime = fs::last_write_time(temp / "words" / "cet4.txt");
 

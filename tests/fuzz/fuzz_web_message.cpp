@@ -16,6 +16,9 @@ struct NoWindow : nimbra::WindowControl {
     void SetTopmost(bool) override {}
     void ApplyAppIcon() override {}
     void DetachInputMethod() override {}
+    bool ChooseFile(const nimbra::FileChoice&, std::function<void(const std::string&)>) override {
+        return false;
+    }
 };
 
 struct App {

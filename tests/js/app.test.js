@@ -31,7 +31,7 @@ function appPage(answers) {
       };
     },
   });
-  for (const script of ['typing', 'senses', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'stats', 'app']) {
+  for (const script of ['typing', 'senses', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'stats', 'files', 'app']) {
     page.load(`frontend/js/${script}.js`);
   }
   const w = page.window;
@@ -66,9 +66,11 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.w.document.getElementById('setGoal').value, '45');
   assert.equal(a.text('stGoal'), '/45');
   const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
-  // By level (the known levels first), each with the learner's mastered count.
+  // By level (the known levels first), each with the learner's mastered count; the import
+  // card last.
   assert.deepEqual(cards, [['lib-card', 'cet4大学基础已掌握 0 / 9 词'],
-    ['lib-card active', 'Abc words通用已掌握 4 / 10 词']]);
+    ['lib-card active', 'Abc words通用已掌握 4 / 10 词'],
+    ['lib-card lib-import', '＋ 导入词库自定义txt / csv，也可以把文件拖进窗口']]);
   assert.equal(a.text('wordText'), 'cat');
   assert.equal(a.text('avatarStatus'), '输入中');
   assert.equal(a.text('stAcc'), '100%');

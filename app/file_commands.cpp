@@ -1,0 +1,52 @@
+#include <ctime>
+#include <stdexcept>
+
+#include "app/commands.h"
+#include "base/json_read.h"
+
+namespace quillmere {
+namespace {
+
+nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now) {
+    const auto t = static_cast<std::time_t>(now);
+    std::tm local{};
+    localtime_r(&t, &local);
+    char date[16];
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    if (purpose == "import")
+        return {"导入词库",
+                false,
+                "",
+                {{"词表 (txt, csv, tsv)", "*.txt;*.csv;*.tsv;*.TXT;*.CSV"}, {"所有文件", "*"}}};
+    if (purpose == "restore")
+        return {"恢复进度：选择备份",
+                false,
+                "",
+                {{"进度备份 (zip)", "*.zip;*.ZIP"}, {"所有文件", "*"}}};
+    if (purpose == "exportProgress")
+        return {"导出进度",
+                true,
+                std::string("Quillmere-进度-") + date + ".zip",
+                {{"进度备份 (zip)", "*.zip"}}};
+    if (purpose == "exportErrors")
+        return {
+            "导出错词", true, std::string("错词本-") + date + ".txt", {{"词表 (txt)", "*.txt"}}};
+    throw std::invalid_argument("unknown purpose \"" + purpose.substr(0, 64) + "\"");
+}
+
+}  // namespace
+
+Json fileChoose(const CommandContext& ctx, const Json& args) {
+    const std::string purpose = nimbra::ArgString(args, "purpose", "");
+    const nimbra::FileChoice choice = choiceFor(purpose, ctx.service.now());
+    nimbra::CommandRegistry& bridge = ctx.bridge;
+    // The answer comes now; the choice comes later, as an event, when the person has picked.
+    const bool shown = ctx.window.ChooseFile(choice, [&bridge, purpose](const std::string& path) {
+        bridge.Emit("file.chosen", path.empty() ? Json{{"purpose", purpose}, {"cancelled", true}}
+                                                : Json{{"purpose", purpose}, {"path", path}});
+    });
+    if (!shown) return {{"ok", false}, {"error", "已经有一个文件对话框打开了"}};
+    return {{"ok", true}};
+}
+
+}  // namespace quillmere

@@ -27,7 +27,9 @@ var QmSettings = (function () {
       S.mastered = 0;
       if (typeof answer.total === 'number') S.total = answer.total;
       S.wordCount = 0;
+      S.typedCount = 0;
       S.correctCount = 0;
+      S.typingMs = 0;
       S.sessionChars = 0;
       S.sessionStart = performance.now();
       QmPractice.updatePass();

@@ -64,12 +64,17 @@ function makeHome() {
     XDG_RUNTIME_DIR: path.join(home, 'runtime'),
     // Software GL would otherwise keep writing its shader cache while the program exits.
     MESA_SHADER_CACHE_DISABLE: 'true',
+    // The program's file dialog answers with this file's contents (automation only).
+    NIMBRA_TEST_CHOOSER: path.join(home, 'chosen-file'),
   };
   fs.mkdirSync(env.XDG_RUNTIME_DIR, { mode: 0o700 });
   return {
     env,
     progressFile: path.join(env.XDG_DATA_HOME, 'Quillmere', 'words.json'),
     bootLog: path.join(env.XDG_CACHE_HOME, 'nimbra_quillmere', '_boot.log'),
+    // What the next file dialog answers: a path, or '' for a cancel.
+    choose(file) { fs.writeFileSync(env.NIMBRA_TEST_CHOOSER, file); },
+    dir: home,
     readProgress() {
       try { return JSON.parse(fs.readFileSync(this.progressFile, 'utf8')); } catch { return null; }
     },

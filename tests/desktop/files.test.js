@@ -1,0 +1,69 @@
+// The learner's own list and a backup on the real program, the file dialog answered through
+// the host's test hook: the list is imported into the learner's folder and practised; a backup
+// exported, progress reset, and the backup restored.
+'use strict';
+
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const { By } = require('selenium-webdriver');
+const d = require('./support/desktop');
+
+let display;
+test.before(async () => { display = await d.startDisplay(); });
+test.after(() => display?.stop());
+
+test('import a list through the file dialog, back up, reset and restore', async () => {
+  const home = d.makeHome();
+  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
+  let driver = null;
+  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
+  const click = (id) => driver.findElement(By.id(id)).click();
+  const progress = (check, what) => d.waitFor(() => { const p = home.readProgress(); return p && check(p) ? p : null; }, { what });
+  try {
+    driver = await d.openProgram(server.url);
+    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+
+    // A GB18030 list (苹果 / 香蕉), as many Chinese teachers' files are.
+    const list = path.join(home.dir, 'Unit 7.txt');
+    fs.writeFileSync(list, Buffer.concat([Buffer.from('apple\t'), Buffer.from([0xC6, 0xBB, 0xB9, 0xFB]),
+      Buffer.from('\r\nbanana\t'), Buffer.from([0xCF, 0xE3, 0xBD, 0xB6]), Buffer.from('\r\n')]));
+    home.choose(list);
+    await click('backBtn');
+    await click('libImport');
+    await d.waitFor(() => driver.executeScript(
+      "return [...document.querySelectorAll('.lib-card .name')].some((n) => n.textContent === 'Unit 7')"),
+    { what: 'the imported list in the library' });
+    const stored = fs.readFileSync(path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books', 'Unit 7.txt'), 'utf8');
+    assert.equal(stored, '# Unit 7\napple\t苹果\nbanana\t香蕉\n');
+    assert.match(await text('noticeToast'), /GB18030/);
+    await driver.findElement(By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='Unit 7']]")).click();
+    await d.waitFor(async () => (await text('bookTab')) === 'UNIT 7', { what: 'the list opened' });
+    const word = await text('wordText');
+    assert.ok(['apple', 'banana'].includes(word));
+    await driver.actions().sendKeys(...word).perform();
+    await progress((p) => p.words[word] && p.words[word].reps === 1, 'the answer saved');
+
+    // Back up, reset, restore.
+    const backup = path.join(home.dir, 'backup.zip');
+    home.choose(backup);
+    await click('settingsBtn');
+    await click('setExport');
+    await d.waitFor(() => fs.existsSync(backup), { what: 'the backup file' });
+    await click('setReset');
+    await click('setReset');
+    await progress((p) => Object.keys(p.words).length === 0, 'the reset progress');
+    assert.equal(await text('stAcc'), '100%');  // the session's figures start again too
+    await click('setRestore');
+    await click('setRestore');
+    await progress((p) => p.words[word] && p.words[word].reps === 1, 'the restored progress');
+    await d.waitFor(async () => /已恢复进度/.test(await text('noticeToast')), { what: 'the restore notice' });
+    assert.ok(fs.existsSync(home.progressFile + '.before-restore'));
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-restored.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  } finally {
+    if (driver) await driver.quit();
+    server.stop();
+    home.remove();
+  }
+});

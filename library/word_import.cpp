@@ -97,10 +97,12 @@ bool isHeading(const std::string& first) {
                        [&](const char* h) { return lower == h; });
 }
 
-// Tabs and line ends inside a cell would break the list's columns.
+// Tabs and line ends inside a cell would break the list's columns; other control characters
+// would make the line one the lists skip.
 std::string oneLine(std::string s) {
     std::replace_if(
-        s.begin(), s.end(), [](char c) { return c == '\t' || c == '\r' || c == '\n'; }, ' ');
+        s.begin(), s.end(),
+        [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
     return trim(s);
 }
 

@@ -1,16 +1,22 @@
 // Any bytes as the embedded word archive: nothing may ever be written outside the folder.
+// And as a backup to restore: refused or taken, words.json must always read back.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <stdexcept>
 #include <string>
 
+#include "app/word_service.h"
 #include "fuzz_support.h"
 #include "library/word_archive.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+void ExtractAsWordArchive(const std::string& bytes) {
     static const std::filesystem::path base = fuzz_support::ScratchFolder("archive");
     const std::filesystem::path temp = base / "nimbra_quillmere";
     nimbra::VirtualFS vfs;
-    if (size > 0) vfs.Add("/words.zip", std::string(reinterpret_cast<const char*>(data), size), "");
+    if (!bytes.empty()) vfs.Add("/words.zip", bytes, "");
     quillmere::extractWordArchive(vfs, temp);
     // Only the extraction folder may exist below the base, and below the temp folder.
     for (const auto& entry : std::filesystem::directory_iterator(base)) {
@@ -22,5 +28,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
     }
     std::filesystem::remove_all(temp);
+}
+
+void RestoreAsBackup(const std::string& bytes) {
+    static const std::filesystem::path folder = fuzz_support::ScratchFolder("restore");
+    static nimbra::VirtualFS words;
+    static quillmere::WordService* service = [] {
+        words.Add("/words/cet6.txt", "apple\tn::苹果\n", "");
+        auto* s = new quillmere::WordService(words, [] { return folder / "words.json"; });
+        s->start((folder / "words").string());
+        return s;
+    }();
+    const std::filesystem::path backup = folder / "backup.zip";
+    {
+        std::ofstream out(backup, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    try {
+        service->restoreProgress(backup);
+    } catch (const std::invalid_argument&) {
+        // A backup that is not sound is refused, with the reason for the learner.
+    } catch (const std::runtime_error&) {
+        // The files could not be replaced: said to the learner, nothing half done.
+    }
+    quillmere::ProgressStore check;
+    quillmere::ProgressFile reread(check, [] { return folder / "words.json"; });
+    if (std::filesystem::exists(folder / "words.json") && !reread.load()) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
+    ExtractAsWordArchive(bytes);
+    RestoreAsBackup(bytes);
     return 0;
 }

@@ -1,9 +1,13 @@
-// Any bytes as a word list: the line parser, the loader, the word count and the display name.
+// Any bytes as a word list: the line parser, the loader, the word count and the display name;
+// and as a learner's file to import, whose written list must load back to the same words.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
+#include <stdexcept>
+
 #include "library/book_registry.h"
+#include "library/word_import.h"
 #include "library/word_list.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -31,5 +35,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
+    try {
+        const quillmere::ImportedList imported = quillmere::parseImportedList(text);
+        const std::string written = quillmere::formatWordList("fuzz", imported.entries);
+        const auto back = quillmere::wordListFromText(written, "fuzz");
+        if (!back || back->entries.size() != imported.entries.size()) std::abort();
+        for (std::size_t i = 0; i < imported.entries.size(); ++i) {
+            if (back->entries[i].spelling != imported.entries[i].spelling) std::abort();
+        }
+    } catch (const std::invalid_argument&) {
+        // Refused with a reason: the learner is told, nothing is written.
+    }
+    quillmere::bookNameFromFile(text);
     return 0;
 }

@@ -42,6 +42,8 @@ bool AppWindow::ChooseFile(const FileChoice& choice,
         choice.save ? "保存(_S)" : "打开(_O)", "取消(_C)"));
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser_.get());
     gtk_file_chooser_set_local_only(files, TRUE);
+    // The learner's home, not the folder the program happened to be started from.
+    gtk_file_chooser_set_current_folder(files, g_get_home_dir());
     if (choice.save) {
         gtk_file_chooser_set_do_overwrite_confirmation(files, TRUE);
         gtk_file_chooser_set_current_name(files, choice.suggestedName.c_str());

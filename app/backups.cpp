@@ -185,7 +185,7 @@ std::size_t WordService::exportErrorWords(const fs::path& target) {
     std::vector<WordEntry> entries = errorBookEntries();
     if (entries.empty() && history_) {
         // No error book yet: the active book's words with the most wrong keys.
-        for (const WrongWord& w : history_->stats(clock_(), 0, 200).wrongWords) {
+        for (const WrongWord& w : history_->mostWrongKeys(200)) {
             if (!activeLists(w.word)) continue;
             const WordEntry* listed = listedEntry(w.word);
             entries.push_back(listed ? *listed : WordEntry{w.word, "", "", "", ""});

@@ -1,18 +1,14 @@
-#include <ctime>
 #include <stdexcept>
 
 #include "app/commands.h"
 #include "base/json_read.h"
+#include "base/local_day.h"
 
 namespace quillmere {
 namespace {
 
 nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now) {
-    const auto t = static_cast<std::time_t>(now);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char date[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    const std::string date = nimbra::LocalDate(now);
     if (purpose == "import")
         return {"导入词库",
                 false,

@@ -1,8 +1,8 @@
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 #include "app/commands.h"
+#include "base/local_day.h"
 
 namespace quillmere {
 namespace {
@@ -33,13 +33,8 @@ Json statsHistory(const CommandContext& ctx, const Json&) {
     }
     const double accuracy =
         h.todayAnswers > 0 ? static_cast<double>(h.todayClean) / h.todayAnswers : 0.0;
-    const auto now = static_cast<std::time_t>(s.now());
-    std::tm local{};
-    localtime_r(&now, &local);
-    char date[16];
-    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
     Json answer = {{"available", s.historyAvailable()},
-                   {"date", date},  // today's local date: the last of "days"
+                   {"date", nimbra::LocalDate(s.now())},  // today's local date: the last of "days"
                    {"goal", goalOf(s.settings())},
                    {"today",
                     {{"answers", h.todayAnswers},

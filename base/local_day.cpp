@@ -14,4 +14,13 @@ std::int64_t LocalMidnight(std::int64_t time, int days) {
     return static_cast<std::int64_t>(std::mktime(&day));
 }
 
+std::string LocalDate(std::int64_t time) {
+    const auto t = static_cast<std::time_t>(time);
+    std::tm day{};
+    localtime_r(&t, &day);
+    char text[16];
+    std::strftime(text, sizeof text, "%Y-%m-%d", &day);
+    return text;
+}
+
 }  // namespace nimbra

@@ -340,13 +340,19 @@ HistoryStats StudyHistory::stats(std::int64_t now, int dayCount, int wrongWords)
     };
     for (int ago = studied(0) ? 0 : 1; studied(ago); ++ago) ++out.streak;
 
-    sqlite3_bind_int(wrongWords_.get(), 1, wrongWords);
+    out.wrongWords = mostWrongKeys(wrongWords);
+    return out;
+}
+
+std::vector<WrongWord> StudyHistory::mostWrongKeys(int limit) {
+    std::vector<WrongWord> words;
+    if (!db_) return words;
+    sqlite3_bind_int(wrongWords_.get(), 1, limit);
     eachRow(wrongWords_.get(), [&](sqlite3_stmt* s) {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        out.wrongWords.push_back(
-            {text ? text : "", sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+        words.push_back({text ? text : "", sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
     });
-    return out;
+    return words;
 }
 
 }  // namespace quillmere

@@ -82,6 +82,8 @@ class StudyHistory {
     // The figures of the statistics page at `now`, with `dayCount` local days of activity and
     // the `wrongWords` words with the most wrong keys. Empty figures when unavailable.
     HistoryStats stats(std::int64_t now, int dayCount, int wrongWords);
+    // The `limit` words with the most wrong keys, most first; empty when unavailable.
+    std::vector<WrongWord> mostWrongKeys(int limit);
 
   private:
     enum class Opened { Ok, Damaged, Unavailable };

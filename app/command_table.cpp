@@ -18,6 +18,7 @@ void registerCommands(const CommandContext& ctx) {
     using Handler = Json (*)(const CommandContext&, const Json&);
     static constexpr std::pair<const char*, Handler> kTable[] = {
         {"boot", bootCommand},
+        {"boot.shown", bootShown},
         {"word.next", wordNext},
         {"word.grade", wordGrade},
         {"word.known", wordKnown},
@@ -89,6 +90,12 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
         {"history", s.historyAvailable() ? Json{{"available", true}}
                                          : Json{{"available", false}, {"error", s.historyError()}}},
         {"settings", settingsToJson(s.settings())}};
+}
+
+// The page has painted its first word: the boot log times a start by what the learner saw.
+Json bootShown(const CommandContext&, const Json&) {
+    nimbra::WriteBootLog("first word shown");
+    return {{"ok", true}};
 }
 
 Json windowPin(const CommandContext& ctx, const Json& args) {

@@ -28,6 +28,7 @@ struct CommandContext {
 void registerCommands(const CommandContext& ctx);
 
 Json bootCommand(const CommandContext& ctx, const Json& args);
+Json bootShown(const CommandContext& ctx, const Json& args);
 Json windowPin(const CommandContext& ctx, const Json& args);
 
 Json bookList(const CommandContext& ctx, const Json& args);

@@ -1,10 +1,12 @@
 #!/usr/bin/env node
 // What the real program costs on the desktop, beside a floor measured the same way in the same
 // run: bench/blank_webview (a window of the same size with a blank web view).
-//   1. start-up: process start to the first word served / to the blank page loaded (median of 5)
+//   1. start-up: process start to the first word painted / to the blank page painted (median
+//      of 5; both found the same way: a task after the next animation frame)
 //   2. memory: PSS of all the processes 12 s after start
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input
 //   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys
+// Each start waits until every process of the one before has gone.
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
 'use strict';
 
@@ -64,7 +66,7 @@ async function start(command, args, env, ready) {
     async stop() {
       child.kill();
       await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
-      await d.sleep(500);
+      await d.waitFor(() => marked(marker).length === 0, { interval: 20, timeout: 20000, what: 'its processes to end' });
     },
   };
 }
@@ -74,10 +76,10 @@ async function measure(display, which) {
   const env = { ...home.env, DISPLAY: display };
   // Each run reads only what its own start added to the boot log.
   const logSize = () => (fs.existsSync(home.bootLog) ? fs.statSync(home.bootLog).size : 0);
-  const served = (from) => fs.existsSync(home.bootLog) &&
-    fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word served\r\n');
+  const shown = (from) => fs.existsSync(home.bootLog) &&
+    fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word shown\r\n');
   const run = which === 'program'
-    ? () => { const from = logSize(); return start(d.PROGRAM, [], env, () => served(from)); }
+    ? () => { const from = logSize(); return start(d.PROGRAM, [], env, () => shown(from)); }
     : () => start(FLOOR, [], env, (out) => out.includes('shown'));
   const times = [];
   for (let i = 0; i < 5; i++) {
@@ -100,8 +102,8 @@ async function measure(display, which) {
   return { startMs: times[2], memoryMiB: memory / 1024, idlePercent: idle };
 }
 
-// Keystroke to letter shown, measured by the page: from dispatching the key to the first
-// animation frame after the letter is in the DOM.
+// Keystroke to letter shown, measured by the page: from dispatching the key to the end of the
+// next frame's rendering (a task queued from that frame's animation callback runs after it).
 async function keystrokes(display) {
   const home = d.makeHome();
   const server = await d.startDriver({ ...home.env, DISPLAY: display });
@@ -124,7 +126,7 @@ async function keystrokes(display) {
       const t0 = performance.now();
       document.dispatchEvent(new KeyboardEvent('keydown', { key: letter, bubbles: true, cancelable: true }));
       if (document.getElementById('typedText').textContent.slice(-1) !== letter) return done(['not shown']);
-      requestAnimationFrame(() => { samples.push(performance.now() - t0); setTimeout(one, 20); });
+      requestAnimationFrame(() => setTimeout(() => { samples.push(performance.now() - t0); setTimeout(one, 20); }, 0));
     }
     one();`);
   const frameUs = await driver.executeScript(`

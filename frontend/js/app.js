@@ -85,16 +85,25 @@ var QmApp = (function () {
     QmTyping.init({ onSlot: QmPractice.onSlot, onGrade: QmPractice.onGrade, isBlocked: overlayOpen });
     wireKeyboard();
     restWhenIdle();
-    return QmCommands.call('boot')
+    // Both asked at once: the first word comes one round trip sooner, and the answers come in
+    // the order asked.
+    var booted = QmCommands.call('boot');
+    var firstWord = QmPractice.askNextWord();
+    return booted
       .then(function (boot) {
         applyBoot(boot);
         QmPractice.updateStats();
         QmPractice.updatePass();
-        return QmPractice.nextWord();
+        return QmPractice.nextWord(firstWord);
       })
       .then(function () {
-        // After the first word has been painted.
-        requestAnimationFrame(function () { setTimeout(loadAvatar, 0); });
+        // The next frame paints the first word; a task after it runs once it is painted.
+        requestAnimationFrame(function () {
+          setTimeout(function () {
+            QmCommands.call('boot.shown');
+            loadAvatar();
+          }, 0);
+        });
         QmLibrary.build();
         QmLibrary.wire();
         QmPractice.wire();

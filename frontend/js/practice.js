@@ -81,11 +81,16 @@ var QmPractice = (function () {
     if (!key.ok) shakeCard();
   }
 
-  function nextWord() {
+  function askNextWord() {
+    return QmCommands.call('word.next', { mode: 'spelling' });
+  }
+
+  // `asked`: the word already asked for (start-up asks with "boot"), else asked here.
+  function nextWord(asked) {
     S.turn += 1;
     S.phase = 'loading';
     if (window.AudioFx && AudioFx.stop) AudioFx.stop();
-    return QmCommands.call('word.next', { mode: 'spelling' }).then(function (word) {
+    return (asked || askNextWord()).then(function (word) {
       if (!word || !word.id) {
         $('wordMeaning').textContent = S.bookId === '错词本'
           ? '错词本还是空的：打错、用过提示或跳过的词会出现在这里。'
@@ -302,6 +307,7 @@ var QmPractice = (function () {
     onSlot: onSlot,
     onGrade: onGrade,
     nextWord: nextWord,
+    askNextWord: askNextWord,
     updateStats: updateStats,
     updatePass: updatePass,
     tickTimer: tickTimer,

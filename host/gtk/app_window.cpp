@@ -1,10 +1,15 @@
 #include "host/gtk/app_window.h"
 
+#include <glib-unix.h>
+
+#include <csignal>
 #include <cstdio>
 #include <utility>
 
 #include "base/app_paths.h"
+#include "base/boot_log.h"
 #include "host/diagnostics.h"
+#include "host/paint_path.h"
 
 namespace nimbra {
 namespace {
@@ -61,11 +66,20 @@ AppWindow::~AppWindow() {
 }
 
 int AppWindow::Run() {
+    const PaintChoice paint = SetPaintPath();
+    WriteBootLog(std::string("painting on the ") + (paint.cpu ? "CPU" : "GPU") + " (" +
+                 paint.reason + ")");
     // The desktop ties the window to its entry and icon by this name.
     if (!config_.appId.empty()) g_set_prgname(config_.appId.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
         std::fputs(kNoDisplayMessage, stderr);
         return -2;
+    }
+    // A logout or a kill ends the program as its close button does: the web processes go with
+    // the window instead of painting on for seconds, and anything unsaved is saved once more.
+    const int signals[] = {SIGTERM, SIGINT, SIGHUP};
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        quitSignals_[i] = g_unix_signal_add(signals[i], OnQuitSignal, this);
     }
     // Only once the display is open: set before, GDK loses the copy when it cannot open one.
     if (!config_.appId.empty()) gdk_set_program_class(config_.appId.c_str());
@@ -141,6 +155,17 @@ void AppWindow::OnDestroy(GtkWidget*, gpointer self) {
     w->window_ = nullptr;
     w->view_ = nullptr;
     gtk_main_quit();
+}
+
+gboolean AppWindow::OnQuitSignal(gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    WriteBootLog("asked to quit by a signal");
+    if (w->window_) {
+        gtk_widget_destroy(w->window_);  // OnDestroy ends the main loop
+    } else {
+        gtk_main_quit();
+    }
+    return G_SOURCE_CONTINUE;
 }
 
 gboolean AppWindow::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
@@ -249,6 +274,10 @@ void AppWindow::TearDown() {
     registry_.SetScriptRunner(nullptr);
     queue_.Discard();
     for (guint& id : layoutTimers_) {
+        if (id) g_source_remove(id);
+        id = 0;
+    }
+    for (guint& id : quitSignals_) {
         if (id) g_source_remove(id);
         id = 0;
     }

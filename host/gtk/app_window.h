@@ -52,6 +52,7 @@ class AppWindow final : public PlatformWindow {
 
     // GTK and WebKit signal handlers: plain functions, as G_CALLBACK wants.
     static void OnDestroy(GtkWidget*, gpointer self);
+    static gboolean OnQuitSignal(gpointer self);
     static void OnActivatedAgain(GApplication*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
     static void OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -91,6 +92,7 @@ class AppWindow final : public PlatformWindow {
     ScriptQueue queue_;
     bool inspectorOpen_ = false;
     guint layoutTimers_[3] = {0, 0, 0};
+    guint quitSignals_[3] = {0, 0, 0};
     int exitCode_ = 0;
 };
 

@@ -1,4 +1,5 @@
-// The real program starts under a virtual display, boots its page and draws it.
+// The real program starts under a virtual display, boots its page and draws it, and a signal
+// ends it as its close button does.
 'use strict';
 
 const test = require('node:test');
@@ -8,13 +9,18 @@ const path = require('node:path');
 const { spawn } = require('node:child_process');
 const d = require('./support/desktop');
 
-test('the program opens its window, boots the page and renders it', async () => {
+test('the program opens its window, boots the page, renders it and quits on a signal', async () => {
   const display = await d.startDisplay();
   const home = d.makeHome();
   const program = spawn(d.PROGRAM, [], { env: { ...home.env, DISPLAY: display.display }, stdio: 'ignore' });
   try {
-    await d.waitFor(() => fs.existsSync(home.bootLog) && fs.readFileSync(home.bootLog, 'utf8').includes('first word served\r\n'),
+    const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
+    await d.waitFor(() => log().includes('first word served\r\n'),
       { timeout: 30000, what: '"first word served" in the boot log' });
+    // The page tells when the word is painted, not only asked for.
+    await d.waitFor(() => log().includes('first word shown\r\n'),
+      { timeout: 30000, what: '"first word shown" in the boot log' });
+    assert.match(log(), /painting on the (CPU|GPU) \(/);
     // Software rendering under Xvfb takes a few seconds to show a frame; the picture is taken
     // once it has settled with the word on it (two equal pictures in a row).
     const shot = path.join(d.SHOTS, 'desktop-smoke.png');
@@ -28,6 +34,11 @@ test('the program opens its window, boots the page and renders it', async () => 
       return settled && n > 200 ? n : 0;
     }, { timeout: 30000, interval: 1500, what: 'the page to be drawn' }).catch(() => d.colourCount(shot));
     assert.ok(colours > 200, `the window shows the page, not a blank colour (${colours} colours)`);
+
+    const exited = new Promise((resolve) => program.once('exit', (code, signal) => resolve({ code, signal })));
+    program.kill('SIGTERM');
+    assert.deepEqual(await exited, { code: 0, signal: null }, 'a terminate signal closes the program normally');
+    assert.match(log(), /asked to quit by a signal\r\n/);
   } finally {
     program.kill();
     display.stop();

@@ -5,7 +5,8 @@
 //      of 5; both found the same way: a task after the next animation frame)
 //   2. memory: PSS of all the processes 12 s after start
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input
-//   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys
+//   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys, to
+//        the end of the frame that shows it (and to that frame's start)
 // Each start waits until every process of the one before has gone.
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
 'use strict';
@@ -103,7 +104,8 @@ async function measure(display, which) {
 }
 
 // Keystroke to letter shown, measured by the page: from dispatching the key to the end of the
-// next frame's rendering (a task queued from that frame's animation callback runs after it).
+// next frame's rendering (a task queued from that frame's animation callback runs after it),
+// and to that frame's start (its animation callback).
 async function keystrokes(display) {
   const home = d.makeHome();
   const server = await d.startDriver({ ...home.env, DISPLAY: display });
@@ -126,7 +128,10 @@ async function keystrokes(display) {
       const t0 = performance.now();
       document.dispatchEvent(new KeyboardEvent('keydown', { key: letter, bubbles: true, cancelable: true }));
       if (document.getElementById('typedText').textContent.slice(-1) !== letter) return done(['not shown']);
-      requestAnimationFrame(() => setTimeout(() => { samples.push(performance.now() - t0); setTimeout(one, 20); }, 0));
+      requestAnimationFrame(() => {
+        const begun = performance.now() - t0;
+        setTimeout(() => { samples.push([begun, performance.now() - t0]); setTimeout(one, 20); }, 0);
+      });
     }
     one();`);
   const frameUs = await driver.executeScript(`
@@ -146,9 +151,12 @@ async function keystrokes(display) {
   await driver.quit();
   server.stop();
   home.remove();
-  if (typeof samples[0] !== 'number') throw new Error('the letters did not appear');
-  samples.sort((a, b) => a - b);
-  return { median: samples[99], p99: samples[197], frameUs };
+  if (!Array.isArray(samples[0])) throw new Error('the letters did not appear');
+  const figures = (k) => {
+    const v = samples.map((s) => s[k]).sort((a, b) => a - b);
+    return { median: v[99], p99: v[197] };
+  };
+  return { begun: figures(0), rendered: figures(1), frameUs };
 }
 
 (async () => {
@@ -162,7 +170,9 @@ async function keystrokes(display) {
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, 'MiB');
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
     const keys = await keystrokes(display.display);
-    console.log(`keystroke to letter shown            median ${keys.median.toFixed(2)} ms, p99 ${keys.p99.toFixed(2)} ms (one frame: 16.7 ms)`);
+    const keyRow = (what, k) => console.log(`${what.padEnd(34)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
+    keyRow('keystroke to its frame rendered', keys.rendered);
+    keyRow('keystroke to its frame begun', keys.begun);
     console.log(`avatar frame, script side            ${keys.frameUs.toFixed(1)} µs`);
   } finally {
     display.stop();

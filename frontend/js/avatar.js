@@ -147,7 +147,10 @@ var QmAvatar = (function () {
     api.setViseme = function (v) { view.wake(); motion.setViseme(v); };
     api.say = function (timeline, durationMs) { view.wake(); motion.say(timeline, durationMs); };
     api.isResting = view.isResting;
-    document.addEventListener('keydown', view.wake);
+    document.addEventListener('keydown', function () {
+      view.wake();
+      view.yieldFrame();
+    });
     document.addEventListener('pointerdown', view.wake);
     view.camera.position.set(0, 0, 5.4);
     view.camera.lookAt(0, 0, 0);

@@ -21,9 +21,13 @@ var QmScene = {
     var REST_MS = 10000;
     var lastWake = performance.now();
     var running = false;
+    // The frame that shows a typed letter leaves the avatar as it was: drawing it in software
+    // costs as much as the letter, and it catches up in the next frame.
+    var letterFirst = false;
     function frame() {
       for (var i = 0; i < updates.length; i++) updates[i](STEP);
-      renderer.render(scene, camera);
+      if (letterFirst) letterFirst = false;
+      else renderer.render(scene, camera);
       if (performance.now() - lastWake < REST_MS) {
         requestAnimationFrame(frame);
       } else {
@@ -52,6 +56,7 @@ var QmScene = {
     });
 
     return {
+      yieldFrame: function () { letterFirst = true; },
       scene: scene,
       camera: camera,
       renderer: renderer,

@@ -88,7 +88,9 @@ var Monogram = (function () {
         around += '<g transform="translate(' + dx + ' ' + dy + ')">' + uses + '</g>';
       });
     });
-    return head + '<defs>' + defs + '<filter id="soft" x="-50%" y="-50%" width="200%" height="200%">' +
+    // The blur is worked out over the tile and the margin its radius reaches, not over all
+    // nine copies: the same picture, a twenty-fifth of the pixels to blur in software.
+    return head + '<defs>' + defs + '<filter id="soft" filterUnits="userSpaceOnUse" x="-12" y="-12" width="152" height="152">' +
       '<feGaussianBlur stdDeviation="' + blur + '"/></filter></defs>' +
       '<g filter="url(#soft)" fill="' + FILL + '" fill-opacity="' + o + '">' + around + '</g></svg>';
   }

@@ -100,7 +100,7 @@ async function measure(display, which) {
   const idle = (cpuTicks(p.pids()) - before) / TICK / 20 * 100;
   await p.stop();
   home.remove();
-  return { startMs: times[2], memoryMiB: memory / 1024, idlePercent: idle };
+  return { startMs: times[2], starts: times, memoryMiB: memory / 1024, idlePercent: idle };
 }
 
 // Keystroke to letter shown, measured by the page: from dispatching the key to the end of the
@@ -167,6 +167,8 @@ async function keystrokes(display) {
     const row = (what, p, f, unit) =>
       console.log(`${what.padEnd(34)} ${p.toFixed(1).padStart(8)} ${unit}   floor ${f.toFixed(1).padStart(8)} ${unit}   ratio ${(p / Math.max(f, 1e-9)).toFixed(2)}`);
     row('start to first word (median of 5)', program.startMs, floor.startMs, 'ms ');
+    const all = (r) => r.starts.map((t) => t.toFixed(0)).join(' ');
+    console.log(`${''.padEnd(34)} (program ${all(program)}; floor ${all(floor)})`);
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, 'MiB');
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
     const keys = await keystrokes(display.display);

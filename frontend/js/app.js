@@ -113,7 +113,20 @@ var QmApp = (function () {
       });
   }
 
-  setInterval(QmPractice.tickTimer, 250);
+  // The clock ticks only while the page can be seen: a minimised or hidden window wakes
+  // nothing, and the clock reads the time again when it is shown.
+  var ticking = null;
+  function tickWhileVisible() {
+    if (document.hidden) {
+      if (ticking !== null) clearInterval(ticking);
+      ticking = null;
+    } else if (ticking === null) {
+      ticking = setInterval(QmPractice.tickTimer, 250);
+      QmPractice.tickTimer();
+    }
+  }
+  document.addEventListener('visibilitychange', tickWhileVisible);
+  tickWhileVisible();
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', start);
   } else {

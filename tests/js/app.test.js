@@ -210,3 +210,42 @@ test('a first start shows the one-line hint until the first finished word', asyn
   await settle();
   assert.equal(b.w.document.getElementById('firstHint').classList.contains('hidden'), true);
 });
+
+test('start-up asks for boot and the first word at once, and says when the word is painted', async () => {
+  let answerBoot;
+  const a = appPage({ boot: () => new Promise((r) => { answerBoot = r; }), 'book.list': [], 'word.next': WORD });
+  await settle();
+  // Asked before boot has answered; shown only after.
+  assert.deepEqual(a.calls.map((c) => c[0]), ['boot', 'word.next']);
+  assert.equal(a.text('wordMeaning').includes('猫'), false);
+  answerBoot({ settings: { mode: 'spelling' } });
+  await settle();
+  assert.equal(a.text('wordMeaning').includes('猫'), true);
+  assert.equal(a.sent('boot.shown').length, 0);
+  await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
+  a.clock.tick(1); // the task after it
+  assert.equal(a.sent('boot.shown').length, 1);
+});
+
+test('the clock stops ticking while the page is hidden and reads the time again when shown', async () => {
+  const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
+  await settle();
+  let hidden = false;
+  Object.defineProperty(a.w.document, 'hidden', { configurable: true, get: () => hidden });
+  const started = [];
+  const stopped = [];
+  a.w.setInterval = (fn, ms) => { started.push(ms); return 41; };
+  a.w.clearInterval = (id) => stopped.push(id);
+  const change = () => a.w.document.dispatchEvent(new a.w.Event('visibilitychange'));
+  hidden = true;
+  change();
+  change();
+  assert.equal(stopped.length, 1);
+  hidden = false;
+  change();
+  change();
+  assert.deepEqual(started, [250]);
+  hidden = true;
+  change();
+  assert.deepEqual(stopped.slice(1), [41]);
+});

@@ -92,9 +92,10 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
         {"settings", settingsToJson(s.settings())}};
 }
 
-// The page has painted its first word: the boot log times a start by what the learner saw.
-Json bootShown(const CommandContext&, const Json&) {
-    nimbra::WriteBootLog("first word shown");
+// The page has painted its first word: the boot log times a start by what the learner saw,
+// once a run whatever the page sends.
+Json bootShown(const CommandContext& ctx, const Json&) {
+    if (ctx.service.takeFirstShown()) nimbra::WriteBootLog("first word shown");
     return {{"ok", true}};
 }
 

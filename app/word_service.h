@@ -123,6 +123,8 @@ class WordService {
     const WordEntry* nextWord();
     // True the first time it is asked in this run: the first word is being served.
     bool takeFirstWord() { return !std::exchange(firstWordServed_, true); }
+    // True the first time it is asked in this run: the page has painted its first word.
+    bool takeFirstShown() { return !std::exchange(firstWordShown_, true); }
     const WordProgress* record(const std::string& id) const { return engine_.find(id); }
     AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot,
                         const Attempt& attempt = {});
@@ -194,6 +196,7 @@ class WordService {
     bool unsaved_ = false;
     bool firstStart_ = false;
     bool firstWordServed_ = false;
+    bool firstWordShown_ = false;
 };
 
 }  // namespace quillmere

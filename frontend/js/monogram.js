@@ -88,9 +88,13 @@ var Monogram = (function () {
         around += '<g transform="translate(' + dx + ' ' + dy + ')">' + uses + '</g>';
       });
     });
-    // The blur is worked out over the tile and the margin its radius reaches, not over all
-    // nine copies: the same picture, a twenty-fifth of the pixels to blur in software.
-    return head + '<defs>' + defs + '<filter id="soft" filterUnits="userSpaceOnUse" x="-12" y="-12" width="152" height="152">' +
+    // The blur is worked out over the tile and the margin its radius reaches (three standard
+    // deviations and a little), not over all nine copies: the same picture, a small share of
+    // the pixels to blur in software.
+    var reach = Math.ceil(3 * blur) + 3;
+    var region = 'x="' + -reach + '" y="' + -reach + '" width="' + (TILE + 2 * reach) +
+      '" height="' + (TILE + 2 * reach) + '"';
+    return head + '<defs>' + defs + '<filter id="soft" filterUnits="userSpaceOnUse" ' + region + '>' +
       '<feGaussianBlur stdDeviation="' + blur + '"/></filter></defs>' +
       '<g filter="url(#soft)" fill="' + FILL + '" fill-opacity="' + o + '">' + around + '</g></svg>';
   }

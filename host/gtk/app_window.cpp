@@ -67,8 +67,8 @@ AppWindow::~AppWindow() {
 
 int AppWindow::Run() {
     const PaintChoice paint = SetPaintPath();
-    WriteBootLog(std::string("painting on the ") + (paint.cpu ? "CPU" : "GPU") + " (" +
-                 paint.reason + ")");
+    WriteBootLog(std::string("painting on the ") + (paint.cpu ? "CPU without compositing" : "GPU") +
+                 " (" + paint.reason + ")");
     // The desktop ties the window to its entry and icon by this name.
     if (!config_.appId.empty()) g_set_prgname(config_.appId.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {
@@ -86,7 +86,7 @@ int AppWindow::Run() {
     if (!CreateWindow()) return -1;
     gtk_widget_show_all(window_);
     RegisterAsPrimary();
-    CreateWebView();
+    CreateWebView(paint.cpu);
     gtk_main();
     return exitCode_;
 }

@@ -35,7 +35,8 @@ class AppWindow final : public PlatformWindow {
     bool CreateWindow();
     // Owns the application id on the session bus, so that a second start can raise this window.
     void RegisterAsPrimary();
-    void CreateWebView();
+    // `cpuPainting`: the page is painted on the CPU and shown without GL compositing.
+    void CreateWebView(bool cpuPainting);
     void WireBridge();
     void TearDown();
 

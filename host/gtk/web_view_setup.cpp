@@ -51,7 +51,7 @@ std::string SchemeOf(const std::string& uri) {
 
 }  // namespace
 
-void AppWindow::CreateWebView() {
+void AppWindow::CreateWebView(bool cpuPainting) {
     // Profile data under the program's own per-user folder, kept across runs.
     const std::filesystem::path base = AppTempDir() / "webview";
     EnsurePrivateDir(base);
@@ -93,6 +93,12 @@ void AppWindow::CreateWebView() {
                      content_.get(), "is-controlled-by-automation", options_.automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, config_.devTools);
+    // Compositing emulates GL on the CPU here: every frame, even one blinking caret, meant the
+    // whole window composited again, and a typed letter waited behind the frame in flight.
+    if (cpuPainting) {
+        webkit_settings_set_hardware_acceleration_policy(settings,
+                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+    }
     GdkRGBA background = {AppConfig::Red(config_.backgroundColor) / 255.0,
                           AppConfig::Green(config_.backgroundColor) / 255.0,
                           AppConfig::Blue(config_.backgroundColor) / 255.0, 1.0};

@@ -20,7 +20,7 @@ test('the program opens its window, boots the page, renders it and quits on a si
     // The page tells when the word is painted, not only asked for.
     await d.waitFor(() => log().includes('first word shown\r\n'),
       { timeout: 30000, what: '"first word shown" in the boot log' });
-    assert.match(log(), /painting on the (CPU|GPU) \(/);
+    assert.match(log(), /painting on the (CPU without compositing|GPU) \(/);
     // Software rendering under Xvfb takes a few seconds to show a frame; the picture is taken
     // once it has settled with the word on it (two equal pictures in a row).
     const shot = path.join(d.SHOTS, 'desktop-smoke.png');

@@ -102,6 +102,8 @@ var QmApp = (function () {
           setTimeout(function () {
             QmCommands.call('boot.shown');
             loadAvatar();
+            // Ready before the first key, which would otherwise wait for it.
+            if (S.sound && window.AudioFx) setTimeout(function () { AudioFx.context(); }, 1000);
           }, 0);
         });
         QmLibrary.build();

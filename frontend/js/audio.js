@@ -61,13 +61,48 @@ var AudioFx = {
     }
   },
 
+  // The tone context takes a quarter of a second to make: made when the page is up rather
+  // than at the learner's first key, and suspended QUIET_MS after the last tone, since a
+  // running one keeps the audio threads busy while the learner thinks.
+  QUIET_MS: 3000,
+  _quiet: 0,
+
+  context: function () {
+    try {
+      var Context = window.AudioContext || window.webkitAudioContext;
+      if (!this._ctx && Context) {
+        this._ctx = new Context();
+        this._restSoon();
+      }
+    } catch (e) {
+      // No audio device: the tones are feedback only, typing goes on without them.
+    }
+    return this._ctx;
+  },
+
+  _restSoon: function () {
+    var ctx = this._ctx;
+    clearTimeout(this._quiet);
+    this._quiet = setTimeout(function () {
+      if (ctx.state === 'running' && ctx.suspend) {
+        ctx.suspend().catch(function () {
+          // Still running: it costs what it did, nothing else is wrong.
+        });
+      }
+    }, this.QUIET_MS);
+  },
+
   // A 130 ms tone: a sine for a right key, a louder square for a wrong one.
   blip: function (freq, ok) {
     try {
-      var Context = window.AudioContext || window.webkitAudioContext;
-      if (!Context) return;
-      if (!this._ctx) this._ctx = new Context();
-      var ctx = this._ctx;
+      var ctx = this.context();
+      if (!ctx) return;
+      // Suspended, its clock stands still: the tone below starts when it runs again.
+      if (ctx.state === 'suspended' && ctx.resume) {
+        ctx.resume().catch(function () {
+          // Not allowed to play yet: this tone is lost, the next key tries again.
+        });
+      }
       var osc = ctx.createOscillator();
       var gain = ctx.createGain();
       osc.type = ok ? 'sine' : 'square';
@@ -80,6 +115,7 @@ var AudioFx = {
       gain.connect(ctx.destination);
       osc.start(now);
       osc.stop(now + 0.13);
+      this._restSoon();
     } catch (e) {
       // A tone is feedback only; a failing audio device must not disturb typing.
     }

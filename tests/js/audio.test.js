@@ -177,3 +177,39 @@ test('blip shapes its tone, reuses one context, and is silent without Web Audio'
   t.fx._ctx = null;
   assert.doesNotThrow(() => t.fx.blip(440, true));
 });
+
+test('the tone context is made ahead, rests after the last tone and wakes at the next', async () => {
+  const t = audioPage();
+  const calls = [];
+  t.page.window.AudioContext = function () {
+    calls.push('new');
+    this.state = 'running';
+    this.currentTime = 0;
+    this.suspend = () => { calls.push('suspend'); this.state = 'suspended'; return Promise.resolve(); };
+    this.resume = () => { calls.push('resume'); this.state = 'running'; return Promise.resolve(); };
+    const node = () => ({ frequency: {}, gain: { setValueAtTime() {}, exponentialRampToValueAtTime() {} },
+      connect() {}, start() {}, stop() {} });
+    this.createOscillator = node;
+    this.createGain = node;
+  };
+  const ctx = t.fx.context();
+  assert.equal(t.fx.context(), ctx);
+  t.clock.tick(2999);
+  assert.deepEqual(calls, ['new']);
+  t.clock.tick(1);
+  assert.deepEqual(calls, ['new', 'suspend']);
+
+  // Typing: each tone pushes the rest back; a suspended context is resumed first.
+  t.fx.blip(660, true);
+  t.clock.tick(2000);
+  t.fx.blip(660, true);
+  t.clock.tick(2999);
+  assert.deepEqual(calls, ['new', 'suspend', 'resume']);
+  t.clock.tick(1);
+  assert.deepEqual(calls, ['new', 'suspend', 'resume', 'suspend']);
+
+  // A refused resume loses one tone and nothing else.
+  ctx.resume = () => Promise.reject(new Error('not allowed'));
+  assert.doesNotThrow(() => t.fx.blip(220, false));
+  await settle();
+});

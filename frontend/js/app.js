@@ -101,6 +101,7 @@ var QmApp = (function () {
         requestAnimationFrame(function () {
           setTimeout(function () {
             QmCommands.call('boot.shown');
+            QmPractice.holdClockRow();
             loadAvatar();
             // Ready before the first key, which would otherwise wait for it.
             if (S.sound && window.AudioFx) setTimeout(function () { AudioFx.context(); }, 1000);

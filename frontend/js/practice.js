@@ -272,6 +272,17 @@ var QmPractice = (function () {
     if ($('counterTimer').textContent !== text) $('counterTimer').textContent = text;
   }
 
+  // The clock changes its row every second of a word. Held at the height it was laid out
+  // with and contained, the row is laid out alone at each tick instead of the whole page: in
+  // software rendering that was half of what a second spent thinking over a word cost.
+  function holdClockRow() {
+    var row = document.querySelector('.counters');
+    var height = row.getBoundingClientRect().height;
+    if (!height) return; // not laid out yet: it keeps sizing itself
+    row.style.height = height + 'px';
+    row.classList.add('held');
+  }
+
   function wire() {
     $('replayBtn').addEventListener('click', function () { onGrade({ action: 'replay' }); });
     $('hintBtn').addEventListener('click', function () { onGrade({ action: 'hint' }); });
@@ -311,6 +322,7 @@ var QmPractice = (function () {
     updateStats: updateStats,
     updatePass: updatePass,
     tickTimer: tickTimer,
+    holdClockRow: holdClockRow,
     wire: wire
   };
 })();

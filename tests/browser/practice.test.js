@@ -124,7 +124,7 @@ test('the page runs without WebGL', async () => {
   }
 });
 
-test('the word, its meaning and the typed letters fit every window from 640×480', async () => {
+test('the word, its meaning, the typed letters and the clock fit every window from 640×480', async () => {
   for (const [width, height] of [[640, 480], [800, 600], [1280, 800], [1920, 1080]]) {
     const p = await openPage({ width, height });
     // The longest word of a list, to see it shrink rather than break.
@@ -150,6 +150,30 @@ test('the word, its meaning and the typed letters fit every window from 640×480
     assert.ok(word.fits, `the long word fits at ${width}×${height}`);
     assert.ok(await p.page.evaluate(() => document.scrollingElement.scrollHeight <= window.innerHeight + 1),
       `no page scroll at ${width}×${height}`);
+    // Once the first word is painted, the clock's row is held at the height it would take
+    // anyway, its counters inside it.
+    await p.page.waitForFunction(() => document.querySelector('.counters.held'));
+    const row = await p.page.evaluate(() => {
+      const el = document.querySelector('.counters');
+      const box = el.getBoundingClientRect();
+      const inside = [...el.children].every((c) => {
+        const b = c.getBoundingClientRect();
+        return b.top >= box.top - 0.5 && b.bottom <= box.bottom + 0.5 && b.left >= box.left - 0.5 && b.right <= box.right + 0.5;
+      });
+      const heldHeight = el.classList.contains('held') ? box.height : -1;
+      el.classList.remove('held');
+      el.style.height = '';
+      const freeHeight = el.getBoundingClientRect().height;
+      QmPractice.holdClockRow();
+      return { held: el.classList.contains('held') && el.getBoundingClientRect().height === freeHeight, heldHeight, freeHeight, inside };
+    });
+    assert.deepEqual(row, { held: true, heldHeight: row.freeHeight, freeHeight: row.freeHeight, inside: true },
+      `the clock's row at ${width}×${height}`);
+    if (width === 640) {
+      // and the clock goes on ticking in it.
+      const shown = await p.text('counterTimer');
+      await p.page.waitForFunction((was) => document.getElementById('counterTimer').textContent !== was, shown, { timeout: 3000 });
+    }
     await p.page.screenshot({ path: path.join(SHOTS, `practice-${width}x${height}.png`) });
     await p.close();
   }

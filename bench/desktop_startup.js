@@ -4,7 +4,8 @@
 //   1. start-up: process start to the first word painted / to the blank page painted (median
 //      of 5; both found the same way: a task after the next animation frame)
 //   2. memory: PSS of all the processes 12 s after start
-//   3. idle CPU: % of one core over 20 s, once 10 s have passed without input
+//   3. idle CPU: % of one core over 20 s, once 10 s have passed without input; once from the
+//      start, once after typing two letters of a word (its clock ticking, sound on)
 //   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys, to
 //        the end of the frame that shows it (and to that frame's start)
 // Each start waits until every process of the one before has gone.
@@ -103,6 +104,31 @@ async function measure(display, which) {
   return { startMs: times[2], starts: times, memoryMiB: memory / 1024, idlePercent: idle };
 }
 
+// The learner types two letters of the word and thinks: the word's clock goes on ticking, the
+// tones have played. Keys go through the window as a learner's do (WebDriver's key actions).
+async function idleOnWord(display) {
+  const home = d.makeHome();
+  const marker = `${process.pid}-${Date.now()}-thinking`;
+  const server = await d.startDriver({ ...home.env, DISPLAY: display, QM_BENCH: marker });
+  const driver = await d.openProgram(server.url);
+  const word = () => driver.executeScript("return document.getElementById('wordText').textContent");
+  await d.waitFor(async () => (await word()) !== '—');
+  const spelling = await word();
+  await driver.actions().sendKeys(spelling.slice(0, 2)).perform();
+  await d.waitFor(async () => (await driver.executeScript("return document.getElementById('typedText').textContent")).length === 2,
+    { what: 'two letters typed' });
+  await d.sleep(12000);
+  // The driver carries the marker too; only the program's processes count.
+  const pids = marked(marker).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebDriver'));
+  const before = cpuTicks(pids);
+  await d.sleep(20000);
+  const percent = (cpuTicks(pids) - before) / TICK / 20 * 100;
+  await driver.quit();
+  server.stop();
+  home.remove();
+  return percent;
+}
+
 // Keystroke to letter shown, measured by the page: from dispatching the key to the end of the
 // next frame's rendering (a task queued from that frame's animation callback runs after it),
 // and to that frame's start (its animation callback).
@@ -171,6 +197,7 @@ async function keystrokes(display) {
     console.log(`${''.padEnd(34)} (program ${all(program)}; floor ${all(floor)})`);
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, 'MiB');
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
+    row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, '%  ');
     const keys = await keystrokes(display.display);
     const keyRow = (what, k) => console.log(`${what.padEnd(34)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
     keyRow('keystroke to its frame rendered', keys.rendered);

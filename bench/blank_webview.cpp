@@ -2,7 +2,9 @@
 // web view showing a blank page, and nothing else. Not part of the product.
 // Writes "shown" to standard output once the page's first frame is painted, found the way the
 // program finds its first word painted (a task after the next animation frame); runs until
-// killed.
+// killed. With --keys the page is one line of text instead, typed into 200 times the way the
+// benchmark types into the program; it writes "keys " and the median and 99th percentile of
+// the times to the letter's frame begun and rendered, in ms (a title holds no 400 samples).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -18,10 +20,42 @@ constexpr const char* kPage =
     "});"
     "</script></body></html>";
 
+// The same keystroke loop as bench/desktop_startup.js, on a line of text.
+constexpr const char* kKeysPage =
+    "<!DOCTYPE html><html><body style='background:#0b1117;color:#eee;font:40px monospace'>"
+    "<div id='line'></div><script>"
+    "const line = document.getElementById('line');"
+    "document.addEventListener('keydown', function (e) {"
+    "  line.textContent = (line.textContent.length > 24 ? '' : line.textContent) + e.key;"
+    "});"
+    "const samples = [];"
+    "function one() {"
+    "  if (samples.length >= 200) {"
+    "    const at = (k) => {"
+    "      const v = samples.map((s) => s[k]).sort((a, b) => a - b);"
+    "      return { median: v[99], p99: v[197] };"
+    "    };"
+    "    document.title = 'keys ' + JSON.stringify({ begun: at(0), rendered: at(1) });"
+    "    return;"
+    "  }"
+    "  const t0 = performance.now();"
+    "  document.dispatchEvent(new KeyboardEvent('keydown', { key: 'a', bubbles: true }));"
+    "  requestAnimationFrame(function () {"
+    "    const begun = performance.now() - t0;"
+    "    setTimeout(function () {"
+    "      samples.push([begun, performance.now() - t0]);"
+    "      setTimeout(one, 20);"
+    "    }, 0);"
+    "  });"
+    "}"
+    "setTimeout(one, 3000);"
+    "</script></body></html>";
+
 void onTitle(WebKitWebView* view, GParamSpec*, gpointer) {
     const gchar* title = webkit_web_view_get_title(view);
-    if (!title || std::strcmp(title, "shown") != 0) return;
-    std::puts("shown");
+    if (!title || (std::strcmp(title, "shown") != 0 && std::strncmp(title, "keys ", 5) != 0))
+        return;
+    std::puts(title);
     std::fflush(stdout);
 }
 
@@ -36,7 +70,8 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), kPage, nullptr);
+    const bool keys = argc > 1 && std::strcmp(argv[1], "--keys") == 0;
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), keys ? kKeysPage : kPage, nullptr);
     gtk_main();
     return 0;
 }

@@ -7,7 +7,8 @@
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input; once from the
 //      start, once after typing two letters of a word (its clock ticking, sound on)
 //   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys, to
-//        the end of the frame that shows it (and to that frame's start)
+//        the end of the frame that shows it (and to that frame's start); the floor typed into
+//        the same way (blank_webview --keys: one line of text)
 // Each start waits until every process of the one before has gone.
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
 'use strict';
@@ -64,6 +65,7 @@ async function start(command, args, env, ready) {
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
   return {
     ms,
+    output: () => out,
     pids: () => marked(marker),
     async stop() {
       child.kill();
@@ -178,11 +180,27 @@ async function keystrokes(display) {
   server.stop();
   home.remove();
   if (!Array.isArray(samples[0])) throw new Error('the letters did not appear');
+  return { ...keyFigures(samples), frameUs };
+}
+
+// Median and 99th percentile of 200 [begun, rendered] samples.
+function keyFigures(samples) {
   const figures = (k) => {
     const v = samples.map((s) => s[k]).sort((a, b) => a - b);
     return { median: v[99], p99: v[197] };
   };
-  return { begun: figures(0), rendered: figures(1), frameUs };
+  return { begun: figures(0), rendered: figures(1) };
+}
+
+// The floor typed into the same way: a line of text in a blank web view.
+async function floorKeystrokes(display) {
+  const home = d.makeHome();
+  const line = (out) => /^keys (.*)\n/m.exec(out); // the whole line, however it arrives
+  const p = await start(FLOOR, ['--keys'], { ...home.env, DISPLAY: display }, (out) => line(out) !== null);
+  const figures = JSON.parse(line(p.output())[1]);
+  await p.stop();
+  home.remove();
+  return figures;
 }
 
 (async () => {
@@ -199,9 +217,10 @@ async function keystrokes(display) {
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
     row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, '%  ');
     const keys = await keystrokes(display.display);
-    const keyRow = (what, k) => console.log(`${what.padEnd(34)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
-    keyRow('keystroke to its frame rendered', keys.rendered);
-    keyRow('keystroke to its frame begun', keys.begun);
+    const floorKeys = await floorKeystrokes(display.display);
+    const keyRow = (what, k, f) => console.log(`${what.padEnd(34)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms   floor ${f.median.toFixed(1)} / ${f.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
+    keyRow('keystroke to its frame rendered', keys.rendered, floorKeys.rendered);
+    keyRow('keystroke to its frame begun', keys.begun, floorKeys.begun);
     console.log(`avatar frame, script side            ${keys.frameUs.toFixed(1)} µs`);
   } finally {
     display.stop();

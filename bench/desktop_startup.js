@@ -180,16 +180,11 @@ async function keystrokes(display) {
   server.stop();
   home.remove();
   if (!Array.isArray(samples[0])) throw new Error('the letters did not appear');
-  return { ...keyFigures(samples), frameUs };
-}
-
-// Median and 99th percentile of 200 [begun, rendered] samples.
-function keyFigures(samples) {
   const figures = (k) => {
     const v = samples.map((s) => s[k]).sort((a, b) => a - b);
     return { median: v[99], p99: v[197] };
   };
-  return { begun: figures(0), rendered: figures(1) };
+  return { begun: figures(0), rendered: figures(1), frameUs };
 }
 
 // The floor typed into the same way: a line of text in a blank web view.

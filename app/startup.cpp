@@ -76,20 +76,23 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     }
     nimbra::HostApp app(QuillmereConfig(), resources, std::move(options));
     WordService service(app.Vfs(), [progressPath] { return progressPath; });
-
-    const std::string extracted = extractWordArchive(app.Vfs(), nimbra::AppTempDir());
-    const std::string wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
-    const std::string startBook = service.start(wordsDir);
-
-    nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
-    nimbra::WriteBootLog("words_dir=" + wordsDir);
-    nimbra::WriteBootLog("registry_count=" + std::to_string(service.listCount()));
-    nimbra::WriteBootLog("def=" + startBook +
-                         " activeSize=" + std::to_string(service.activeBook().entries.size()));
-    nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
-
     registerCommands({service, app.Registry(), app});
-    const int exitCode = app.Run();
+
+    // The word lists and the progress file are read while the page loads: no command can
+    // reach the service before it has started.
+    const auto startService = [&] {
+        const std::string extracted = extractWordArchive(app.Vfs(), nimbra::AppTempDir());
+        const std::string wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
+        const std::string startBook = service.start(wordsDir);
+
+        nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
+        nimbra::WriteBootLog("words_dir=" + wordsDir);
+        nimbra::WriteBootLog("registry_count=" + std::to_string(service.listCount()));
+        nimbra::WriteBootLog("def=" + startBook +
+                             " activeSize=" + std::to_string(service.activeBook().entries.size()));
+        nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
+    };
+    const int exitCode = app.Run(startService);
     // Every change was saved when it was made; only a failed save is tried once more.
     if (service.unsaved() && !service.save().saved) {
         nimbra::WriteBootLog("progress could not be saved at exit");

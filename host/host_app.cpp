@@ -14,9 +14,9 @@ HostApp::HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOpti
 
 HostApp::~HostApp() = default;
 
-int HostApp::Run() {
+int HostApp::Run(const std::function<void()>& whilePageLoads) {
     window_ = CreatePlatformWindow(config_, registry_, vfs_, options_);
-    return window_->Run();
+    return window_->Run(whilePageLoads);
 }
 
 void HostApp::SetTopmost(bool on) {

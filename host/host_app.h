@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <span>
 
 #include "host/app_config.h"
@@ -22,7 +23,7 @@ class HostApp : public WindowControl {
     HostApp& operator=(const HostApp&) = delete;
 
     // Runs the window until it closes and returns its exit code (see PlatformWindow::Run).
-    int Run();
+    int Run(const std::function<void()>& whilePageLoads = {});
 
     // Reach the window while it exists; before and after, they do nothing.
     void SetTopmost(bool on) override;

@@ -1,6 +1,7 @@
 // The seam between the framework and a platform's window with its web view.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,7 +25,9 @@ class PlatformWindow : public WindowControl {
   public:
     // Shows the window and runs until it closes: 0 after a normal close, -1 when the window
     // cannot be created, -2 when the window system cannot be reached at all.
-    virtual int Run() = 0;
+    // `whilePageLoads` runs once the page has been asked for and before any command can
+    // arrive; never without a window.
+    virtual int Run(const std::function<void()>& whilePageLoads) = 0;
 };
 
 // Tells the person at the screen something before any window exists: a message box where a

@@ -65,7 +65,7 @@ AppWindow::~AppWindow() {
     TearDown();
 }
 
-int AppWindow::Run() {
+int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     const PaintChoice paint = SetPaintPath();
     WriteBootLog(std::string("painting on the ") + (paint.cpu ? "CPU without compositing" : "GPU") +
                  " (" + paint.reason + ")");
@@ -87,6 +87,9 @@ int AppWindow::Run() {
     gtk_widget_show_all(window_);
     RegisterAsPrimary();
     CreateWebView(paint.cpu);
+    // The web view's processes take a few hundred milliseconds to start and ask for the page:
+    // the rest of the program's own start runs meanwhile instead of before them.
+    if (whilePageLoads) whilePageLoads();
     gtk_main();
     return exitCode_;
 }

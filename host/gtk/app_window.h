@@ -23,7 +23,7 @@ class AppWindow final : public PlatformWindow {
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
-    int Run() override;
+    int Run(const std::function<void()>& whilePageLoads) override;
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;

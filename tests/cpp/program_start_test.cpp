@@ -25,27 +25,18 @@ int RunProgram(const fs::path& home) {
     return WIFEXITED(status) ? static_cast<signed char>(WEXITSTATUS(status)) : -1000;
 }
 
-TEST(ProgramStartTest, UnpacksTheBuiltInListsOnceLogsEachRunAndNeedsADisplay) {
+// The word lists and the progress file are read once the window is asking for its page: a
+// start without a display says why it ends and reads nothing.
+TEST(ProgramStartTest, WithoutADisplayItSaysSoAndReadsNothing) {
     TempDir home;
     const fs::path temp = home.path() / "cache" / "nimbra_quillmere";
     ASSERT_EQ(RunProgram(home.path()), -2);
     EXPECT_NE(ReadFile(home.path() / "out.txt").find("no display was found"), std::string::npos);
-    const std::string first = ReadFile(temp / "_boot.log");
-    const std::string words = (temp / "words").string();
-    EXPECT_EQ(first.rfind("=== boot start ===\r\n", 0), 0u) << first;
-    EXPECT_NE(first.find("\r\nextracted=" + words + "\r\nwords_dir=" + words +
-                         "\r\nregistry_count=9\r\n"),
-              std::string::npos)
-        << first;
-    EXPECT_NE(first.find("\r\ndef=cet6 activeSize="), std::string::npos) << first;
-    EXPECT_EQ(first.find(" activeSize=0 "), std::string::npos) << first;
-    EXPECT_NE(first.find("\r\nvfsPaths=30\r\n"), std::string::npos) << first;
-    EXPECT_TRUE(fs::exists(temp / "words" / ".extracted"));
-    const auto listTime = fs::last_write_time(temp / "words" / "cet4.txt");
-
-    ASSERT_EQ(RunProgram(home.path()), -2);
-    EXPECT_EQ(ReadFile(temp / "_boot.log"), first + first);
-    EXPECT_EQ(fs::last_write_time(temp / "words" / "cet4.txt"), listTime);
+    const std::string log = ReadFile(temp / "_boot.log");
+    EXPECT_EQ(log.rfind("=== boot start ===\r\n", 0), 0u) << log;
+    EXPECT_EQ(log.find("extracted="), std::string::npos) << log;
+    EXPECT_FALSE(fs::exists(temp / "words"));
+    EXPECT_FALSE(fs::exists(home.path() / "data" / "Quillmere" / "words.json"));
 }
 
 // One copy per data folder: while another process holds the lock, a second start says so and

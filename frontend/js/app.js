@@ -81,6 +81,12 @@ var QmApp = (function () {
     });
   }
 
+  var SLOW_START_MS = 500;
+
+  function showFrame() {
+    document.documentElement.classList.remove('booting');
+  }
+
   function start() {
     QmTyping.init({ onSlot: QmPractice.onSlot, onGrade: QmPractice.onGrade, isBlocked: overlayOpen });
     wireKeyboard();
@@ -89,8 +95,12 @@ var QmApp = (function () {
     // the order asked.
     var booted = QmCommands.call('boot');
     var firstWord = QmPractice.askNextWord();
+    // The frame appears with the answers; a start slow to answer (or failing) shows it with its
+    // placeholders meanwhile.
+    setTimeout(showFrame, SLOW_START_MS);
     return booted
       .then(function (boot) {
+        showFrame();
         applyBoot(boot);
         QmPractice.updateStats();
         QmPractice.updatePass();

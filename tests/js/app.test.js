@@ -215,16 +215,30 @@ test('start-up asks for boot and the first word at once, and says when the word 
   let answerBoot;
   const a = appPage({ boot: () => new Promise((r) => { answerBoot = r; }), 'book.list': [], 'word.next': WORD });
   await settle();
-  // Asked before boot has answered; shown only after.
+  // Asked before boot has answered; shown only after, together with the frame.
+  const booting = () => a.w.document.documentElement.classList.contains('booting');
   assert.deepEqual(a.calls.map((c) => c[0]), ['boot', 'word.next']);
   assert.equal(a.text('wordMeaning').includes('猫'), false);
+  assert.equal(booting(), true);
   answerBoot({ settings: { mode: 'spelling' } });
   await settle();
   assert.equal(a.text('wordMeaning').includes('猫'), true);
+  assert.equal(booting(), false);
   assert.equal(a.sent('boot.shown').length, 0);
   await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
   a.clock.tick(1); // the task after it
   assert.equal(a.sent('boot.shown').length, 1);
+});
+
+test('a start slow to answer shows the frame with its placeholders after half a second', async () => {
+  const a = appPage({ boot: () => new Promise(() => {}), 'book.list': [], 'word.next': WORD });
+  await settle();
+  const booting = () => a.w.document.documentElement.classList.contains('booting');
+  a.clock.tick(499);
+  assert.equal(booting(), true);
+  a.clock.tick(1);
+  assert.equal(booting(), false);
+  assert.equal(a.text('wordMeaning'), '准备开始…');
 });
 
 test('the clock stops ticking while the page is hidden and reads the time again when shown', async () => {

@@ -9,7 +9,8 @@
 //   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys, to
 //        the end of the frame that shows it (and to that frame's start); the floor typed into
 //        the same way (blank_webview --keys: one line of text)
-// Each start waits until every process of the one before has gone.
+// Each start waits until every process of the one before has gone; the program's and the
+// floor's starts are taken in turn.
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
 'use strict';
 
@@ -75,24 +76,41 @@ async function start(command, args, env, ready) {
   };
 }
 
-async function measure(display, which) {
+// One home for each program, kept across its starts (as a learner's is).
+function starter(display, which) {
   const home = d.makeHome();
   const env = { ...home.env, DISPLAY: display };
-  // Each run reads only what its own start added to the boot log.
+  // Each start reads only what it added to the boot log.
   const logSize = () => (fs.existsSync(home.bootLog) ? fs.statSync(home.bootLog).size : 0);
   const shown = (from) => fs.existsSync(home.bootLog) &&
     fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word shown\r\n');
   const run = which === 'program'
     ? () => { const from = logSize(); return start(d.PROGRAM, [], env, () => shown(from)); }
     : () => start(FLOOR, [], env, (out) => out.includes('shown'));
-  const times = [];
+  return { run, remove: () => home.remove() };
+}
+
+// Start-up, the program's and the floor's starts taken in turn, so that a machine that slows
+// down or speeds up meanwhile weighs on both alike.
+async function startups(display) {
+  const out = { program: [], floor: [] };
+  const starters = { program: starter(display, 'program'), floor: starter(display, 'floor') };
   for (let i = 0; i < 5; i++) {
-    const p = await run();
-    times.push(p.ms);
-    await p.stop();
+    for (const which of ['program', 'floor']) {
+      const p = await starters[which].run();
+      out[which].push(p.ms);
+      await p.stop();
+    }
   }
-  times.sort((a, b) => a - b);
-  const p = await run();
+  starters.program.remove();
+  starters.floor.remove();
+  for (const times of Object.values(out)) times.sort((a, b) => a - b);
+  return out;
+}
+
+async function measure(display, which) {
+  const s = starter(display, which);
+  const p = await s.run();
   await d.sleep(12000 - p.ms);
   const memory = pssKiB(p.pids());
   // No input at all: the tutor arrives just after the first word and rests 10 s later; the
@@ -102,8 +120,8 @@ async function measure(display, which) {
   await d.sleep(20000);
   const idle = (cpuTicks(p.pids()) - before) / TICK / 20 * 100;
   await p.stop();
-  home.remove();
-  return { startMs: times[2], starts: times, memoryMiB: memory / 1024, idlePercent: idle };
+  s.remove();
+  return { memoryMiB: memory / 1024, idlePercent: idle };
 }
 
 // The learner types two letters of the word and thinks: the word's clock goes on ticking, the
@@ -201,13 +219,14 @@ async function floorKeystrokes(display) {
 (async () => {
   const display = await d.startDisplay();
   try {
+    const starts = await startups(display.display);
     const floor = await measure(display.display, 'floor');
     const program = await measure(display.display, 'program');
     const row = (what, p, f, unit) =>
       console.log(`${what.padEnd(34)} ${p.toFixed(1).padStart(8)} ${unit}   floor ${f.toFixed(1).padStart(8)} ${unit}   ratio ${(p / Math.max(f, 1e-9)).toFixed(2)}`);
-    row('start to first word (median of 5)', program.startMs, floor.startMs, 'ms ');
-    const all = (r) => r.starts.map((t) => t.toFixed(0)).join(' ');
-    console.log(`${''.padEnd(34)} (program ${all(program)}; floor ${all(floor)})`);
+    row('start to first word (median of 5)', starts.program[2], starts.floor[2], 'ms ');
+    const all = (times) => times.map((t) => t.toFixed(0)).join(' ');
+    console.log(`${''.padEnd(34)} (program ${all(starts.program)}; floor ${all(starts.floor)}; taken in turn)`);
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, 'MiB');
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
     row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, '%  ');

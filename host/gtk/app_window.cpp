@@ -90,6 +90,7 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     // The web view's processes take a few hundred milliseconds to start and ask for the page:
     // the rest of the program's own start runs meanwhile instead of before them.
     if (whilePageLoads) whilePageLoads();
+    Icons();  // decoded now, the window gets them at boot without making it wait
     gtk_main();
     return exitCode_;
 }
@@ -193,9 +194,9 @@ void AppWindow::SetTopmost(bool on) {
     if (window_) gtk_window_set_keep_above(GTK_WINDOW(window_), on);
 }
 
-void AppWindow::ApplyAppIcon() {
-    if (!window_ || options_.iconPngs.empty()) return;
-    GList* icons = nullptr;
+const std::vector<GObjectPtr<GdkPixbuf>>& AppWindow::Icons() {
+    if (icons_) return *icons_;
+    icons_.emplace();
     for (std::string_view png : options_.iconPngs) {
         GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
         if (!loader) continue;
@@ -205,11 +206,18 @@ void AppWindow::ApplyAppIcon() {
             continue;  // a damaged size is left out; the others still serve
         }
         if (GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(loader.get())) {
-            icons = g_list_append(icons, g_object_ref(pixbuf));
+            icons_->emplace_back(GDK_PIXBUF(g_object_ref(pixbuf)));
         }
     }
-    if (icons) gtk_window_set_icon_list(GTK_WINDOW(window_), icons);
-    g_list_free_full(icons, g_object_unref);
+    return *icons_;
+}
+
+void AppWindow::ApplyAppIcon() {
+    if (!window_ || Icons().empty()) return;
+    GList* icons = nullptr;
+    for (const GObjectPtr<GdkPixbuf>& icon : Icons()) icons = g_list_append(icons, icon.get());
+    gtk_window_set_icon_list(GTK_WINDOW(window_), icons);  // takes its own references
+    g_list_free(icons);
 }
 
 void AppWindow::DetachInputMethod() {

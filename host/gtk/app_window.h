@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "host/gtk/gobject_ptr.h"
 #include "host/platform_window.h"
@@ -38,6 +39,8 @@ class AppWindow final : public PlatformWindow {
     // `cpuPainting`: the page is painted on the CPU and shown without GL compositing.
     void CreateWebView(bool cpuPainting);
     void WireBridge();
+    // The application icon's sizes, decoded once.
+    const std::vector<GObjectPtr<GdkPixbuf>>& Icons();
     void TearDown();
 
     // Page channel.
@@ -87,6 +90,7 @@ class AppWindow final : public PlatformWindow {
     GObjectPtr<GtkFileChooserNative> chooser_;
     std::function<void(const std::string& path)> chosen_;
     std::optional<std::filesystem::path> frontendFolder_;
+    std::optional<std::vector<GObjectPtr<GdkPixbuf>>> icons_;
 
     // Callbacks that may run after the window is gone check this token first.
     std::shared_ptr<AppWindow*> alive_;

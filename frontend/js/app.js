@@ -98,6 +98,8 @@ var QmApp = (function () {
     // The frame appears with the answers; a start slow to answer (or failing) shows it with its
     // placeholders meanwhile.
     setTimeout(showFrame, SLOW_START_MS);
+    // Laid out now, while the answers are on their way; they would otherwise wait behind it.
+    document.body.getBoundingClientRect();
     return booted
       .then(function (boot) {
         showFrame();

@@ -213,9 +213,10 @@ const std::vector<GObjectPtr<GdkPixbuf>>& AppWindow::Icons() {
 }
 
 void AppWindow::ApplyAppIcon() {
-    if (!window_ || Icons().empty()) return;
+    const std::vector<GObjectPtr<GdkPixbuf>>& sizes = Icons();
+    if (!window_ || sizes.empty()) return;
     GList* icons = nullptr;
-    for (const GObjectPtr<GdkPixbuf>& icon : Icons()) icons = g_list_append(icons, icon.get());
+    for (const GObjectPtr<GdkPixbuf>& icon : sizes) icons = g_list_append(icons, icon.get());
     gtk_window_set_icon_list(GTK_WINDOW(window_), icons);  // takes its own references
     g_list_free(icons);
 }

@@ -40,6 +40,8 @@ function appPage(answers) {
     clock,
     calls,
     text: (id) => w.document.getElementById(id).textContent,
+    // The frame stays hidden until boot answers.
+    booting: () => w.document.documentElement.classList.contains('booting'),
     click: (id) => w.document.getElementById(id).click(),
     press: (key) => w.document.body.dispatchEvent(new w.KeyboardEvent('keydown', { key, bubbles: true, cancelable: true })),
     sent: (cmd) => calls.filter((c) => c[0] === cmd).map((c) => c[1]),
@@ -216,14 +218,13 @@ test('start-up asks for boot and the first word at once, and says when the word 
   const a = appPage({ boot: () => new Promise((r) => { answerBoot = r; }), 'book.list': [], 'word.next': WORD });
   await settle();
   // Asked before boot has answered; shown only after, together with the frame.
-  const booting = () => a.w.document.documentElement.classList.contains('booting');
   assert.deepEqual(a.calls.map((c) => c[0]), ['boot', 'word.next']);
   assert.equal(a.text('wordMeaning').includes('猫'), false);
-  assert.equal(booting(), true);
+  assert.equal(a.booting(), true);
   answerBoot({ settings: { mode: 'spelling' } });
   await settle();
   assert.equal(a.text('wordMeaning').includes('猫'), true);
-  assert.equal(booting(), false);
+  assert.equal(a.booting(), false);
   assert.equal(a.sent('boot.shown').length, 0);
   await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
   a.clock.tick(1); // the task after it
@@ -233,11 +234,10 @@ test('start-up asks for boot and the first word at once, and says when the word 
 test('a start slow to answer shows the frame with its placeholders after half a second', async () => {
   const a = appPage({ boot: () => new Promise(() => {}), 'book.list': [], 'word.next': WORD });
   await settle();
-  const booting = () => a.w.document.documentElement.classList.contains('booting');
   a.clock.tick(499);
-  assert.equal(booting(), true);
+  assert.equal(a.booting(), true);
   a.clock.tick(1);
-  assert.equal(booting(), false);
+  assert.equal(a.booting(), false);
   assert.equal(a.text('wordMeaning'), '准备开始…');
 });
 

@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 #include "library/word_import.h"
-#include "progress/progress_reader.h"
+#include "progress/progress_store.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;

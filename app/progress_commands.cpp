@@ -9,7 +9,6 @@ namespace {
 constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictation"};
 constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
 constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
-constexpr std::size_t kMaxSettingBytes = 64;
 
 template <std::size_t N>
 std::string oneOf(const Json& value, const char* key,
@@ -39,7 +38,6 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
         if (args.contains("accent")) next.accent = oneOf(args["accent"], "accent", kAccents);
         if (args.contains("sound")) next.sound = args["sound"].get<bool>();
         if (args.contains("alwaysOnTop")) next.alwaysOnTop = args["alwaysOnTop"].get<bool>();
-        if (args.contains("comboBonus")) next.comboBonus = args["comboBonus"].get<bool>();
         if (args.contains("speakNew"))
             next.speakNew = oneOf(args["speakNew"], "speakNew", kSpeakNew);
         if (args.contains("dailyGoal")) {

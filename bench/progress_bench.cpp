@@ -64,12 +64,13 @@ void BM_SerializeDirect(benchmark::State& state) {
 }
 BENCHMARK(BM_SerializeDirect)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
-// The straightforward way, for comparison: a JSON value built and dumped.
-void BM_SerializeThroughJsonValue(benchmark::State& state) {
+// The floor of a write: the JSON library dumping the same document already built.
+void BM_SerializeFloorLibraryDump(benchmark::State& state) {
     const ProgressStore store = MakeStore(static_cast<int>(state.range(0)));
-    for (auto _ : state) benchmark::DoNotOptimize(store.toJson(1).dump(2));
+    const nlohmann::json document = nlohmann::json::parse(serializeProgress(store, 1));
+    for (auto _ : state) benchmark::DoNotOptimize(document.dump(2));
 }
-BENCHMARK(BM_SerializeThroughJsonValue)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SerializeFloorLibraryDump)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 void BM_Load(benchmark::State& state) {
     ProgressStore saved = MakeStore(static_cast<int>(state.range(0)));

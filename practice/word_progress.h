@@ -18,8 +18,6 @@ struct WordProgress {
     std::int32_t interval = 0;  // days
     double accuracy = 0.0;      // running mean, 0 to 1
     std::int32_t nextDue = 0;   // seconds since the epoch; 0 is always due
-    std::int32_t lastMs = 0;    // read from the file, never written back
-    std::int32_t bestMs = 0;
 
     bool operator==(const WordProgress&) const = default;
 };

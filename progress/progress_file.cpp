@@ -13,7 +13,7 @@
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/handle.h"
-#include "progress/progress_reader.h"
+#include "progress/progress_store.h"
 
 namespace quillmere {
 namespace fs = std::filesystem;
@@ -133,6 +133,10 @@ ProgressFile::ReadResult ProgressFile::readInto(const fs::path& file) {
         // One value from the start of the file; what follows it is not examined.
         readProgressText(text, store_);
         return ReadResult::Loaded;
+    } catch (const NewerProgressFile& e) {
+        nimbra::WriteBootLog("progress: " + file.string() + " is " + e.what() + "; left as it is");
+        newerVersion_ = e.version;
+        return ReadResult::Newer;
     } catch (const std::exception& e) {
         nimbra::WriteBootLog("progress: " + file.string() + " is damaged: " + e.what());
         return ReadResult::Damaged;
@@ -147,6 +151,8 @@ bool ProgressFile::load() {
     mainDamaged_ = main == ReadResult::Damaged;
     backupDamaged_ = false;
     if (main == ReadResult::Loaded) return true;
+    // The backup of a newer file is of that version too, or older than what the learner has.
+    if (main == ReadResult::Newer) return false;
     const ReadResult backup = readInto(withSuffix(file, ".bak"));
     backupDamaged_ = backup == ReadResult::Damaged;
     return backup == ReadResult::Loaded;
@@ -167,6 +173,12 @@ bool ProgressFile::setDamagedFilesAside() {
 }
 
 bool ProgressFile::save() {
+    if (newerVersion_ != 0) {
+        lastError_ = "words.json 由较新版本的 Quillmere 写成（格式 " +
+                     std::to_string(newerVersion_) +
+                     "），本版本不会覆盖它，进度不能保存：请更新 Quillmere";
+        return false;
+    }
     const std::string text = serializeProgress(store_, clock_());  // may throw: nothing touched
     if (!setDamagedFilesAside()) {
         lastError_ = std::string("cannot keep the damaged file aside: ") + std::strerror(errno);

@@ -35,7 +35,8 @@ class ProgressFile {
                           Clock clock = systemNow)
         : store_(store), path_(std::move(path)), clock_(std::move(clock)) {}
 
-    // Applies words.json, else words.json.bak; true when either was read.
+    // Applies words.json, else words.json.bak; true when either was read. A words.json of a
+    // newer format is not read, and every save is then refused with the reason.
     bool load();
     // True when the file was written; then `lastSavedAt` is the time of this save. Otherwise
     // lastError() says why.
@@ -44,7 +45,7 @@ class ProgressFile {
     std::filesystem::path path() const { return path_(); }
 
   private:
-    enum class ReadResult { Absent, Damaged, Loaded };
+    enum class ReadResult { Absent, Damaged, Newer, Loaded };
     ReadResult readInto(const std::filesystem::path& file);
     bool setDamagedFilesAside();
     // The file the progress lives in: words.json, or the regular file it links to.
@@ -58,6 +59,8 @@ class ProgressFile {
     // damaged words.json overwrites a good backup nor a save destroys what could be recovered.
     bool mainDamaged_ = false;
     bool backupDamaged_ = false;
+    // A file of a newer format is never overwritten: saves are refused while it is there.
+    std::int32_t newerVersion_ = 0;
 };
 
 }  // namespace quillmere

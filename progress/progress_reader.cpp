@@ -1,5 +1,5 @@
-#include "progress/progress_reader.h"
-
+// Reading the progress file's text into the store in one pass, without an intermediate JSON
+// value for the records.
 #include <simdjson.h>
 
 #include <cmath>
@@ -7,8 +7,11 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 
 #include "base/json_read.h"
+#include "progress/progress_schema.h"
+#include "progress/progress_store.h"
 
 namespace quillmere {
 namespace {
@@ -29,50 +32,58 @@ std::int32_t saturate(double v) {
     return v <= kMin ? kMin : v >= kMax ? kMax : static_cast<std::int32_t>(v);
 }
 
-// The same conversions as nimbra::ReadInt32 and ReadNumber.
-std::int32_t readInt(element e) {
+// Counts: fractions cut toward zero, true is 1, out-of-range values saturate, as every earlier
+// reader took them.
+void readInto(element e, std::int32_t& out) {
     switch (e.type()) {
         case element_type::BOOL:
-            return bool(e) ? 1 : 0;
+            out = bool(e) ? 1 : 0;
+            return;
         case element_type::INT64: {
             const std::int64_t v = int64_t(e);
             constexpr std::int64_t kMin = std::numeric_limits<std::int32_t>::min();
             constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-            return static_cast<std::int32_t>(v < kMin ? kMin : v > kMax ? kMax : v);
+            out = static_cast<std::int32_t>(v < kMin ? kMin : v > kMax ? kMax : v);
+            return;
         }
         case element_type::UINT64: {
             const std::uint64_t v = uint64_t(e);
             constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
-            return v > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int32_t>(v);
+            out = v > static_cast<std::uint64_t>(kMax) ? kMax : static_cast<std::int32_t>(v);
+            return;
         }
         case element_type::DOUBLE:
-            return saturate(double(e));
+            out = saturate(double(e));
+            return;
         default:
             throw WrongShape("a count is not a number");
     }
 }
 
-double readNumber(element e) {
+void readInto(element e, double& out) {
     switch (e.type()) {
         case element_type::INT64:
-            return static_cast<double>(int64_t(e));
+            out = static_cast<double>(int64_t(e));
+            return;
         case element_type::UINT64:
-            return static_cast<double>(uint64_t(e));
+            out = static_cast<double>(uint64_t(e));
+            return;
         case element_type::DOUBLE:
-            return double(e);
+            out = double(e);
+            return;
         default:
             throw WrongShape("a rate is not a number");
     }
 }
 
-std::string readString(element e) {
+void readInto(element e, std::string& out) {
     if (!e.is_string()) throw WrongShape("a text is not a string");
-    return std::string(std::string_view(e));
+    out = std::string_view(e);
 }
 
-bool readBool(element e) {
+void readInto(element e, bool& out) {
     if (!e.is_bool()) throw WrongShape("a switch is not a boolean");
-    return bool(e);
+    out = bool(e);
 }
 
 simdjson::dom::object requireObject(element e, const char* what) {
@@ -80,79 +91,42 @@ simdjson::dom::object requireObject(element e, const char* what) {
     return simdjson::dom::object(e);
 }
 
-WordProgress readRecord(element value) {
-    WordProgress p;
-    for (const auto field : requireObject(value, "a record")) {
-        const std::string_view key = field.key;
-        if (key == "accuracy")
-            p.accuracy = readNumber(field.value);
-        else if (key == "book")
-            p.book = readString(field.value);
-        else if (key == "chapter")
-            p.chapter = readInt(field.value);
-        else if (key == "ease")
-            p.ease = readNumber(field.value);
-        else if (key == "interval")
-            p.interval = readInt(field.value);
-        else if (key == "lapses")
-            p.lapses = readInt(field.value);
-        else if (key == "mastery")
-            p.mastery = readInt(field.value);
-        else if (key == "nextDue")
-            p.nextDue = readInt(field.value);
-        else if (key == "reps")
-            p.reps = readInt(field.value);
-        else if (key == "slot")
-            p.slot = readInt(field.value);
-        else if (key == "lastMs")
-            p.lastMs = readInt(field.value);
-        else if (key == "bestMs")
-            p.bestMs = readInt(field.value);
-    }
-    return p;
-}
-
-void readSettings(element value, Settings& s) {
-    for (const auto field : requireObject(value, "\"settings\"")) {
-        const std::string_view key = field.key;
-        if (key == "mode")
-            s.mode = readString(field.value);
-        else if (key == "accent")
-            s.accent = readString(field.value);
-        else if (key == "lastBook")
-            s.lastBook = readString(field.value);
-        else if (key == "sound")
-            s.sound = readBool(field.value);
-        else if (key == "alwaysOnTop")
-            s.alwaysOnTop = readBool(field.value);
-        else if (key == "comboBonus")
-            s.comboBonus = readBool(field.value);
-        else if (key == "speakNew")
-            s.speakNew = readString(field.value);
-        else if (key == "dailyGoal")
-            s.dailyGoal = readInt(field.value);
+template <typename T, std::size_t N>
+void readObject(element value, const char* what, const Field<T> (&table)[N], T& out) {
+    for (const auto member : requireObject(value, what)) {
+        // Keys of other builds are passed over: a file stays readable by every version.
+        const Field<T>* field = findField(table, member.key);
+        if (!field) continue;
+        std::visit([&](auto target) { readInto(member.value, out.*target); }, field->member);
     }
 }
 
 // Parses the text into `next`; false when this parser cannot take the text as it stands (an
-// integer beyond 64 bits, text after the value): the general parser then decides.
+// integer beyond 64 bits, text after the value, nesting too deep).
 bool readFast(std::string_view text, ProgressStore& next) {
     simdjson::dom::parser parser;
     if (parser.allocate(text.size(), nimbra::kMaxJsonDepth) != simdjson::SUCCESS) return false;
     element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
-    // A key given twice counts once, the last time, as in the general parser.
-    std::optional<element> settings, books, words;
+    // A key given twice counts once, the last time.
+    std::optional<element> version, settings, books, words;
     for (const auto field : requireObject(root, "the document")) {
         const std::string_view key = field.key;
-        if (key == "settings")
+        if (key == "version")
+            version = field.value;
+        else if (key == "settings")
             settings = field.value;
         else if (key == "books")
             books = field.value;
         else if (key == "words")
             words = field.value;
     }
-    if (settings) readSettings(*settings, next.settings);
+    if (version) {
+        std::int32_t v = 0;
+        readInto(*version, v);
+        if (v > kProgressVersion) throw NewerProgressFile(v);
+    }
+    if (settings) readObject(*settings, "\"settings\"", kSettingsFields, next.settings);
     if (books) {
         for (const auto book : requireObject(*books, "\"books\"")) {
             // Summaries are few and kept as the file gave them.
@@ -161,8 +135,9 @@ bool readFast(std::string_view text, ProgressStore& next) {
     }
     if (words) {
         for (const auto word : requireObject(*words, "\"words\"")) {
-            next.words.insert_or_assign(next.words.end(), std::string(word.key),
-                                        readRecord(word.value));
+            WordProgress record;
+            readObject(word.value, "a record", kRecordFields, record);
+            next.words.insert_or_assign(std::string(word.key), std::move(record));
         }
     }
     return true;
@@ -173,8 +148,11 @@ bool readFast(std::string_view text, ProgressStore& next) {
 void readProgressText(std::string_view text, ProgressStore& store) {
     ProgressStore next = store;  // applied whole or not at all
     if (!readFast(text, next)) {
+        // The general parser takes the first value whatever follows, and big integers as
+        // reals; its compact text then goes through the one reader above.
+        const std::string canonical = nimbra::ParseJson(text, false).dump();
         next = store;
-        next.fromJson(nimbra::ParseJson(text, false));
+        if (!readFast(canonical, next)) throw WrongShape("the document cannot be read");
     }
     store = std::move(next);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <map>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -18,24 +19,30 @@ struct ProgressStore {
     WordRecords words;                            // all books together
     std::int32_t lastSavedAt = 0;
 
-    // The document, stamped with the given time (seconds since the epoch).
-    nlohmann::json toJson(std::int64_t updatedAt) const;
-    // Merges a document into the store. Throws the JSON library's type error for a document
-    // that is not an object, a "settings", "books" or "words" that is not one, or values of
-    // the wrong type; the store is then left exactly as it was.
-    void fromJson(const nlohmann::json& document);
     void setBookSummary(const std::string& bookId, std::int32_t chapter, std::int32_t mastered,
                         std::int32_t total);
 
     bool operator==(const ProgressStore&) const = default;
 };
 
-// The settings as the file and the page hold them.
+// A progress file of a newer format than this build knows.
+class NewerProgressFile : public std::runtime_error {
+  public:
+    explicit NewerProgressFile(std::int32_t version);
+    std::int32_t version;
+};
+
+// The settings as the page holds them.
 nlohmann::json settingsToJson(const Settings& settings);
 
-// The document's text, exactly as the JSON library would write toJson(updatedAt) indented by
-// two spaces, but written straight from the store: a save pays for no intermediate JSON value.
-// Throws the JSON library's error for a string that is not valid UTF-8.
+// The document's text, indented by two spaces, keys in byte order. Throws the JSON library's
+// type error for a text that is not valid UTF-8; nothing is written then.
 std::string serializeProgress(const ProgressStore& store, std::int64_t updatedAt);
+
+// Merges the document in `text` into the store, all or nothing: keys this build does not know
+// are passed over, a known key of the wrong type fails the whole document. Text after the first
+// value is not examined. Throws NewerProgressFile for a newer format, std::runtime_error (or the
+// JSON library's parse error) for a text that is no progress document.
+void readProgressText(std::string_view text, ProgressStore& store);
 
 }  // namespace quillmere

@@ -8,6 +8,8 @@ namespace quillmere {
 
 inline constexpr std::int32_t kMinDailyGoal = 1;
 inline constexpr std::int32_t kMaxDailyGoal = 1000;
+// Longer texts are no choice of ours: they are refused, and shown cut to this length.
+inline constexpr std::size_t kMaxSettingBytes = 64;
 
 struct Settings {
     std::string mode = "spelling";
@@ -15,7 +17,6 @@ struct Settings {
     std::string lastBook = "cet6";
     bool sound = true;
     bool alwaysOnTop = false;
-    bool comboBonus = true;
     // Say each word as it appears: "auto" (in dictation, not in spelling), "on" or "off".
     std::string speakNew = "auto";
     // Answers a day the learner aims for.

@@ -142,7 +142,6 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
         quillmere::ProgressFile file(reread, [&] { return app.ProgressPath(); });
         ASSERT_TRUE(file.load());
         quillmere::ProgressStore expected = app.service().store();
-        for (auto& [id, record] : expected.words) record.lastMs = record.bestMs = 0;
         reread.lastSavedAt = expected.lastSavedAt;
         EXPECT_EQ(reread.settings, expected.settings);
         EXPECT_EQ(reread.books, expected.books);

@@ -56,6 +56,23 @@ TEST_F(ProgressFileTest, FirstStartCreatesTheFolderAndTheFirstSaveMakesNoBackup)
     EXPECT_EQ(ReadFile(Path()), serializeProgress(s.store, kNow));
 }
 
+// A file from a newer build is neither read in part nor overwritten, and the backup does not
+// stand in for it.
+TEST_F(ProgressFileTest, NewerFormatIsLeftAsItIsAndSavesAreRefused) {
+    fs::create_directories(Path().parent_path());
+    const std::string newer = R"({"version":7,"words":{"w":{"reps":9}}})";
+    WriteFile(Path(), newer);
+    WriteFile(With(".bak"), Document("cet4"));
+    Session s(Path());
+    EXPECT_FALSE(s.file.load());
+    EXPECT_EQ(s.store, ProgressStore{});
+    s.store.words["apple"].reps = 1;
+    EXPECT_FALSE(s.file.save());
+    EXPECT_NE(s.file.lastError().find("格式 7"), std::string::npos) << s.file.lastError();
+    EXPECT_EQ(ReadFile(Path()), newer);
+    EXPECT_EQ(ReadFile(With(".bak")), Document("cet4"));
+}
+
 TEST_F(ProgressFileTest, SaveThenLoadGivesTheSameStoreAndTheBackupHoldsThePreviousSave) {
     Session s(Path());
     s.file.load();

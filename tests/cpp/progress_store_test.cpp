@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
 #include <string>
 
-#include "progress/progress_reader.h"
 #include "progress/progress_store.h"
 
 namespace quillmere {
@@ -19,7 +20,6 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "  \"settings\": {\n"
               "    \"accent\": \"en-US\",\n"
               "    \"alwaysOnTop\": false,\n"
-              "    \"comboBonus\": true,\n"
               "    \"dailyGoal\": 30,\n"
               "    \"lastBook\": \"cet6\",\n"
               "    \"mode\": \"spelling\",\n"
@@ -41,8 +41,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
                         "lastMs":1500,"bestMs":900,"unknown":true,"nextDue":1700086400},
                "Africa":{"chapter":2.9,"reps":true,"mastery":1}}})";
     ProgressStore store;
-    store.fromJson(Json::parse(handWritten));
-    EXPECT_EQ(store.words.at("apple").lastMs, 1500);
+    readProgressText(handWritten, store);
     EXPECT_EQ(store.words.at("Africa").chapter, 2);
     EXPECT_EQ(store.words.at("Africa").reps, 1);
     EXPECT_EQ(serializeProgress(store, 42),
@@ -63,7 +62,6 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
   "settings": {
     "accent": "en-US",
     "alwaysOnTop": false,
-    "comboBonus": true,
     "dailyGoal": 12,
     "lastBook": "托福",
     "mode": "spelling",
@@ -128,34 +126,50 @@ TEST(ProgressStoreTest, ApplyingDocuments) {
         {R"({"words":{"apple":{"reps":[3]}}})", true},
     };
     ProgressStore base;
-    base.fromJson(Json::parse(R"({"words":{"keep":{"reps":4}},"books":{"b":1}})"));
+    readProgressText(R"({"words":{"keep":{"reps":4}},"books":{"b":1}})", base);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.document);
         ProgressStore store = base;
-        ProgressStore read = base;  // the file reader keeps the same rules
         if (c.fails) {
-            EXPECT_THROW(store.fromJson(Json::parse(c.document)), Json::type_error);
-            EXPECT_ANY_THROW(readProgressText(c.document, read));
+            EXPECT_ANY_THROW(readProgressText(c.document, store));
         } else {
-            EXPECT_NO_THROW(store.fromJson(Json::parse(c.document)));
-            EXPECT_NO_THROW(readProgressText(c.document, read));
+            EXPECT_NO_THROW(readProgressText(c.document, store));
         }
         EXPECT_EQ(store, base);  // a failed document leaves nothing behind
-        EXPECT_EQ(read, base);
     }
     // A bad value late in the document undoes the good ones before it.
     ProgressStore store = base;
-    EXPECT_THROW(store.fromJson(Json::parse(
-                     R"({"settings":{"sound":false},"words":{"a":{},"b":{"ease":"x"}}})")),
-                 Json::type_error);
+    EXPECT_ANY_THROW(readProgressText(
+        R"({"settings":{"sound":false},"words":{"a":{},"b":{"ease":"x"}}})", store));
     EXPECT_EQ(store, base);
 
-    store.fromJson(Json::parse(R"({"words":{"apple":{}}})"));
+    readProgressText(R"({"words":{"apple":{}}})", store);
     EXPECT_EQ(store.words.at("apple"), WordProgress{});
-    store.fromJson(Json::parse(R"({"words":{"apple":{"reps":7}},"books":{"b":2}})"));
+    readProgressText(R"({"words":{"apple":{"reps":7}},"books":{"b":2}})", store);
     EXPECT_EQ(store.words.at("apple").reps, 7);
     EXPECT_EQ(store.books.at("b"), 2);
     EXPECT_EQ(store.words.at("keep").reps, 4);  // merged, not replaced
+
+    // What only the general parser takes: text after the value, integers beyond 64 bits.
+    readProgressText(R"({"words":{"big":{"nextDue":123456789012345678901234}}} trailing)", store);
+    EXPECT_EQ(store.words.at("big").nextDue, std::numeric_limits<std::int32_t>::max());
+}
+
+// The format's version is read: an older or equal one loads, a newer one is refused whole
+// rather than taken in part.
+TEST(ProgressStoreTest, NewerFormatIsRefused) {
+    ProgressStore store;
+    EXPECT_NO_THROW(readProgressText(R"({"version":1,"words":{"a":{"reps":1}}})", store));
+    EXPECT_NO_THROW(readProgressText(R"({"version":0})", store));
+    const ProgressStore before = store;
+    try {
+        readProgressText(R"({"version":2,"words":{"a":{"reps":9}}})", store);
+        FAIL() << "a newer file was read";
+    } catch (const NewerProgressFile& e) {
+        EXPECT_EQ(e.version, 2);
+    }
+    EXPECT_EQ(store, before);
+    EXPECT_ANY_THROW(readProgressText(R"({"version":"2"})", store));
 }
 
 TEST(ProgressStoreTest, BookSummaryKeepsOtherMembers) {
@@ -221,8 +235,7 @@ class RandomStore {
 
     ProgressStore store() {
         ProgressStore s;
-        s.settings = {text(),          text(),          text(), pick(0, 1) == 1,
-                      pick(0, 1) == 1, pick(0, 1) == 1, text(), integer()};
+        s.settings = {text(), text(), text(), pick(0, 1) == 1, pick(0, 1) == 1, text(), integer()};
         const int books = pick(0, 3);
         for (int i = 0; i < books; ++i) {
             Json v;
@@ -247,8 +260,8 @@ class RandomStore {
         }
         const int words = pick(0, 40);
         for (int i = 0; i < words; ++i) {
-            WordProgress p{text(), integer(), integer(), integer(), integer(), integer(),
-                           real(), integer(), real(),    integer(), 0,         0};
+            WordProgress p{text(),    integer(), integer(), integer(), integer(),
+                           integer(), real(),    integer(), real(),    integer()};
             s.words[text()] = p;
         }
         return s;
@@ -259,47 +272,39 @@ class RandomStore {
     std::mt19937 rng_;
 };
 
-TEST(ProgressTextTest, DirectWriterMatchesTheJsonLibrary) {
+// Whatever the writer makes, the reader takes back to the same store, and the general JSON
+// library (which earlier versions read with) parses it with the same values.
+TEST(ProgressTextTest, WrittenStoresReadBack) {
     for (unsigned seed = 0; seed < 400; ++seed) {
         RandomStore gen(seed);
         const ProgressStore store = gen.store();
         const std::int64_t at = seed % 2 ? 1'700'000'000'000LL : -5;
-        const std::string text = serializeProgress(store, at);
-        ASSERT_EQ(text, store.toJson(at).dump(2)) << "seed " << seed;
-        // The fast reader and the library's reader take the text to the same store.
-        ProgressStore fast, general;
-        bool fastFailed = false, generalFailed = false;
+        std::string text;
         try {
-            readProgressText(text, fast);
-        } catch (const std::exception&) {
-            fastFailed = true;
+            text = serializeProgress(store, at);
+        } catch (const Json::type_error&) {
+            continue;  // a text that is not UTF-8 cannot be written
         }
-        try {
-            general.fromJson(Json::parse(text));
-        } catch (const std::exception&) {
-            generalFailed = true;
+        ProgressStore back;
+        ASSERT_NO_THROW(readProgressText(text, back)) << "seed " << seed;
+        ASSERT_EQ(back, store) << "seed " << seed;
+        const Json general = Json::parse(text);
+        ASSERT_EQ(general["updatedAt"], at);
+        for (const auto& [id, record] : store.words) {
+            const Json& r = general["words"][id];
+            ASSERT_EQ(r["nextDue"], record.nextDue) << "seed " << seed;
+            if (std::isfinite(record.ease)) {
+                ASSERT_TRUE(r["ease"].is_number_float()) << "seed " << seed;
+                ASSERT_EQ(r["ease"].get<double>(), record.ease) << "seed " << seed;
+            }
         }
-        ASSERT_EQ(fastFailed, generalFailed) << "seed " << seed;
-        ASSERT_EQ(fast, general) << "seed " << seed;
     }
 }
 
-TEST(ProgressTextTest, InvalidUtf8FailsLikeTheLibrary) {
+TEST(ProgressTextTest, InvalidUtf8IsNotWritten) {
     ProgressStore store;
     store.words["bad\xFF"] = WordProgress{};
-    std::string expected;
-    try {
-        store.toJson(1).dump(2);
-    } catch (const Json::type_error& e) {
-        expected = e.what();
-    }
-    ASSERT_FALSE(expected.empty());
-    try {
-        serializeProgress(store, 1);
-        FAIL() << "no error";
-    } catch (const Json::type_error& e) {
-        EXPECT_EQ(e.what(), expected);
-    }
+    EXPECT_THROW(serializeProgress(store, 1), Json::type_error);
 }
 
 }  // namespace

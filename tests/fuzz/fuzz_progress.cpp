@@ -38,7 +38,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     quillmere::ProgressStore again;
     quillmere::ProgressFile reread(again, [&] { return file; });
     if (!reread.load()) std::abort();  // a file we wrote must always read back
-    for (auto& [id, record] : store.words) record.lastMs = record.bestMs = 0;  // never written
     again.lastSavedAt = store.lastSavedAt;
     if (!(again == store)) std::abort();
     return 0;

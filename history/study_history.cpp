@@ -3,7 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
+#include <string>
 
 #include "base/app_paths.h"
 #include "base/boot_log.h"
@@ -13,24 +15,46 @@
 namespace quillmere {
 namespace {
 
-constexpr const char* kSchema =
-    "CREATE TABLE IF NOT EXISTS answers ("
-    " id INTEGER PRIMARY KEY,"
-    " at INTEGER NOT NULL,"  // seconds since the epoch
-    " word TEXT NOT NULL,"
-    " book TEXT NOT NULL,"
-    " action TEXT NOT NULL,"      // grade, known, skip
-    " quality INTEGER NOT NULL,"  // 1..5 for a grade, 0 otherwise
-    " wrong_keys INTEGER NOT NULL,"
-    " hints INTEGER NOT NULL,"
-    " elapsed_ms INTEGER NOT NULL,"
-    " mode TEXT NOT NULL,"
-    " interval_days INTEGER NOT NULL,"  // after the answer
-    " ease REAL NOT NULL);"
+// The history's format. 0: the first, unversioned, with the same table.
+constexpr int kHistoryVersion = 1;
+
+// The answers table, column by column: the table is created from this and a file is ours only
+// when its table has exactly these columns.
+struct Column {
+    const char* name;
+    const char* type;
+};
+constexpr Column kColumns[] = {
+    {"id", "INTEGER PRIMARY KEY"},
+    {"at", "INTEGER NOT NULL"},  // seconds since the epoch
+    {"word", "TEXT NOT NULL"},
+    {"book", "TEXT NOT NULL"},
+    {"action", "TEXT NOT NULL"},      // grade, known, skip
+    {"quality", "INTEGER NOT NULL"},  // 1..5 for a grade, 0 otherwise
+    {"wrong_keys", "INTEGER NOT NULL"},
+    {"hints", "INTEGER NOT NULL"},
+    {"elapsed_ms", "INTEGER NOT NULL"},
+    {"mode", "TEXT NOT NULL"},
+    {"interval_days", "INTEGER NOT NULL"},  // after the answer
+    {"ease", "REAL NOT NULL"},
+};
+
+// Indexes by name; any other object in the file (a view, a trigger, a table) is not ours.
+constexpr const char* kIndexes =
     "CREATE INDEX IF NOT EXISTS answers_at ON answers(at);"
     "CREATE INDEX IF NOT EXISTS answers_word ON answers(word, at);"
     // Only the answers with wrong keys, for the words typed worst: most answers have none.
     "CREATE INDEX IF NOT EXISTS answers_wrong ON answers(word, wrong_keys) WHERE wrong_keys > 0;";
+constexpr const char* kIndexNames[] = {"answers_at", "answers_word", "answers_wrong"};
+
+std::string createTableSql() {
+    std::string sql = "CREATE TABLE answers (";
+    for (const Column& c : kColumns) {
+        if (&c != kColumns) sql += ", ";
+        sql += std::string(c.name) + " " + c.type;
+    }
+    return sql + ");";
+}
 
 constexpr const char* kInsert =
     "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
@@ -71,6 +95,102 @@ constexpr const char* kAnyBetween =
 constexpr const char* kWrongWords =
     "SELECT word, SUM(wrong_keys) AS wrong, COUNT(*) FROM answers WHERE wrong_keys > 0"
     " GROUP BY word ORDER BY wrong DESC, word LIMIT ?1";
+
+}  // namespace
+
+namespace {
+
+// Codes that say the file itself is wrong, not that it cannot be reached just now.
+bool isDamage(int rc) {
+    rc &= 0xFF;
+    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
+}
+
+// Every connection, to our file or one from outside: nothing stored in a database may run
+// code of its own (triggers, views, functions the schema names) or loosen these settings.
+void harden(sqlite3* db) {
+    sqlite3_db_config(db, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+}
+
+struct SchemaCheck {
+    enum Kind { Empty, Ours, Newer, Foreign, Unreadable } kind = Unreadable;
+    int version = 0;
+    int rc = SQLITE_OK;  // for Unreadable
+    std::string why;
+};
+
+void finalizeStatement(sqlite3_stmt* s) {
+    sqlite3_finalize(s);
+}
+
+// Runs `sql`, calling `row` for each row; the result code of the last step.
+template <typename Row>
+int query(sqlite3* db, const char* sql, Row&& row) {
+    sqlite3_stmt* raw = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
+    if (rc != SQLITE_OK) return rc;
+    nimbra::Handle<sqlite3_stmt*, finalizeStatement, nullptr> s(raw);
+    while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) row(s.get());
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+std::string columnText(sqlite3_stmt* s, int i) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return text ? text : "";
+}
+
+// What the file holds, read without changing it.
+SchemaCheck inspect(sqlite3* db) {
+    SchemaCheck check;
+    int rc = query(db, "PRAGMA user_version",
+                   [&](sqlite3_stmt* s) { check.version = sqlite3_column_int(s, 0); });
+    bool table = false;
+    int objects = 0;
+    if (rc == SQLITE_OK) {
+        rc = query(db, "SELECT type, name FROM sqlite_schema", [&](sqlite3_stmt* s) {
+            ++objects;
+            const std::string type = columnText(s, 0), name = columnText(s, 1);
+            if (type == "table" && name == "answers") {
+                table = true;
+            } else if (type == "index" && std::find_if(std::begin(kIndexNames),
+                                                       std::end(kIndexNames), [&](const char* n) {
+                                                           return name == n;
+                                                       }) != std::end(kIndexNames)) {
+            } else if (name.rfind("sqlite_", 0) != 0 && check.why.empty()) {
+                check.why = "holds a " + type + " \"" + name.substr(0, 64) + "\" that is not ours";
+            }
+        });
+    }
+    if (rc != SQLITE_OK) {
+        check.rc = rc;
+        check.why = sqlite3_errmsg(db);
+        return check;
+    }
+    if (objects == 0) {
+        check.kind = SchemaCheck::Empty;
+        return check;
+    }
+    if (check.why.empty() && !table) check.why = "holds no answers table";
+    if (check.why.empty()) {
+        std::size_t i = 0;
+        bool same = true;
+        rc = query(db, "PRAGMA table_info(answers)", [&](sqlite3_stmt* s) {
+            same = same && i < std::size(kColumns) && columnText(s, 1) == kColumns[i].name;
+            ++i;
+        });
+        if (rc != SQLITE_OK || !same || i != std::size(kColumns))
+            check.why = "an answers table of another shape";
+    }
+    if (!check.why.empty()) {
+        check.kind = SchemaCheck::Foreign;
+    } else {
+        check.kind = check.version > kHistoryVersion ? SchemaCheck::Newer : SchemaCheck::Ours;
+    }
+    return check;
+}
 
 }  // namespace
 
@@ -137,26 +257,25 @@ bool StudyHistory::isHistoryFile(const std::filesystem::path& file, std::string&
         why = sqlite3_errstr(rc);
         return false;
     }
-    for (const char* sql :
-         {"PRAGMA quick_check",
-          "SELECT at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
-          " interval_days, ease FROM answers LIMIT 1"}) {
-        sqlite3_stmt* raw_statement = nullptr;
-        if (sqlite3_prepare_v2(db.get(), sql, -1, &raw_statement, nullptr) != SQLITE_OK) {
-            why = sqlite3_errmsg(db.get());
-            return false;
-        }
-        Statement s(raw_statement);
-        const int step = sqlite3_step(s.get());
-        if (step != SQLITE_ROW && step != SQLITE_DONE) {
-            why = sqlite3_errmsg(db.get());
-            return false;
-        }
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s.get(), 0));
-        if (sql[0] == 'P' && (!text || std::string(text) != "ok")) {
-            why = text ? text : "integrity check failed";
-            return false;
-        }
+    harden(db.get());
+    const SchemaCheck check = inspect(db.get());
+    if (check.kind == SchemaCheck::Newer) {
+        why = "of a newer format (" + std::to_string(check.version) + ")";
+        return false;
+    }
+    if (check.kind != SchemaCheck::Ours) {
+        why = check.why.empty() ? "holds no answers table" : check.why;
+        return false;
+    }
+    std::string result;
+    if (query(db.get(), "PRAGMA quick_check",
+              [&](sqlite3_stmt* s) { result = columnText(s, 0); }) != SQLITE_OK) {
+        why = sqlite3_errmsg(db.get());
+        return false;
+    }
+    if (result != "ok") {
+        why = result.empty() ? "integrity check failed" : result;
+        return false;
     }
     return true;
 }
@@ -172,16 +291,6 @@ int StudyHistory::exec(const char* sql) {
     sqlite3_free(message);
     return rc;
 }
-
-namespace {
-
-// Codes that say the file itself is wrong, not that it cannot be reached just now.
-bool isDamage(int rc) {
-    rc &= 0xFF;
-    return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
-}
-
-}  // namespace
 
 void StudyHistory::closeStatements() {
     for (Statement* s : {&insert_, &countSince_, &weak_, &today_, &todayNew_, &countBetween_,
@@ -203,17 +312,50 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
         db_.reset();
         return isDamage(rc) ? Opened::Damaged : Opened::Unavailable;
     }
+    harden(db_.get());
+    // Until the file is known to be ours, nothing is written into it: closing would otherwise
+    // copy a write-ahead log left by another database over the learner's answers.
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // Another copy writing at the same moment waits briefly rather than failing at once.
     sqlite3_busy_timeout(db_.get(), 200);
+    const SchemaCheck check = inspect(db_.get());
+    switch (check.kind) {
+        case SchemaCheck::Unreadable:
+            error_ = "cannot read " + file.string() + ": " + check.why;
+            db_.reset();
+            return isDamage(check.rc) ? Opened::Damaged : Opened::Unavailable;
+        case SchemaCheck::Foreign:
+            error_ = file.filename().string() + " " + check.why;
+            db_.reset();
+            return Opened::Damaged;
+        case SchemaCheck::Newer:
+            error_ = file.filename().string() + " is of a newer format (" +
+                     std::to_string(check.version) + "); left as it is";
+            db_.reset();
+            return Opened::Unavailable;
+        case SchemaCheck::Empty:
+        case SchemaCheck::Ours:
+            break;
+    }
     // WAL: an answer is one short append. NORMAL: words.json carries the schedule durably; a
     // power cut may cost the history its last answers, never its consistency.
-    for (const char* sql : {"PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", kSchema}) {
-        const int code = exec(sql);
-        if (code != SQLITE_OK) {
-            db_.reset();
-            return isDamage(code) ? Opened::Damaged : Opened::Unavailable;
-        }
+    std::string setUp = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    // A current file is not written to here: another copy may hold it locked for a while.
+    if (check.kind == SchemaCheck::Empty || check.version < kHistoryVersion) {
+        setUp += "BEGIN IMMEDIATE;";
+        if (check.kind == SchemaCheck::Empty) setUp += createTableSql();
+        // Migrations from older formats go here; from 0 only the indexes may be missing.
+        setUp += kIndexes + std::string("PRAGMA user_version = ") +
+                 std::to_string(kHistoryVersion) + "; COMMIT;";
     }
+    if (const int code = exec(setUp.c_str()); code != SQLITE_OK) {
+        const std::string why = error_;
+        exec("ROLLBACK");
+        error_ = why;
+        db_.reset();
+        return isDamage(code) ? Opened::Damaged : Opened::Unavailable;
+    }
+    sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     // The statements of every call, prepared once. The insert fails first on a table of
     // another shape: a file that is not ours.
     const struct {

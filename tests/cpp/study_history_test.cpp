@@ -129,8 +129,10 @@ TEST_F(StudyHistoryTest, AnUnusableHistoryCostsNoAnswer) {
          [&] {
              sqlite3_open(db().c_str(), &locker);
              sqlite3_exec(locker,
-                          "PRAGMA journal_mode=WAL; CREATE TABLE IF NOT EXISTS t(x);"
-                          "BEGIN EXCLUSIVE; INSERT INTO t VALUES (1);",
+                          "PRAGMA journal_mode=WAL; CREATE TABLE answers(id INTEGER PRIMARY KEY,"
+                          " at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
+                          " interval_days, ease); PRAGMA user_version = 1;"
+                          "BEGIN EXCLUSIVE; INSERT INTO answers(at) VALUES (1);",
                           nullptr, nullptr, nullptr);
              return true;
          },
@@ -181,6 +183,114 @@ TEST_F(StudyHistoryTest, AnUnusableHistoryCostsNoAnswer) {
     }
 }
 
+void Exec(const fs::path& file, const std::string& sql, bool keepLog = false) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK)
+        << (message ? message : "");
+    sqlite3_free(message);
+    if (keepLog) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    sqlite3_close(db);
+}
+
+std::int64_t Count(const fs::path& file, const char* sql = "SELECT COUNT(*) FROM answers") {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    std::int64_t n = -1;
+    sqlite3_exec(
+        db, sql,
+        [](void* out, int, char** values, char**) {
+            *static_cast<std::int64_t*>(out) = values[0] ? std::atoll(values[0]) : -1;
+            return 0;
+        },
+        &n, nullptr);
+    sqlite3_close(db);
+    return n;
+}
+
+constexpr const char* kOldTable =
+    "CREATE TABLE answers (id INTEGER PRIMARY KEY, at INTEGER NOT NULL, word TEXT NOT NULL,"
+    " book TEXT NOT NULL, action TEXT NOT NULL, quality INTEGER NOT NULL,"
+    " wrong_keys INTEGER NOT NULL, hints INTEGER NOT NULL, elapsed_ms INTEGER NOT NULL,"
+    " mode TEXT NOT NULL, interval_days INTEGER NOT NULL, ease REAL NOT NULL);"
+    "INSERT INTO answers VALUES (NULL, 1, 'apple', 'cet6', 'grade', 5, 0, 0, 900, 'spelling',"
+    " 1, 2.5);";
+
+// A file in the history's place that is not a history of ours is kept aside whole and a new
+// history started; one of a newer format is left as it is; the unversioned first format is
+// taken up.
+TEST(HistoryFileTest, FilesInTheHistorysPlace) {
+    struct Case {
+        const char* name;
+        std::string sql;
+        enum { Aside, LeftAlone, Migrated } outcome;
+    };
+    const Case cases[] = {
+        {"another program's database", "CREATE TABLE notes(x); INSERT INTO notes VALUES (1);",
+         Case::Aside},
+        {"our table and a trigger",
+         std::string(kOldTable) +
+             "CREATE TRIGGER t AFTER INSERT ON answers BEGIN DELETE FROM answers; END;",
+         Case::Aside},
+        {"our table and a view", std::string(kOldTable) + "CREATE VIEW v AS SELECT * FROM answers;",
+         Case::Aside},
+        {"an answers table of another shape",
+         "CREATE TABLE answers (id INTEGER PRIMARY KEY, at, word);", Case::Aside},
+        {"a newer format", std::string(kOldTable) + "PRAGMA user_version = 9;", Case::LeftAlone},
+        {"the unversioned first format", kOldTable, Case::Migrated},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const fs::path file = dir.path() / "history.sqlite3";
+        Exec(file, c.sql);
+        const std::string before = ReadFile(file);
+        quillmere::StudyHistory history(file);
+        switch (c.outcome) {
+            case Case::Aside:
+                EXPECT_TRUE(history.available()) << history.error();
+                EXPECT_EQ(ReadFile(file.string() + ".damaged"), before);
+                EXPECT_EQ(Count(file), 0);
+                break;
+            case Case::LeftAlone:
+                EXPECT_FALSE(history.available());
+                EXPECT_NE(history.error().find("newer"), std::string::npos) << history.error();
+                EXPECT_FALSE(fs::exists(file.string() + ".damaged"));
+                break;
+            case Case::Migrated:
+                EXPECT_TRUE(history.available()) << history.error();
+                EXPECT_EQ(Count(file), 1);
+                EXPECT_EQ(Count(file, "PRAGMA user_version"), 1);
+                break;
+        }
+        std::string why;
+        EXPECT_EQ(quillmere::StudyHistory::isHistoryFile(file.string() + ".damaged", why), false);
+    }
+}
+
+// A write-ahead log left beside the history by another database would replace every page it
+// holds: the history is kept aside with the log, unchanged, and a new one started.
+TEST(HistoryFileTest, AForeignWriteAheadLogCostsNoAnswer) {
+    TempDir dir;
+    const fs::path file = dir.path() / "history.sqlite3";
+    {
+        quillmere::StudyHistory history(file);
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(history.record({.at = i, .word = "w"}));
+    }
+    ASSERT_FALSE(fs::exists(file.string() + "-wal"));
+    const fs::path other = dir.path() / "other.db";
+    Exec(other, "PRAGMA journal_mode=WAL; CREATE TABLE notes(x); INSERT INTO notes VALUES (1);",
+         true);
+    fs::copy_file(other.string() + "-wal", file.string() + "-wal");
+
+    quillmere::StudyHistory history(file);
+    EXPECT_TRUE(history.available()) << history.error();
+    EXPECT_EQ(history.answersSince(0), 0);
+    const fs::path aside = dir.path() / "alone.sqlite3";
+    fs::copy_file(file.string() + ".damaged", aside);  // without the foreign log
+    EXPECT_EQ(Count(aside), 20);
+}
 }  // namespace
 
 namespace {
@@ -351,9 +461,11 @@ TEST_F(StudyHistoryTest, StatisticsCommands) {
     EXPECT_EQ(h["streak"], 1);
     EXPECT_EQ(h["days"].size(), 84u);
     EXPECT_EQ(h["days"].back(), 2);
-    EXPECT_EQ(
-        h["wrongWords"],
-        (Json::array({{{"word", "alpha"}, {"wrongKeys", 2}, {"answers", 1}, {"pos", "n"}, {"meaning", "一"}}})));
+    EXPECT_EQ(h["wrongWords"], (Json::array({{{"word", "alpha"},
+                                              {"wrongKeys", 2},
+                                              {"answers", 1},
+                                              {"pos", "n"},
+                                              {"meaning", "一"}}})));
 
     const Json sched = app->Invoke("stats.schedule");
     ASSERT_EQ(sched["due"].size(), 14u);

@@ -46,9 +46,6 @@
   };
 
   window.__nimbra_internal_emit = function (payload) {
-    var text = JSON.stringify(payload);
-    console.log('[Nimbra] __nimbra_internal_emit called, payload:',
-      typeof text === 'string' ? text.substring(0, 200) : text);
     if (!payload || typeof payload !== 'object') {
       console.error('[Nimbra] Invalid payload:', payload);
       return;
@@ -56,7 +53,6 @@
     var event = payload.event;
     var data = payload.data;
     var callbacks = nimbra._listeners[event] || [];
-    console.log('[Nimbra] Dispatching event "' + event + '", listeners:', callbacks.length);
     callbacks.forEach(function (callback) {
       try {
         callback(data);
@@ -64,10 +60,6 @@
         console.error('[Nimbra] Event listener error for "' + event + '":', e);
       }
     });
-  };
-
-  window.__nimbra_internal_onEvent = function (event, data) {
-    window.__nimbra_internal_emit({ event: event, data: data });
   };
 
   if (webview) {

@@ -47,7 +47,7 @@ test('results settle the matching promise once, as objects or as text', async ()
   const first = nimbra.invoke('a');
   const second = nimbra.invoke('b');
   const third = assert.rejects(nimbra.invoke('c'), { message: 'failed' });
-  webview.reply({ __nimbra_result: true, id: 2, result: { error: 'Unknown command: b' } });
+  webview.reply({ __nimbra_result: true, id: 2, result: { error: '没有这个命令：b' } });
   webview.reply(JSON.stringify({ __nimbra_result: true, id: 1, result: [1, 2] }));
   webview.reply({ __nimbra_result: true, id: 3, error: 'failed' });
   webview.reply({ __nimbra_result: true, id: 1, result: 'late' });  // already settled: ignored
@@ -55,7 +55,7 @@ test('results settle the matching promise once, as objects or as text', async ()
   webview.reply('not json at all');                                 // logged, not thrown
   // values made in the page's realm: compare their JSON form
   assert.deepEqual(plain(await first), [1, 2]);
-  assert.deepEqual(plain(await second), { error: 'Unknown command: b' });
+  assert.deepEqual(plain(await second), { error: '没有这个命令：b' });
   await third;
   assert.deepEqual(Object.keys(nimbra._invokeCallbacks), []);
 });
@@ -75,28 +75,23 @@ test('events reach every listener in order; a throwing listener does not stop th
   nimbra.listen('book.changed', (d) => seen.push(['three', d]));
   page.window.__nimbra_internal_emit({ data: { id: 'cet4' }, event: 'book.changed' });
   assert.deepEqual(plain(seen), [['one', { id: 'cet4' }], ['three', { id: 'cet4' }]]);
-  const texts = page.logs.map((l) => [l.level, l.args[0], l.args[1]]);
-  assert.deepEqual(texts[0].slice(0, 2), ['log', '[Nimbra] __nimbra_internal_emit called, payload:']);
-  assert.equal(texts[0][2], '{"data":{"id":"cet4"},"event":"book.changed"}');
-  assert.deepEqual(texts[1], ['log', '[Nimbra] Dispatching event "book.changed", listeners:', 3]);
-  assert.deepEqual(texts[2].slice(0, 2), ['error', '[Nimbra] Event listener error for "book.changed":']);
+  // Nothing is logged for a delivered event: only the listener's failure.
+  assert.deepEqual(page.logs.map((l) => [l.level, l.args[0]]),
+    [['error', '[Nimbra] Event listener error for "book.changed":']]);
 });
 
-test('emit logs a cut payload, rejects non-objects, and the older form still works', () => {
+test('emit rejects payloads that are not objects, and an event without listeners is dropped', () => {
   const { page, nimbra } = bridgePage();
   const got = [];
   nimbra.listen('e', (d) => got.push(d));
   page.window.__nimbra_internal_emit({ event: 'e', data: 'x'.repeat(500) });
-  assert.equal(page.logs[0].args[1].length, 200);
   page.window.__nimbra_internal_emit(undefined);
   page.window.__nimbra_internal_emit('text');
   const invalid = page.logs.filter((l) => l.args[0] === '[Nimbra] Invalid payload:');
   assert.equal(invalid.length, 2);
-  page.window.__nimbra_internal_onEvent('e', 7);
   page.window.__nimbra_internal_emit({ event: 'none', data: 1 });
-  assert.equal(page.logs.at(-1).args[1], 0);
-  assert.equal(got.length, 2);
-  assert.equal(got[1], 7);
+  assert.equal(got.length, 1);
+  assert.equal(page.logs.length, 2);
 });
 
 test('the function listen returns removes every registration of that callback', () => {

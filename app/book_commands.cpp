@@ -29,7 +29,7 @@ Json bookSwitch(const CommandContext& ctx, const Json& args) {
     const std::string id = nimbra::ArgString(args, "id", "");
     const int chapter = nimbra::ArgInt(args, "chapter", 1);
     const auto save = s.switchBook(id);
-    if (!save) return {{"ok", false}, {"error", "not found"}};
+    if (!save) return {{"ok", false}, {"error", "没有这个词库：" + id.substr(0, 64)}};
     const std::string name = s.findBook(id)->name;
     ctx.bridge.Emit("book.changed", {{"name", name}, {"chapter", chapter}, {"total", s.total()}});
     Json answer = {
@@ -46,7 +46,8 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
     } else if (conflict == "keepBoth") {
         onConflict = OnConflict::KeepBoth;
     } else if (conflict != "ask") {
-        throw std::invalid_argument("unknown onConflict \"" + conflict.substr(0, 64) + "\"");
+        throw nimbra::ArgumentError(
+            "onConflict", "应为 ask、replace 或 keepBoth，而不是“" + conflict.substr(0, 64) + "”");
     }
     return answerOrRefusal([&]() -> Json {
         const ImportOutcome out = ctx.service.importList(requiredPath(args), onConflict);

@@ -27,7 +27,7 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now) {
     if (purpose == "exportErrors")
         return {
             "导出错词", true, std::string("错词本-") + date + ".txt", {{"词表 (txt)", "*.txt"}}};
-    throw std::invalid_argument("unknown purpose \"" + purpose.substr(0, 64) + "\"");
+    throw nimbra::ArgumentError("purpose", "不认识“" + purpose.substr(0, 64) + "”");
 }
 
 }  // namespace

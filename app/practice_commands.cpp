@@ -51,7 +51,7 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     const double elapsedMs = nimbra::ArgDouble(args, "elapsedMs", 0.0);
     const int slot = nimbra::ArgInt(args, "slot", 0);
     const int combo = nimbra::ArgInt(args, "combo", 0);
-    if (id.empty()) throw std::invalid_argument("word.grade needs the word's id");
+    if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
 
     // A letter given by a hint was not known: it weighs like a wrong key.
     const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);

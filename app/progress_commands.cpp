@@ -2,25 +2,22 @@
 #include <stdexcept>
 
 #include "app/commands.h"
+#include "base/json_read.h"
 
 namespace quillmere {
 namespace {
 
-constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictation"};
-constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
-constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
-
 template <std::size_t N>
-std::string oneOf(const Json& value, const char* key,
-                  const std::array<std::string_view, N>& known) {
-    std::string text = value.get<std::string>();  // the library's type error for a non-string
-    if (text.size() <= kMaxSettingBytes) {
-        for (std::string_view k : known) {
-            if (text == k) return text;
-        }
+std::string oneOf(const Json& args, const char* key, const std::array<std::string_view, N>& known,
+                  const std::string& current) {
+    std::string text = nimbra::ArgString(args, key, current);
+    if (text.size() > kMaxSettingBytes || !isOneOf(text, known)) {
+        std::string names;
+        for (std::string_view k : known) names += (names.empty() ? "" : "、") + std::string(k);
+        throw nimbra::ArgumentError(
+            key, "应为 " + names + " 之一，而不是“" + text.substr(0, kMaxSettingBytes) + "”");
     }
-    throw std::invalid_argument(std::string("unknown ") + key + " \"" +
-                                text.substr(0, kMaxSettingBytes) + "\"");
+    return text;
 }
 
 }  // namespace
@@ -34,18 +31,19 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
     // Every member is checked before any is applied: all of them or none.
     Settings next = s.settings();
     if (args.is_object()) {
-        if (args.contains("mode")) next.mode = oneOf(args["mode"], "mode", kModes);
-        if (args.contains("accent")) next.accent = oneOf(args["accent"], "accent", kAccents);
-        if (args.contains("sound")) next.sound = args["sound"].get<bool>();
-        if (args.contains("alwaysOnTop")) next.alwaysOnTop = args["alwaysOnTop"].get<bool>();
-        if (args.contains("speakNew"))
-            next.speakNew = oneOf(args["speakNew"], "speakNew", kSpeakNew);
-        if (args.contains("dailyGoal")) {
-            const auto goal = args["dailyGoal"].get<std::int64_t>();
-            if (!args["dailyGoal"].is_number_integer() || goal < kMinDailyGoal ||
-                goal > kMaxDailyGoal)
-                throw std::invalid_argument("dailyGoal must be a whole number from 1 to 1000");
-            next.dailyGoal = static_cast<std::int32_t>(goal);
+        next.mode = oneOf(args, "mode", kModes, next.mode);
+        next.accent = oneOf(args, "accent", kAccents, next.accent);
+        next.speakNew = oneOf(args, "speakNew", kSpeakNew, next.speakNew);
+        next.sound = nimbra::ArgBool(args, "sound", next.sound);
+        next.alwaysOnTop = nimbra::ArgBool(args, "alwaysOnTop", next.alwaysOnTop);
+        if (const auto goal = args.find("dailyGoal"); goal != args.end()) {
+            if (!goal->is_number_integer() || goal->get<std::int64_t>() < kMinDailyGoal ||
+                goal->get<std::int64_t>() > kMaxDailyGoal) {
+                throw nimbra::ArgumentError("dailyGoal",
+                                            "应为 " + std::to_string(kMinDailyGoal) + " 到 " +
+                                                std::to_string(kMaxDailyGoal) + " 之间的整数");
+            }
+            next.dailyGoal = static_cast<std::int32_t>(goal->get<std::int64_t>());
         }
     }
     const SaveOutcome save = s.setSettings(next);

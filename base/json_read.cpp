@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 namespace nimbra {
 
@@ -10,51 +11,102 @@ namespace {
 
 using Json = nlohmann::json;
 
-// The library's DOM builder with a depth count. Its callback parser would do the same but scans
-// the parent at every closing bracket, which makes an object of n members cost O(n²).
-class DepthLimitedDom : public nlohmann::detail::json_sax_dom_parser<Json> {
+// Builds the value from the library's events with a depth count. Its callback parser would do
+// the same but scans the parent at every closing bracket: an object of n members costs O(n²).
+class DepthLimitedDom : public nlohmann::json_sax<Json> {
   public:
-    explicit DepthLimitedDom(Json& result) : json_sax_dom_parser(result, true) {}
+    explicit DepthLimitedDom(Json& result) : result_(result) {}
 
-    bool start_object(std::size_t n) {
-        enter();
-        return json_sax_dom_parser::start_object(n);
+    bool null() override { return put(nullptr); }
+    bool boolean(bool v) override { return put(v); }
+    bool number_integer(number_integer_t v) override { return put(v); }
+    bool number_unsigned(number_unsigned_t v) override { return put(v); }
+    bool number_float(number_float_t v, const string_t&) override { return put(v); }
+    bool string(string_t& v) override { return put(std::move(v)); }
+    bool binary(binary_t& v) override { return put(Json::binary(std::move(v))); }
+    bool start_object(std::size_t) override { return open(Json::object()); }
+    bool key(string_t& k) override {
+        key_ = std::move(k);
+        return true;
     }
-    bool end_object() {
-        --depth_;
-        return json_sax_dom_parser::end_object();
+    bool end_object() override { return close(); }
+    bool start_array(std::size_t) override { return open(Json::array()); }
+    bool end_array() override { return close(); }
+    bool parse_error(std::size_t, const std::string&, const Json::exception& e) override {
+        error_ = e.what();
+        return false;
     }
-    bool start_array(std::size_t n) {
-        enter();
-        return json_sax_dom_parser::start_array(n);
-    }
-    bool end_array() {
-        --depth_;
-        return json_sax_dom_parser::end_array();
-    }
+    const std::string& error() const { return error_; }
 
   private:
-    void enter() {
-        if (++depth_ > kMaxJsonDepth) {
-            throw nlohmann::detail::out_of_range::create(
-                406, "nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels", nullptr);
+    // Places a value in the open container (or as the result) and answers where it went.
+    Json* place(Json&& v) {
+        if (stack_.empty()) {
+            result_ = std::move(v);
+            return &result_;
         }
+        Json& parent = *stack_.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(v));
+            return &parent.back();
+        }
+        Json& slot = parent[key_];
+        slot = std::move(v);
+        return &slot;
+    }
+    bool put(Json&& v) {
+        place(std::move(v));
+        return true;
+    }
+    bool open(Json&& container) {
+        if (stack_.size() >= static_cast<std::size_t>(kMaxJsonDepth))
+            throw JsonError("nesting deeper than " + std::to_string(kMaxJsonDepth) + " levels");
+        stack_.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close() {
+        stack_.pop_back();
+        return true;
     }
 
-    int depth_ = 0;
+    Json& result_;
+    std::vector<Json*> stack_;
+    string_t key_;
+    std::string error_;
 };
 
+const char* typeName(const Json& v) {
+    switch (v.type()) {
+        case Json::value_t::null:
+            return "空值";
+        case Json::value_t::boolean:
+            return "是或否";
+        case Json::value_t::string:
+            return "文字";
+        case Json::value_t::array:
+            return "列表";
+        case Json::value_t::object:
+            return "对象";
+        default:
+            return "数字";
+    }
+}
+
 }  // namespace
+
+ArgumentError::ArgumentError(std::string name, const std::string& reason)
+    : std::invalid_argument(name.empty() ? "参数" + reason : "参数 " + name + " " + reason),
+      argument(std::move(name)) {}
 
 nlohmann::json ParseJson(std::string_view text, bool strict) {
     Json result;
     DepthLimitedDom sax(result);
-    Json::sax_parse(text.begin(), text.end(), &sax, Json::input_format_t::json, strict);
+    if (!Json::sax_parse(text.begin(), text.end(), &sax, Json::input_format_t::json, strict))
+        throw JsonError(sax.error());
     return result;
 }
 
 int ReadInt32(const nlohmann::json& value) {
-    using Json = nlohmann::json;
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
     switch (value.type()) {
@@ -74,49 +126,53 @@ int ReadInt32(const nlohmann::json& value) {
             return v <= kMin ? kMin : v >= kMax ? kMax : static_cast<int>(v);
         }
         default:
-            return value.get<int>();  // throws: "type must be number, but is ..."
+            throw JsonError(std::string("a number was expected, not ") + value.type_name());
     }
-}
-
-double ReadNumber(const nlohmann::json& value) {
-    if (!value.is_number()) {
-        throw nlohmann::detail::type_error::create(
-            302, std::string("type must be number, but is ") + value.type_name(), &value);
-    }
-    return value.get<double>();
 }
 
 namespace {
 
+// Null stands for no arguments: every key then takes its default.
 const nlohmann::json* FindArg(const nlohmann::json& args, const char* key) {
-    if (!args.is_object()) {
-        throw nlohmann::detail::type_error::create(
-            306, std::string("cannot use value() with ") + args.type_name(), &args);
-    }
+    if (args.is_null()) return nullptr;
+    if (!args.is_object())
+        throw ArgumentError("", std::string("应为对象，而不是") + typeName(args));
     const auto it = args.find(key);
     return it == args.end() ? nullptr : &*it;
+}
+
+[[noreturn]] void wrongType(const char* key, const char* expected, const nlohmann::json& v) {
+    throw ArgumentError(key, std::string("应为") + expected + "，而不是" + typeName(v));
 }
 
 }  // namespace
 
 int ArgInt(const nlohmann::json& args, const char* key, int fallback) {
     const auto* v = FindArg(args, key);
-    return v ? ReadInt32(*v) : fallback;
+    if (!v) return fallback;
+    if (!v->is_number() && !v->is_boolean()) wrongType(key, "数字", *v);
+    return ReadInt32(*v);
 }
 
 double ArgDouble(const nlohmann::json& args, const char* key, double fallback) {
     const auto* v = FindArg(args, key);
-    return v ? v->get<double>() : fallback;
+    if (!v) return fallback;
+    if (!v->is_number()) wrongType(key, "数字", *v);
+    return v->get<double>();
 }
 
 bool ArgBool(const nlohmann::json& args, const char* key, bool fallback) {
     const auto* v = FindArg(args, key);
-    return v ? v->get<bool>() : fallback;
+    if (!v) return fallback;
+    if (!v->is_boolean()) wrongType(key, "是或否", *v);
+    return v->get<bool>();
 }
 
 std::string ArgString(const nlohmann::json& args, const char* key, const std::string& fallback) {
     const auto* v = FindArg(args, key);
-    return v ? v->get<std::string>() : fallback;
+    if (!v) return fallback;
+    if (!v->is_string()) wrongType(key, "文字", *v);
+    return v->get<std::string>();
 }
 
 }  // namespace nimbra

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -12,21 +13,31 @@ namespace nimbra {
 // Documents nested deeper than this are refused: writing or copying them recurses per level.
 inline constexpr int kMaxJsonDepth = 512;
 
+// JSON from outside that is not what it must be: too deeply nested, or of the wrong type.
+class JsonError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// A command argument that is wrong. `argument` is its name (empty: the arguments as a whole);
+// `reason` says in Chinese what is wrong with it ("应为文字，而不是数字").
+class ArgumentError : public std::invalid_argument {
+  public:
+    ArgumentError(std::string argument, const std::string& reason);
+    std::string argument;
+};
+
 // Parses JSON from outside (page messages, the progress file). `strict`: the whole text must
-// be one value; otherwise text after the first value is not examined. Throws the library's
-// parse error, or its out_of_range error for nesting deeper than kMaxJsonDepth.
+// be one value; otherwise text after the first value is not examined. Throws JsonError for a
+// text that is not JSON or nests deeper than kMaxJsonDepth.
 nlohmann::json ParseJson(std::string_view text, bool strict = true);
 
 // A JSON number or boolean as a signed 32-bit integer: fractions cut toward zero, true is 1.
-// Values outside the range saturate instead of being undefined. Other types throw the JSON
-// library's type error.
+// Values outside the range saturate instead of being undefined. Other types throw JsonError.
 int ReadInt32(const nlohmann::json& value);
 
-// A JSON number as a double; anything else, booleans included, throws the library's type error.
-double ReadNumber(const nlohmann::json& value);
-
-// Command arguments, read per key with a default. Arguments that are not an object fail as the
-// JSON library's value() does; a present key of the wrong type fails with its type error.
+// Command arguments, read per key with a default. Arguments that are neither an object nor
+// null, or a present key of the wrong type, throw ArgumentError.
 int ArgInt(const nlohmann::json& args, const char* key, int fallback);
 double ArgDouble(const nlohmann::json& args, const char* key, double fallback);
 bool ArgBool(const nlohmann::json& args, const char* key, bool fallback);

@@ -27,14 +27,15 @@ std::string CommandRegistry::Dispatch(const std::string& name, const std::string
     {
         std::lock_guard lock(mutex_);
         auto it = handlers_.find(name);
-        if (it == handlers_.end()) return DumpCompact(Json{{"error", "Unknown command: " + name}});
+        if (it == handlers_.end()) return DumpCompact(Json{{"error", "没有这个命令：" + name}});
         handler = it->second;
     }
     // Outside the lock: a handler may register commands or emit events itself.
     try {
         return DumpCompact(handler(ParseJson(argsText)));
     } catch (const std::exception& e) {
-        return DumpCompact(Json{{"error", std::string("Exception: ") + e.what()}});
+        // The command's name first: an error without it cannot be traced to its caller.
+        return DumpCompact(Json{{"error", name + "：" + e.what()}});
     }
 }
 

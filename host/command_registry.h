@@ -28,7 +28,7 @@ class CommandRegistry {
     void Register(const std::string& name, CommandHandler handler);
     void SetScriptRunner(ScriptRunner runner);
 
-    // Always answers JSON text: the handler's result or an {"error": ...} object.
+    // Always answers JSON text: the handler's result or {"error": "<command>：<reason>"}.
     std::string Dispatch(const std::string& name, const std::string& argsText);
 
     // Lost, not kept, while no script runner is set.

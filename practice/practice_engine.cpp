@@ -20,8 +20,9 @@ std::int32_t plusOne(std::int32_t v) {
 
 std::int32_t clampIntervalDays(std::int64_t days, std::int32_t now) {
     const std::int64_t maxDays = (static_cast<std::int64_t>(kInt32Max) - now) / kDay;
-    const std::int64_t minDays = std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(std::clamp(days, minDays, std::max<std::int64_t>(maxDays, 0)));
+    // A negative interval (a hand-edited or crafted file) would put the word decades back.
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(days, 0, std::max<std::int64_t>(maxDays, 0)));
 }
 
 std::int32_t dueAfterDays(std::int32_t now, std::int32_t days) {

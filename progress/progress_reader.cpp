@@ -126,7 +126,10 @@ bool readFast(std::string_view text, ProgressStore& next) {
         readInto(*version, v);
         if (v > kProgressVersion) throw NewerProgressFile(v);
     }
-    if (settings) readObject(*settings, "\"settings\"", kSettingsFields, next.settings);
+    if (settings) {
+        readObject(*settings, "\"settings\"", kSettingsFields, next.settings);
+        next.settings = withinRules(next.settings);
+    }
     if (books) {
         for (const auto book : requireObject(*books, "\"books\"")) {
             // Summaries are few and kept as the file gave them.

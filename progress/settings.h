@@ -1,8 +1,10 @@
 // The learner's choices, kept in the progress file.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace quillmere {
 
@@ -10,6 +12,19 @@ inline constexpr std::int32_t kMinDailyGoal = 1;
 inline constexpr std::int32_t kMaxDailyGoal = 1000;
 // Longer texts are no choice of ours: they are refused, and shown cut to this length.
 inline constexpr std::size_t kMaxSettingBytes = 64;
+
+// The values each text setting may take.
+inline constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictation"};
+inline constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
+inline constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
+
+template <std::size_t N>
+bool isOneOf(std::string_view text, const std::array<std::string_view, N>& known) {
+    for (std::string_view k : known) {
+        if (text == k) return true;
+    }
+    return false;
+}
 
 struct Settings {
     std::string mode = "spelling";
@@ -24,5 +39,17 @@ struct Settings {
 
     bool operator==(const Settings&) const = default;
 };
+
+// The settings with every value outside the rules above put back to its default: a file or a
+// backup may have been edited by hand, and the page takes what it is given.
+inline Settings withinRules(Settings s) {
+    const Settings defaults;
+    if (!isOneOf(s.mode, kModes)) s.mode = defaults.mode;
+    if (!isOneOf(s.accent, kAccents)) s.accent = defaults.accent;
+    if (!isOneOf(s.speakNew, kSpeakNew)) s.speakNew = defaults.speakNew;
+    if (s.dailyGoal < kMinDailyGoal || s.dailyGoal > kMaxDailyGoal)
+        s.dailyGoal = defaults.dailyGoal;
+    return s;
+}
 
 }  // namespace quillmere

@@ -16,7 +16,7 @@ var QmNotice = (function () {
 
   function error(text) {
     // The bridge prefixes exceptions; the learner needs the reason only.
-    show('操作失败：' + String(text).replace(/^Exception: /, ''), 4000);
+    show('操作失败：' + String(text), 4000);
   }
 
   // What a longer operation came to (an import, a backup).

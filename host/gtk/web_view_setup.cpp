@@ -143,7 +143,7 @@ void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResul
     nlohmann::json envelope;
     try {
         envelope = ParseJson(text.get());
-    } catch (const nlohmann::json::exception&) {
+    } catch (const std::exception&) {
         return;  // not from our gate: nothing to answer
     }
     if (!envelope.is_object()) return;

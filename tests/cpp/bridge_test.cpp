@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_read.h"
 #include "host/command_registry.h"
 #include "host/script_queue.h"
 #include "host/web_message.h"
@@ -18,7 +19,7 @@ class BridgeTest : public ::testing::Test {
     void SetUp() override {
         registry.Register("echo", [](const Json& args) { return args; });
         registry.Register("throw", [](const Json&) -> Json { throw std::runtime_error("boom"); });
-        registry.Register("typed", [](const Json& args) { return Json(args.value("n", 0)); });
+        registry.Register("typed", [](const Json& args) { return Json(ArgInt(args, "n", 0)); });
         registry.Register("bytes", [](const Json&) {
             return Json(
                 std::string("a\xFF"
@@ -55,11 +56,11 @@ TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
         {R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":[1]})",
          R"({"__nimbra_result":true,"id":1,"result":[1]})"},
         {R"({"__nimbra_invoke":true,"id":2,"cmd":"nope","args":{}})",
-         R"({"__nimbra_result":true,"id":2,"result":{"error":"Unknown command: nope"}})"},
+         R"({"__nimbra_result":true,"id":2,"result":{"error":"没有这个命令：nope"}})"},
         {R"({"__nimbra_invoke":true,"id":3,"cmd":"throw","args":{}})",
-         R"({"__nimbra_result":true,"id":3,"result":{"error":"Exception: boom"}})"},
+         R"({"__nimbra_result":true,"id":3,"result":{"error":"throw：boom"}})"},
         {R"({"__nimbra_invoke":true,"id":4,"cmd":"typed","args":{"n":"x"}})",
-         R"({"__nimbra_result":true,"id":4,"result":{"error":"Exception: [json.exception.type_error.302] type must be number, but is string"}})"},
+         R"({"__nimbra_result":true,"id":4,"result":{"error":"typed：参数 n 应为数字，而不是文字"}})"},
         {R"({"__nimbra_invoke":true,"id":5,"cmd":"typed","args":{"n":9}})",
          R"({"__nimbra_result":true,"id":5,"result":9})"},
         // ids: fractions cut toward zero, booleans as 0/1, far values saturate
@@ -132,7 +133,7 @@ TEST(CommandRegistryTest, LaterRegistrationWins) {
     registry.Register("x", [](const Json&) { return Json(1); });
     registry.Register("x", [](const Json&) { return Json(2); });
     EXPECT_EQ(registry.Dispatch("x", "{}"), "2");
-    EXPECT_EQ(registry.Dispatch("X", "{}"), R"({"error":"Unknown command: X"})");
+    EXPECT_EQ(registry.Dispatch("X", "{}"), R"({"error":"没有这个命令：X"})");
 }
 
 TEST(CommandRegistryTest, EventsAreLostBeforeARunnerAndArriveInOrderAfter) {
@@ -189,7 +190,6 @@ TEST(CommandRegistryTest, EventFromAHandlerRunsAfterItsReply) {
 }  // namespace
 }  // namespace nimbra
 
-#include "base/json_read.h"
 #include "host/init_script.h"
 
 namespace nimbra {

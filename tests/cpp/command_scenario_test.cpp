@@ -127,12 +127,10 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                                              {"total", cet4Total},
                                              {"wpm", 0}}));
 
-    // A wrong type: the library's own message, and no member applied, nothing saved.
+    // A wrong type: the command and the argument named, no member applied, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
     EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
-              (Json{{"error",
-                     "Exception: [json.exception.type_error.302] type must be boolean, "
-                     "but is string"}}));
+              (Json{{"error", "settings.set：参数 sound 应为是或否，而不是文字"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
     EXPECT_EQ(app.Invoke("settings.get")["accent"], "en-US");
     EXPECT_EQ(app.Invoke("settings.set",

@@ -32,7 +32,8 @@ TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
     const std::string before = app->service().activeBook().id;
     for (const Json& args :
          {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}}, Json{{"id", "nope"}}}) {
-        EXPECT_EQ(app->Invoke("book.switch", args), (Json{{"ok", false}, {"error", "not found"}}));
+        EXPECT_EQ(app->Invoke("book.switch", args),
+                  (Json{{"ok", false}, {"error", "没有这个词库：" + args.value("id", "")}}));
     }
     fs::remove(words() / "cet4.txt");  // listed at start, gone now
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}})["ok"], false);
@@ -42,9 +43,9 @@ TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
     EXPECT_NE(app->Invoke("word.next")["id"], "");
 
     EXPECT_EQ(app->Invoke("book.switch", {{"id", 5}})["error"],
-              "Exception: [json.exception.type_error.302] type must be string, but is number");
+              "book.switch：参数 id 应为文字，而不是数字");
     EXPECT_EQ(app->Invoke("book.switch", Json::array())["error"],
-              "Exception: [json.exception.type_error.306] cannot use value() with array");
+              "book.switch：参数应为对象，而不是列表");
 }
 
 TEST_F(CommandsTest, BookSwitchPassesTheChapterOnlyInTheEvent) {
@@ -125,7 +126,7 @@ TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
     EXPECT_EQ(w["slot"], 0);  // the record a skip created
     EXPECT_EQ(w["mode"], "spelling");
     EXPECT_EQ(app->Invoke("word.next", {{"mode", 1}})["error"],
-              "Exception: [json.exception.type_error.302] type must be string, but is number");
+              "word.next：参数 mode 应为文字，而不是数字");
 }
 
 TEST_F(CommandsTest, GradeKnownSkipRules) {
@@ -139,15 +140,13 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     };
     const Bad bad[] = {
         {{{"id", "beta"}, {"typed", "beta"}, {"combo", "x"}},
-         "Exception: [json.exception.type_error.302] type must be number, but is string"},
-        {{{"id", "beta"}, {"slot", "1"}},
-         "Exception: [json.exception.type_error.302] type must be number, but is string"},
-        {{{"id", "beta"}, {"typed", 5}},
-         "Exception: [json.exception.type_error.302] type must be string, but is number"},
-        {{{"id", "beta"}, {"hints", "2"}},
-         "Exception: [json.exception.type_error.302] type must be number, but is string"},
-        {{{"typed", ""}}, "Exception: word.grade needs the word's id"},
-        {nullptr, "Exception: [json.exception.type_error.306] cannot use value() with null"},
+         "word.grade：参数 combo 应为数字，而不是文字"},
+        {{{"id", "beta"}, {"slot", "1"}}, "word.grade：参数 slot 应为数字，而不是文字"},
+        {{{"id", "beta"}, {"typed", 5}}, "word.grade：参数 typed 应为文字，而不是数字"},
+        {{{"id", "beta"}, {"hints", "2"}}, "word.grade：参数 hints 应为数字，而不是文字"},
+        {{{"typed", ""}}, "word.grade：参数 id 不能为空"},
+        {nullptr, "word.grade：参数 id 不能为空"},
+        {"text", "word.grade：参数应为对象，而不是文字"},
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args.dump());
@@ -247,7 +246,11 @@ TEST_F(CommandsTest, SettingsSet) {
         EXPECT_EQ(testing_support::ReadFile(app->ProgressPath()), before);
     }
     EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],
-              "Exception: [json.exception.type_error.302] type must be string, but is null");
+              "settings.set：参数 accent 应为文字，而不是空值");
+    EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}})["error"],
+              "settings.set：参数 mode 应为 spelling、dictation 之一，而不是“meaning”");
+    EXPECT_EQ(app->Invoke("settings.set", {{"dailyGoal", 0}})["error"],
+              "settings.set：参数 dailyGoal 应为 1 到 1000 之间的整数");
     app->Invoke("settings.set", {{"alwaysOnTop", true}});
     EXPECT_TRUE(app->window.calls.empty());  // stored only; the window changes at the next start
 }

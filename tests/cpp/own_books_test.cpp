@@ -104,7 +104,7 @@ TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
     EXPECT_EQ(ReadFile(books() / "removed" / "Unit.txt"), first);  // the old one is kept
     EXPECT_EQ(app->service().total(), 2);  // the open book shows the new words at once
     EXPECT_EQ(app->Invoke("book.import", {{"path", "x"}, {"onConflict", "merge"}})["error"],
-              "Exception: unknown onConflict \"merge\"");
+              "book.import：参数 onConflict 应为 ask、replace 或 keepBoth，而不是“merge”");
 }
 
 TEST_F(OwnBooksTest, BadInputIsRefusedAndChangesNothing) {
@@ -184,7 +184,7 @@ TEST(FileChooseTest, TheChoiceComesAsAnEvent) {
                                  {{"purpose", "exportProgress"}, {"cancelled", true}}}));
     EXPECT_EQ(app.window.calls.back().rfind("choose 导出进度 save Quillmere-进度-", 0), 0u);
     EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "anything"}})["error"],
-              "Exception: unknown purpose \"anything\"");
+              "file.choose：参数 purpose 不认识“anything”");
 }
 
 }  // namespace

@@ -180,7 +180,9 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
         engine.grade("w", c.quality, 1.0, 0, "b");
         const WordProgress& p = *engine.find("w");
         const std::int64_t now32 = std::min<std::int64_t>(c.now, kMax);
-        EXPECT_GE(p.nextDue, std::min<std::int64_t>(now32, p.interval > 0 ? now32 : INT32_MIN));
+        // Never due before the answer, whatever interval a file held (-kMax among them).
+        EXPECT_GE(p.interval, 0);
+        EXPECT_GE(p.nextDue, now32);
         EXPECT_EQ(static_cast<std::int64_t>(p.nextDue),
                   std::clamp<std::int64_t>(now32 + p.interval * 86400LL, INT32_MIN, kMax));
         EXPECT_GE(p.ease, 1.3);

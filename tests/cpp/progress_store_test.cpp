@@ -172,6 +172,24 @@ TEST(ProgressStoreTest, NewerFormatIsRefused) {
     EXPECT_ANY_THROW(readProgressText(R"({"version":"2"})", store));
 }
 
+// A hand-edited file or a stranger's backup gets the same rules as the settings command: a value
+// outside them is read as its default, never handed to the page.
+TEST(ProgressStoreTest, SettingsOutsideTheRulesAreReadAsDefaults) {
+    ProgressStore store;
+    readProgressText(R"({"settings":{"mode":"evil<script>","accent":"xx","speakNew":"loud",
+                         "dailyGoal":-5,"sound":false,"lastBook":"托福"}})",
+                     store);
+    Settings expected;
+    expected.sound = false;
+    expected.lastBook = "托福";
+    EXPECT_EQ(store.settings, expected);
+    readProgressText(R"({"settings":{"mode":"dictation","dailyGoal":1000}})", store);
+    EXPECT_EQ(store.settings.mode, "dictation");
+    EXPECT_EQ(store.settings.dailyGoal, 1000);
+    readProgressText(R"({"settings":{"dailyGoal":1001}})", store);
+    EXPECT_EQ(store.settings.dailyGoal, 30);
+}
+
 TEST(ProgressStoreTest, BookSummaryKeepsOtherMembers) {
     ProgressStore store;
     store.books["a"] = Json::parse(R"({"chapter":3,"note":"x"})");
@@ -287,7 +305,9 @@ TEST(ProgressTextTest, WrittenStoresReadBack) {
         }
         ProgressStore back;
         ASSERT_NO_THROW(readProgressText(text, back)) << "seed " << seed;
-        ASSERT_EQ(back, store) << "seed " << seed;
+        ProgressStore expected = store;  // settings outside the rules are read as the defaults
+        expected.settings = withinRules(store.settings);
+        ASSERT_EQ(back, expected) << "seed " << seed;
         const Json general = Json::parse(text);
         ASSERT_EQ(general["updatedAt"], at);
         for (const auto& [id, record] : store.words) {

@@ -276,7 +276,12 @@ TEST(HistoryFileTest, AForeignWriteAheadLogCostsNoAnswer) {
     const fs::path file = dir.path() / "history.sqlite3";
     {
         quillmere::StudyHistory history(file);
-        for (int i = 0; i < 20; ++i) ASSERT_TRUE(history.record({.at = i, .word = "w"}));
+        quillmere::Answer answer;
+        answer.word = "w";
+        for (int i = 0; i < 20; ++i) {
+            answer.at = i;
+            ASSERT_TRUE(history.record(answer));
+        }
     }
     ASSERT_FALSE(fs::exists(file.string() + "-wal"));
     const fs::path other = dir.path() / "other.db";

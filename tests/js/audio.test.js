@@ -99,7 +99,7 @@ test('the timeline is handed over, then withdrawn after its end plus 200 ms', as
 });
 
 test('a failed or odd bridge answer gives no timeline but the word is still spoken', async () => {
-  for (const answer of [() => Promise.reject(new Error('x')), () => Promise.resolve({ error: 'Unknown command: speak' }),
+  for (const answer of [() => Promise.reject(new Error('x')), () => Promise.resolve({ error: '没有这个命令：speak' }),
     () => { throw new Error('sync'); }]) {
     const t = audioPage({ answer });
     const r = await speak(t, 'go');

@@ -1,18 +1,18 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang (address and undefined-behaviour sanitizers) and runs
-# each for a bounded time: FUZZ_SECONDS (default 30). New inputs go to build-fuzz/corpus, crash
-# inputs to build-fuzz/artifacts; the committed seeds in tests/fuzz/corpus are only read.
-# A longer run for developers: FUZZ_SECONDS=3600 scripts/fuzz.sh [target...]
+# Builds the libFuzzer targets in the instrumented build (build-sanitize: clang, address and
+# undefined-behaviour sanitizers) and runs each for FUZZ_SECONDS (default 30) to find new
+# inputs. New inputs go to build-sanitize/corpus, crash inputs to build-sanitize/artifacts; the
+# committed seeds in tests/fuzz/corpus are only read (the test command replays them).
+# A longer run: FUZZ_SECONDS=3600 scripts/fuzz.sh [target...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 SECONDS_EACH=${FUZZ_SECONDS:-30}
-BUILD=build-fuzz
+BUILD=build-sanitize
 TARGETS=("$@")
 [ ${#TARGETS[@]} -gt 0 ] || TARGETS=(fuzz_web_message fuzz_word_list fuzz_progress fuzz_archive)
 
-CC=clang-14 CXX=clang++-14 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQM_BUILD_FUZZERS=ON -DQM_BUILD_DESKTOP=OFF -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$BUILD" -j"$(nproc)" --target "${TARGETS[@]}"
+cmake --preset sanitize >/dev/null
+cmake --build --preset sanitize -j"$(nproc)" --target "${TARGETS[@]}"
 
 status=0
 summary=()

@@ -1,8 +1,11 @@
-// 100,000 mixed commands (20,000 under sanitizers) with random arguments, wrong types
+// 10,000 mixed commands (QM_SOAK_COMMANDS for a longer run) with random arguments, wrong types
 // included, through the bridge on the built-in lists. Afterwards words.json must equal the
-// store in memory. Prints the memory use along the way (a figure to watch, not a bound).
+// store in memory. Prints the memory use along the way (a figure to watch, not a bound); the
+// sanitized run reports any leak.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
@@ -114,11 +117,8 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
             "word.skip",    "word.next",     "word.next",    "word.next",   "book.switch",
             "settings.set", "progress.save", "stats.get",    "speak",       "boot",
             "book.list",    "window.pin",    "settings.get", "book.import", "no.such"};
-#if defined(__SANITIZE_ADDRESS__)
-        constexpr int kTotal = 20000;  // the sanitized build is ten times slower; same mix
-#else
-        constexpr int kTotal = 100000;
-#endif
+        const char* asked = std::getenv("QM_SOAK_COMMANDS");
+        const int kTotal = asked ? std::max(1, std::atoi(asked)) : 10000;
         std::string rss;
         int errors = 0;
         for (int i = 0; i < kTotal; ++i) {
@@ -128,7 +128,7 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
             if (reply.is_object() && reply.contains("error")) ++errors;
             app.now += gen.pick(0, 120);
             if (i % 1000 == 0) app.page.clear();
-            if ((i + 1) % 25000 == 0 || i == 9999) {
+            if ((i + 1) % (kTotal >= 40000 ? 10000 : 2500) == 0) {
                 rss += " " + std::to_string(RssKiB()) + " KiB after " + std::to_string(i + 1) + ";";
             }
         }

@@ -29,7 +29,7 @@ Json bookSwitch(const CommandContext& ctx, const Json& args) {
     const std::string id = nimbra::ArgString(args, "id", "");
     const int chapter = nimbra::ArgInt(args, "chapter", 1);
     const auto save = s.switchBook(id);
-    if (!save) return {{"ok", false}, {"error", "没有这个词库：" + id.substr(0, 64)}};
+    if (!save) throw nimbra::Refusal("没有这个词库：" + id.substr(0, 64));
     const std::string name = s.findBook(id)->name;
     ctx.bridge.Emit("book.changed", {{"name", name}, {"chapter", chapter}, {"total", s.total()}});
     Json answer = {
@@ -49,10 +49,10 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
         throw nimbra::ArgumentError(
             "onConflict", "应为 ask、replace 或 keepBoth，而不是“" + conflict.substr(0, 64) + "”");
     }
-    return answerOrRefusal([&]() -> Json {
+    return learnerRefusals([&]() -> Json {
         const ImportOutcome out = ctx.service.importList(requiredPath(args), onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
-        if (out.conflict) return {{"ok", false}, {"conflict", true}, {"name", out.name}};
+        if (out.conflict) return {{"conflict", true}, {"name", out.name}};
         return {{"ok", true},
                 {"id", out.id},
                 {"name", out.name},
@@ -67,7 +67,7 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
 Json bookRemove(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
-    return answerOrRefusal([&]() -> Json {
+    return learnerRefusals([&]() -> Json {
         s.removeOwnBook(id);
         const BookInfo* active = s.findBook(s.activeBook().id);
         return {{"ok", true},

@@ -48,13 +48,17 @@ void registerCommands(const CommandContext& ctx) {
     }
 }
 
-Json answerOrRefusal(const std::function<Json()>& act) {
+Json learnerRefusals(const std::function<Json()>& act) {
     try {
         return act();
+    } catch (const nimbra::ArgumentError&) {
+        throw;  // the page's fault, named with the command
     } catch (const std::invalid_argument& e) {
-        return {{"ok", false}, {"error", e.what()}};
+        throw nimbra::Refusal(e.what());
+    } catch (const nimbra::Refusal&) {
+        throw;
     } catch (const std::runtime_error& e) {
-        return {{"ok", false}, {"error", e.what()}};
+        throw nimbra::Refusal(e.what());
     }
 }
 

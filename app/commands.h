@@ -54,10 +54,10 @@ Json speakCommand(const CommandContext& ctx, const Json& args);
 // Adds "saved": false and the reason to an answer when its save failed.
 void noteSave(Json& answer, const SaveOutcome& save);
 
-// The answer of `act`, or {"ok": false, "error": reason} when it refuses the learner's file
-// (std::invalid_argument) or cannot write one (std::runtime_error): the reason is for the
-// learner, in Chinese, not a fault of the page.
-Json answerOrRefusal(const std::function<Json()>& act);
+// The answer of `act`. When it refuses the learner's file (std::invalid_argument) or cannot
+// write one (std::runtime_error), a nimbra::Refusal with the reason: it is for the learner, in
+// Chinese, not a fault of the page.
+Json learnerRefusals(const std::function<Json()>& act);
 // A "path" argument that must be given.
 std::filesystem::path requiredPath(const Json& args);
 

@@ -41,7 +41,7 @@ Json fileChoose(const CommandContext& ctx, const Json& args) {
         bridge.Emit("file.chosen", path.empty() ? Json{{"purpose", purpose}, {"cancelled", true}}
                                                 : Json{{"purpose", purpose}, {"path", path}});
     });
-    if (!shown) return {{"ok", false}, {"error", "已经有一个文件对话框打开了"}};
+    if (!shown) throw nimbra::Refusal("已经有一个文件对话框打开了");
     return {{"ok", true}};
 }
 

@@ -69,7 +69,7 @@ Json progressReset(const CommandContext& ctx, const Json&) {
 }
 
 Json progressExport(const CommandContext& ctx, const Json& args) {
-    return answerOrRefusal([&]() -> Json {
+    return learnerRefusals([&]() -> Json {
         const BackupOutcome out = ctx.service.exportProgress(requiredPath(args));
         return {{"ok", true}, {"words", out.words}, {"history", out.history}};
     });
@@ -77,7 +77,7 @@ Json progressExport(const CommandContext& ctx, const Json& args) {
 
 Json progressRestore(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
-    return answerOrRefusal([&]() -> Json {
+    return learnerRefusals([&]() -> Json {
         const BackupOutcome out = s.restoreProgress(requiredPath(args));
         const BookInfo* book = s.findBook(s.activeBook().id);
         return {{"ok", true},
@@ -94,7 +94,7 @@ Json progressRestore(const CommandContext& ctx, const Json& args) {
 }
 
 Json progressExportErrors(const CommandContext& ctx, const Json& args) {
-    return answerOrRefusal([&]() -> Json {
+    return learnerRefusals([&]() -> Json {
         return {{"ok", true}, {"words", ctx.service.exportErrorWords(requiredPath(args))}};
     });
 }

@@ -63,7 +63,8 @@ void BM_WordNextHalfGraded(benchmark::State& state) {
             WordProgress{.book = "gre", .mastery = 2, .nextDue = 2'000'000'000};
     }
     App app(fs::temp_directory_path() / "qm-bench-next", store);
-    for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.next", "{}"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(app.registry.Dispatch("word.next", Json::object()));
     state.counters["pool"] = static_cast<double>(spellings.size());
 }
 BENCHMARK(BM_WordNextHalfGraded)->Unit(benchmark::kMillisecond);
@@ -73,7 +74,7 @@ void BM_WordGradeWithSave(benchmark::State& state) {
     App app(fs::temp_directory_path() / "qm-bench-grade",
             fillers(static_cast<int>(state.range(0))));
     const std::string word = app.service.activeBook().entries.front().spelling;
-    const std::string args = Json{{"id", word}, {"typed", word}, {"elapsedMs", 900.0}}.dump();
+    const Json args = {{"id", word}, {"typed", word}, {"elapsedMs", 900.0}};
     for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.grade", args));
 }
 BENCHMARK(BM_WordGradeWithSave)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -1,7 +1,5 @@
 #include "host/command_registry.h"
 
-#include "base/json_read.h"
-
 #include <exception>
 #include <utility>
 
@@ -22,20 +20,22 @@ void CommandRegistry::SetScriptRunner(ScriptRunner runner) {
     runner_ = std::move(runner);
 }
 
-std::string CommandRegistry::Dispatch(const std::string& name, const std::string& argsText) {
+Reply CommandRegistry::Dispatch(const std::string& name, const Json& args) {
     CommandHandler handler;
     {
         std::lock_guard lock(mutex_);
         auto it = handlers_.find(name);
-        if (it == handlers_.end()) return DumpCompact(Json{{"error", "没有这个命令：" + name}});
+        if (it == handlers_.end()) return {false, "没有这个命令：" + name.substr(0, 64)};
         handler = it->second;
     }
     // Outside the lock: a handler may register commands or emit events itself.
     try {
-        return DumpCompact(handler(ParseJson(argsText)));
+        return {true, handler(args)};
+    } catch (const Refusal& e) {
+        return {false, e.what()};
     } catch (const std::exception& e) {
         // The command's name first: an error without it cannot be traced to its caller.
-        return DumpCompact(Json{{"error", name + "：" + e.what()}});
+        return {false, name + "：" + e.what()};
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -15,6 +16,19 @@ using Json = nlohmann::json;
 
 // Takes the argument value, returns the result; fails by throwing a std::exception.
 using CommandHandler = std::function<Json(const Json&)>;
+
+// A failure whose reason is for the learner as it stands (in Chinese, naming the file or the
+// list): the bridge passes it on without the command's name.
+class Refusal : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// One command's outcome: the result, or why there is none.
+struct Reply {
+    bool ok = false;
+    Json value;  // the result when ok, else the error text
+};
 using ScriptRunner = std::function<void(const std::string&)>;
 
 class CommandRegistry {
@@ -28,8 +42,9 @@ class CommandRegistry {
     void Register(const std::string& name, CommandHandler handler);
     void SetScriptRunner(ScriptRunner runner);
 
-    // Always answers JSON text: the handler's result or {"error": "<command>：<reason>"}.
-    std::string Dispatch(const std::string& name, const std::string& argsText);
+    // Runs the command. A failure's text names the command ("<command>：<reason>"), but for a
+    // Refusal, whose reason is passed on as it is.
+    Reply Dispatch(const std::string& name, const Json& args);
 
     // Lost, not kept, while no script runner is set.
     void Emit(const std::string& event, const Json& payload);

@@ -18,12 +18,7 @@
         self._invokeId += 1;
         var id = self._invokeId;
         self._invokeCallbacks[id] = { resolve: resolve, reject: reject };
-        window.chrome.webview.postMessage(JSON.stringify({
-          __nimbra_invoke: true,
-          id: id,
-          cmd: cmd,
-          args: args || {}
-        }));
+        window.chrome.webview.postMessage({ id: id, cmd: cmd, args: args || {} });
       });
     },
 
@@ -62,23 +57,16 @@
     });
   };
 
+  // Replies come as values: {id, ok: true, result} or {id, ok: false, error}.
   if (webview) {
     webview.addEventListener('message', function (e) {
-      try {
-        var message = e.data;
-        if (typeof message === 'string') message = JSON.parse(message);
-        if (!message || !message.__nimbra_result || !message.id) return;
-        var record = nimbra._invokeCallbacks[message.id];
-        if (!record) return;
-        if (message.error) {
-          record.reject(new Error(message.error));
-        } else {
-          record.resolve(message.result);
-        }
-        delete nimbra._invokeCallbacks[message.id];
-      } catch (err) {
-        console.error('[Nimbra] Message processing error:', err);
-      }
+      var reply = e.data;
+      if (!reply || typeof reply !== 'object' || typeof reply.id !== 'number') return;
+      var record = nimbra._invokeCallbacks[reply.id];
+      if (!record) return;
+      delete nimbra._invokeCallbacks[reply.id];
+      if (reply.ok === true) record.resolve(reply.result);
+      else record.reject(new Error(String(reply.error)));
     });
   }
 

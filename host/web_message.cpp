@@ -7,37 +7,33 @@
 
 namespace nimbra {
 
-void HandleWebMessage(CommandRegistry& registry, const std::string& messageJsonText,
+void HandleWebMessage(CommandRegistry& registry, std::string_view messageJsonText,
                       std::string_view senderUri, const ReplyFn& reply) {
     if (!IsAppOrigin(senderUri)) return;
+    Json message;
     try {
-        Json message = ParseJson(messageJsonText);
-        if (message.is_string()) message = ParseJson(message.get<std::string>());
-        if (!message.is_object()) return;
-        const auto flag = message.find("__nimbra_invoke");
-        if (flag == message.end()) return;
-        if (!flag->get<bool>()) return;  // a non-boolean throws: dropped by the guard
-
-        const int id = ReadInt32(message.at("id"));
-        const std::string cmd = message.at("cmd").get<std::string>();
-        const auto args = message.find("args");
-        const std::string argsText = args == message.end() ? "null" : DumpCompact(*args);
-
-        const std::string resultText = registry.Dispatch(cmd, argsText);
-        Json result;
-        try {
-            result = Json::parse(resultText);
-        } catch (const Json::parse_error&) {
-            result = resultText;  // a reply is owed even when the result is not JSON
-        }
-        Json out = Json::object();
-        out["__nimbra_result"] = true;
-        out["id"] = id;
-        out["result"] = std::move(result);
-        reply(DumpCompact(out));
+        message = ParseJson(messageJsonText);
     } catch (const std::exception&) {
-        // Malformed messages are dropped without a reply: the page cannot be told who it is.
+        return;  // not JSON: there is no id to answer
     }
+    if (!message.is_object()) return;
+    const auto id = message.find("id");
+    const auto cmd = message.find("cmd");
+    if (id == message.end() || !id->is_number() || cmd == message.end() || !cmd->is_string())
+        return;
+    const auto args = message.find("args");
+    static const Json kNoArgs;
+    const Reply r = registry.Dispatch(cmd->get_ref<const std::string&>(),
+                                      args == message.end() ? kNoArgs : *args);
+    Json out = {{"id", ReadInt32(*id)}, {"ok", r.ok}};
+    out[r.ok ? "result" : "error"] = r.value;
+    reply(DumpCompact(out));
+}
+
+void HandleGateMessage(CommandRegistry& registry, std::string_view gateText, const ReplyFn& reply) {
+    const auto split = gateText.find('\n');
+    if (split == std::string_view::npos) return;
+    HandleWebMessage(registry, gateText.substr(split + 1), gateText.substr(0, split), reply);
 }
 
 }  // namespace nimbra

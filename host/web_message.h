@@ -11,10 +11,15 @@ namespace nimbra {
 
 using ReplyFn = std::function<void(const std::string& json)>;
 
-// Handles one message the page posted (its JSON text). `senderUri` is the address of the
-// document that sent it; a message from any other origin than the app's is dropped, as are
-// malformed ones. At most one reply is posted, and exactly one for every well-formed invoke.
-void HandleWebMessage(CommandRegistry& registry, const std::string& messageJsonText,
+// Handles one invoke the page posted: the text of {"id": <integer>, "cmd": <name>, "args": ...}.
+// `senderUri` is the address of the document that sent it; a message from any other origin
+// than the app's is dropped, as is one that is no invoke (nothing says whom to answer). Every
+// invoke is answered exactly once: {"id", "ok": true, "result"} or {"id", "ok": false, "error"}.
+void HandleWebMessage(CommandRegistry& registry, std::string_view messageJsonText,
                       std::string_view senderUri, const ReplyFn& reply);
+
+// A message as the gate script forwards it: the sender's origin, a line feed, then the invoke's
+// text (an origin never holds a line feed). Anything else is dropped.
+void HandleGateMessage(CommandRegistry& registry, std::string_view gateText, const ReplyFn& reply);
 
 }  // namespace nimbra

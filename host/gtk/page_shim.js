@@ -7,7 +7,11 @@
   var target = new EventTarget();
   var webview = {
     postMessage: function (message) {
-      var text = JSON.stringify(message);
+      // A lone surrogate half would make the text no JSON the host can read, and the message
+      // would go unanswered: it becomes U+FFFD, as the host does with bad UTF-8.
+      var text = JSON.stringify(message, function (key, value) {
+        return typeof value === 'string' && value.toWellFormed ? value.toWellFormed() : value;
+      });
       document.dispatchEvent(new CustomEvent('nimbra-post', { detail: text }));
     },
     addEventListener: function (type, listener, options) {

@@ -5,7 +5,6 @@
 
 #include "base/app_paths.h"
 #include "base/ascii.h"
-#include "base/json_read.h"
 #include "host/app_origin.h"
 #include "host/gtk/app_window.h"
 #include "host/init_script.h"
@@ -139,22 +138,8 @@ void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResul
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     GCharPtr text(jsc_value_to_string(value));
-    // The gate wraps each message with the origin of the document that sent it.
-    nlohmann::json envelope;
-    try {
-        envelope = ParseJson(text.get());
-    } catch (const std::exception&) {
-        return;  // not from our gate: nothing to answer
-    }
-    if (!envelope.is_object()) return;
-    const auto origin = envelope.find("origin");
-    const auto message = envelope.find("message");
-    if (origin == envelope.end() || !origin->is_string() || message == envelope.end() ||
-        !message->is_string()) {
-        return;
-    }
-    HandleWebMessage(w->registry_, message->get<std::string>(), origin->get<std::string>(),
-                     [w](const std::string& json) { w->PostJson(json); });
+    HandleGateMessage(w->registry_, text.get(),
+                      [w](const std::string& json) { w->PostJson(json); });
 }
 
 void AppWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

@@ -20,6 +20,7 @@ class BridgeTest : public ::testing::Test {
         registry.Register("echo", [](const Json& args) { return args; });
         registry.Register("throw", [](const Json&) -> Json { throw std::runtime_error("boom"); });
         registry.Register("typed", [](const Json& args) { return Json(ArgInt(args, "n", 0)); });
+        registry.Register("refuse", [](const Json&) -> Json { throw Refusal("文件不存在"); });
         registry.Register("bytes", [](const Json&) {
             return Json(
                 std::string("a\xFF"
@@ -38,11 +39,6 @@ class BridgeTest : public ::testing::Test {
     CommandRegistry registry;
 };
 
-// The page posts the text of its invoke object, which arrives as a JSON string literal.
-std::string AsPosted(const std::string& objectText) {
-    return Json(objectText).dump();
-}
-
 TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
     struct Case {
         std::string message;
@@ -50,54 +46,41 @@ TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
     };
     const std::string none;
     const Case cases[] = {
-        {AsPosted(R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":{"b":2,"a":"中"}})"),
-         R"({"__nimbra_result":true,"id":1,"result":{"a":"中","b":2}})"},
-        // an object posted directly is the same as its text
-        {R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":[1]})",
-         R"({"__nimbra_result":true,"id":1,"result":[1]})"},
-        {R"({"__nimbra_invoke":true,"id":2,"cmd":"nope","args":{}})",
-         R"({"__nimbra_result":true,"id":2,"result":{"error":"没有这个命令：nope"}})"},
-        {R"({"__nimbra_invoke":true,"id":3,"cmd":"throw","args":{}})",
-         R"({"__nimbra_result":true,"id":3,"result":{"error":"throw：boom"}})"},
-        {R"({"__nimbra_invoke":true,"id":4,"cmd":"typed","args":{"n":"x"}})",
-         R"({"__nimbra_result":true,"id":4,"result":{"error":"typed：参数 n 应为数字，而不是文字"}})"},
-        {R"({"__nimbra_invoke":true,"id":5,"cmd":"typed","args":{"n":9}})",
-         R"({"__nimbra_result":true,"id":5,"result":9})"},
-        // ids: fractions cut toward zero, booleans as 0/1, far values saturate
-        {R"({"__nimbra_invoke":true,"id":7.9,"cmd":"echo"})",
-         R"({"__nimbra_result":true,"id":7,"result":null})"},
-        {R"({"__nimbra_invoke":true,"id":-7.9,"cmd":"echo","args":0})",
-         R"({"__nimbra_result":true,"id":-7,"result":0})"},
-        {R"({"__nimbra_invoke":true,"id":true,"cmd":"echo","args":{}})",
-         R"({"__nimbra_result":true,"id":1,"result":{}})"},
-        {R"({"__nimbra_invoke":true,"id":false,"cmd":"echo","args":{}})",
-         R"({"__nimbra_result":true,"id":0,"result":{}})"},
-        {R"({"__nimbra_invoke":true,"id":1e300,"cmd":"echo","args":{}})",
-         R"({"__nimbra_result":true,"id":2147483647,"result":{}})"},
-        {R"({"__nimbra_invoke":true,"id":-99999999999,"cmd":"echo","args":{}})",
-         R"({"__nimbra_result":true,"id":-2147483648,"result":{}})"},
-        {R"({"__nimbra_invoke":true,"id":18446744073709551615,"cmd":"echo","args":{}})",
-         R"({"__nimbra_result":true,"id":2147483647,"result":{}})"},
+        {R"({"id":1,"cmd":"echo","args":{"b":2,"a":"中"}})",
+         R"({"id":1,"ok":true,"result":{"a":"中","b":2}})"},
+        {R"({"id":1,"cmd":"echo","args":[1]})", R"({"id":1,"ok":true,"result":[1]})"},
+        {R"({"id":2,"cmd":"nope","args":{}})",
+         R"({"error":"没有这个命令：nope","id":2,"ok":false})"},
+        {R"({"id":3,"cmd":"throw","args":{}})", R"({"error":"throw：boom","id":3,"ok":false})"},
+        {R"({"id":4,"cmd":"typed","args":{"n":"x"}})",
+         R"({"error":"typed：参数 n 应为数字，而不是文字","id":4,"ok":false})"},
+        {R"({"id":5,"cmd":"typed","args":{"n":9}})", R"({"id":5,"ok":true,"result":9})"},
+        {R"({"id":5,"cmd":"refuse"})", R"({"error":"文件不存在","id":5,"ok":false})"},
+        // ids: fractions cut toward zero, far values saturate
+        {R"({"id":7.9,"cmd":"echo"})", R"({"id":7,"ok":true,"result":null})"},
+        {R"({"id":-7.9,"cmd":"echo","args":0})", R"({"id":-7,"ok":true,"result":0})"},
+        {R"({"id":1e300,"cmd":"echo","args":{}})", R"({"id":2147483647,"ok":true,"result":{}})"},
+        {R"({"id":-99999999999,"cmd":"echo","args":{}})",
+         R"({"id":-2147483648,"ok":true,"result":{}})"},
+        {R"({"id":18446744073709551615,"cmd":"echo","args":{}})",
+         R"({"id":2147483647,"ok":true,"result":{}})"},
         // invalid UTF-8 in a result is repaired, not a reason to stay silent
-        {R"({"__nimbra_invoke":true,"id":6,"cmd":"bytes","args":{}})",
-         "{\"__nimbra_result\":true,\"id\":6,\"result\":\"a\xEF\xBF\xBD"
+        {R"({"id":6,"cmd":"bytes","args":{}})",
+         "{\"id\":6,\"ok\":true,\"result\":\"a\xEF\xBF\xBD"
          "b\"}"},
-        // dropped without a reply
-        {R"({"__nimbra_invoke":true,"cmd":"echo","args":{}})", none},
-        {R"({"__nimbra_invoke":true,"id":"5","cmd":"echo","args":{}})", none},
-        {R"({"__nimbra_invoke":true,"id":null,"cmd":"echo","args":{}})", none},
-        {R"({"__nimbra_invoke":true,"id":1,"args":{}})", none},
-        {R"({"__nimbra_invoke":true,"id":1,"cmd":5,"args":{}})", none},
-        {R"({"__nimbra_invoke":false,"id":1,"cmd":"echo","args":{}})", none},
-        {R"({"__nimbra_invoke":"yes","id":1,"cmd":"echo","args":{}})", none},
-        {R"({"__nimbra_invoke":1,"id":1,"cmd":"echo","args":{}})", none},
-        {R"({"id":1,"cmd":"echo","args":{}})", none},
-        {R"([{"__nimbra_invoke":true,"id":1,"cmd":"echo"}])", none},
+        // no invoke: nothing says whom to answer
+        {R"({"cmd":"echo","args":{}})", none},
+        {R"({"id":"5","cmd":"echo","args":{}})", none},
+        {R"({"id":null,"cmd":"echo","args":{}})", none},
+        {R"({"id":true,"cmd":"echo","args":{}})", none},
+        {R"({"id":1,"args":{}})", none},
+        {R"({"id":1,"cmd":5,"args":{}})", none},
+        {R"([{"id":1,"cmd":"echo"}])", none},
         {R"(42)", none},
-        {R"({"__nimbra_invoke":true,)", none},
-        {AsPosted("not json"), none},
-        {AsPosted(AsPosted(R"({"__nimbra_invoke":true,"id":1,"cmd":"echo"})")), none},
-        {R"(/* c */ {"__nimbra_invoke":true,"id":1,"cmd":"echo"})", none},
+        {R"({"id":1,)", none},
+        {Json("not json").dump(), none},
+        {Json(R"({"id":1,"cmd":"echo"})").dump(), none},  // an invoke's text, encoded twice
+        {R"(/* c */ {"id":1,"cmd":"echo"})", none},
         {"", none},
     };
     for (const Case& c : cases) {
@@ -112,8 +95,21 @@ TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
     }
 }
 
+// The gate puts the sender's origin before the invoke's text, on a line of its own.
+TEST_F(BridgeTest, GateMessagesCarryTheirOrigin) {
+    std::vector<std::string> replies;
+    const auto send = [&](std::string_view text) {
+        HandleGateMessage(registry, text, [&](const std::string& r) { replies.push_back(r); });
+    };
+    send("app://quillmere\n{\"id\":1,\"cmd\":\"echo\",\"args\":2}");
+    send("https://evil.example\n{\"id\":2,\"cmd\":\"echo\",\"args\":2}");
+    send("{\"id\":3,\"cmd\":\"echo\",\"args\":2}");
+    send("app://quillmere{\"id\":4,\"cmd\":\"echo\",\"args\":2}");
+    EXPECT_EQ(replies, std::vector<std::string>{R"({"id":1,"ok":true,"result":2})"});
+}
+
 TEST_F(BridgeTest, AnswersOnlyDocumentsOfTheAppOrigin) {
-    const std::string invoke = R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":{}})";
+    const std::string invoke = R"({"id":1,"cmd":"echo","args":{}})";
     for (const char* sender : {"app://quillmere/index.html", "app://quillmere", "APP://Quillmere/x",
                                "app://quillmere?x", "app://quillmere#y"}) {
         SCOPED_TRACE(sender);
@@ -132,8 +128,10 @@ TEST(CommandRegistryTest, LaterRegistrationWins) {
     CommandRegistry registry;
     registry.Register("x", [](const Json&) { return Json(1); });
     registry.Register("x", [](const Json&) { return Json(2); });
-    EXPECT_EQ(registry.Dispatch("x", "{}"), "2");
-    EXPECT_EQ(registry.Dispatch("X", "{}"), R"({"error":"没有这个命令：X"})");
+    EXPECT_EQ(registry.Dispatch("x", {}).value, 2);
+    const Reply unknown = registry.Dispatch("X", {});
+    EXPECT_FALSE(unknown.ok);
+    EXPECT_EQ(unknown.value, "没有这个命令：X");
 }
 
 TEST(CommandRegistryTest, EventsAreLostBeforeARunnerAndArriveInOrderAfter) {
@@ -160,9 +158,9 @@ TEST(CommandRegistryTest, HandlerMayRegisterAndEmitWithoutDeadlock) {
     registry.Register("outer", [&](const Json&) {
         registry.Register("inner", [](const Json&) { return Json("in"); });
         registry.Emit("e", 1);
-        return Json(registry.Dispatch("inner", "null"));
+        return registry.Dispatch("inner", nullptr).value;
     });
-    EXPECT_EQ(registry.Dispatch("outer", "{}"), R"("\"in\"")");
+    EXPECT_EQ(registry.Dispatch("outer", {}).value, "in");
     EXPECT_EQ(scripts.size(), 1u);
 }
 
@@ -179,11 +177,11 @@ TEST(CommandRegistryTest, EventFromAHandlerRunsAfterItsReply) {
         registry.Emit("progress.saved", Json::object());
         return Json{{"ok", true}};
     });
-    HandleWebMessage(registry, R"({"__nimbra_invoke":true,"id":1,"cmd":"save","args":{}})", kPage,
+    HandleWebMessage(registry, R"({"id":1,"cmd":"save","args":{}})", kPage,
                      [&](const std::string& json) { page.push_back("reply " + json); });
     queue.Drain([&](const std::string& script) { page.push_back("script " + script); });
     ASSERT_EQ(page.size(), 2u);
-    EXPECT_EQ(page[0], R"(reply {"__nimbra_result":true,"id":1,"result":{"ok":true}})");
+    EXPECT_EQ(page[0], R"(reply {"id":1,"ok":true,"result":{"ok":true}})");
     EXPECT_EQ(page[1], R"(script __nimbra_internal_emit({"data":{},"event":"progress.saved"});)");
 }
 
@@ -219,8 +217,7 @@ TEST(BridgeLimitsTest, DeeplyNestedMessagesAreDroppedNotFatal) {
     registry.Register("echo", [](const Json& args) { return args; });
     int replies = 0;
     const auto send = [&](const std::string& args) {
-        HandleWebMessage(registry,
-                         R"({"__nimbra_invoke":true,"id":1,"cmd":"echo","args":)" + args + "}",
+        HandleWebMessage(registry, R"({"id":1,"cmd":"echo","args":)" + args + "}",
                          "app://quillmere/", [&](const std::string&) { ++replies; });
     };
     send(Nested(kMaxJsonDepth - 2));
@@ -231,7 +228,6 @@ TEST(BridgeLimitsTest, DeeplyNestedMessagesAreDroppedNotFatal) {
     HandleWebMessage(registry, Json(Nested(200000)).dump(), "app://quillmere/",
                      [&](const std::string&) { ++replies; });
     EXPECT_EQ(replies, 1);
-    EXPECT_EQ(registry.Dispatch("echo", Nested(200000)).substr(0, 9), R"({"error":)");
 }
 
 }  // namespace

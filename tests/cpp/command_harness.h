@@ -50,16 +50,18 @@ class CommandHarness {
         quillmere::registerCommands({*service_, *registry_, window});
     }
 
-    // Sends one invoke and answers its "result"; null when no reply came.
+    // Sends one invoke and answers its result, or {"ok": false, "error": ...} for a failure;
+    // null when no reply came.
     Json Invoke(const std::string& cmd, const Json& args = Json::object()) {
-        const Json message = {
-            {"__nimbra_invoke", true}, {"id", ++id_}, {"cmd", cmd}, {"args", args}};
+        const Json message = {{"id", ++id_}, {"cmd", cmd}, {"args", args}};
         Json result;
-        nimbra::HandleWebMessage(*registry_, message.dump(), "app://quillmere/index.html",
-                                 [&](const std::string& reply) {
-                                     page.push_back("reply " + reply);
-                                     result = Json::parse(reply).at("result");
-                                 });
+        nimbra::HandleWebMessage(
+            *registry_, message.dump(), "app://quillmere/index.html", [&](const std::string& text) {
+                page.push_back("reply " + text);
+                const Json reply = Json::parse(text);
+                result = reply.at("ok") == true ? reply.at("result")
+                                                : Json{{"ok", false}, {"error", reply.at("error")}};
+            });
         return result;
     }
 

@@ -130,7 +130,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     // A wrong type: the command and the argument named, no member applied, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
     EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
-              (Json{{"error", "settings.set：参数 sound 应为是或否，而不是文字"}}));
+              (Json{{"ok", false}, {"error", "settings.set：参数 sound 应为是或否，而不是文字"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
     EXPECT_EQ(app.Invoke("settings.get")["accent"], "en-US");
     EXPECT_EQ(app.Invoke("settings.set",

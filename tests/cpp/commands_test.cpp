@@ -150,7 +150,7 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     };
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.args.dump());
-        EXPECT_EQ(app->Invoke("word.grade", b.args), (Json{{"error", b.error}}));
+        EXPECT_EQ(app->Invoke("word.grade", b.args), (Json{{"ok", false}, {"error", b.error}}));
     }
     EXPECT_EQ(app->service().record("beta"), nullptr);
     EXPECT_EQ(app->service().record(""), nullptr);

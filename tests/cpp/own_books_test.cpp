@@ -90,7 +90,7 @@ TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
     const std::string first = ReadFile(books() / "Unit.txt");
 
     EXPECT_EQ(import(in("b/Unit.csv")),
-              (Json{{"ok", false}, {"conflict", true}, {"name", "Unit"}}));
+              (Json{{"conflict", true}, {"name", "Unit"}}));
     EXPECT_EQ(ReadFile(books() / "Unit.txt"), first);  // asking changes nothing
 
     const Json both = import(in("b/Unit.csv"), "keepBoth");

@@ -159,9 +159,10 @@ test('a document of another origin cannot invoke a command', async () => {
     await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("progress.save").then(done);');
     const before = fs.readFileSync(home.progressFile, 'utf8');
     const attack = `
-      const msg = JSON.stringify({__nimbra_invoke: true, id: 1, cmd: 'settings.set', args: {sound: false}});
-      try { parent.chrome.webview.postMessage(msg); } catch (e) {}
-      try { window.webkit.messageHandlers.nimbra.postMessage(JSON.stringify({origin: 'app://quillmere', message: msg})); } catch (e) {}
+      const invoke = {id: 1, cmd: 'settings.set', args: {sound: false}};
+      const msg = JSON.stringify(invoke);
+      try { parent.chrome.webview.postMessage(invoke); } catch (e) {}
+      try { window.webkit.messageHandlers.nimbra.postMessage('app://quillmere\n' + msg); } catch (e) {}
       try { document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
       try { parent.document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
       try { parent.postMessage(msg, '*'); } catch (e) {}

@@ -68,12 +68,9 @@ struct App {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static App* app = new App();  // one program, as a real session: state carries across inputs
     const std::string_view input(reinterpret_cast<const char*>(data), size);
-    const auto lf = input.find('\n');
-    const std::string sender(lf == std::string_view::npos ? std::string_view()
-                                                          : input.substr(0, lf));
-    const std::string message(lf == std::string_view::npos ? input : input.substr(lf + 1));
     int replies = 0;
-    nimbra::HandleWebMessage(app->registry, message, sender, [&](const std::string& reply) {
+    // As the gate forwards it: the sender's origin, a line feed, the invoke.
+    nimbra::HandleGateMessage(app->registry, input, [&](const std::string& reply) {
         ++replies;
         (void)nimbra::ParseJson(reply);  // every reply is valid JSON
     });

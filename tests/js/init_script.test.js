@@ -29,42 +29,35 @@ function bridgePage() {
   return { page, webview, nimbra: page.window.__nimbra__ };
 }
 
-test('invoke posts the invoke text with increasing ids and {} for missing args', () => {
+test('invoke posts the invoke with increasing ids and {} for missing args', () => {
   const { webview, nimbra } = bridgePage();
   nimbra.invoke('boot');
   nimbra.invoke('word.grade', { typed: 'apple' });
   nimbra.invoke('x', 0);
-  assert.deepEqual(webview.posted.map((t) => JSON.parse(t)), [
-    { __nimbra_invoke: true, id: 1, cmd: 'boot', args: {} },
-    { __nimbra_invoke: true, id: 2, cmd: 'word.grade', args: { typed: 'apple' } },
-    { __nimbra_invoke: true, id: 3, cmd: 'x', args: {} },
+  assert.deepEqual(plain(webview.posted), [
+    { id: 1, cmd: 'boot', args: {} },
+    { id: 2, cmd: 'word.grade', args: { typed: 'apple' } },
+    { id: 3, cmd: 'x', args: {} },
   ]);
-  assert.equal(typeof webview.posted[0], 'string');
 });
 
-test('results settle the matching promise once, as objects or as text', async () => {
+test('replies settle the matching promise once: ok resolves, an error rejects', async () => {
   const { webview, nimbra } = bridgePage();
   const first = nimbra.invoke('a');
   const second = nimbra.invoke('b');
-  const third = assert.rejects(nimbra.invoke('c'), { message: 'failed' });
-  webview.reply({ __nimbra_result: true, id: 2, result: { error: '没有这个命令：b' } });
-  webview.reply(JSON.stringify({ __nimbra_result: true, id: 1, result: [1, 2] }));
-  webview.reply({ __nimbra_result: true, id: 3, error: 'failed' });
-  webview.reply({ __nimbra_result: true, id: 1, result: 'late' });  // already settled: ignored
-  webview.reply({ __nimbra_result: true, id: 99, result: 0 });      // unknown id: ignored
-  webview.reply('not json at all');                                 // logged, not thrown
+  const third = assert.rejects(nimbra.invoke('c'), { message: '没有这个命令：c' });
+  webview.reply({ id: 2, ok: true, result: { saved: false } });
+  webview.reply({ id: 1, ok: true, result: [1, 2] });
+  webview.reply({ id: 3, ok: false, error: '没有这个命令：c' });
+  webview.reply({ id: 1, ok: true, result: 'late' });  // already settled: ignored
+  webview.reply({ id: 99, ok: true, result: 0 });      // unknown id: ignored
+  webview.reply('not a reply');                         // ignored
+  webview.reply(null);
   // values made in the page's realm: compare their JSON form
   assert.deepEqual(plain(await first), [1, 2]);
-  assert.deepEqual(plain(await second), { error: '没有这个命令：b' });
+  assert.deepEqual(plain(await second), { saved: false });
   await third;
   assert.deepEqual(Object.keys(nimbra._invokeCallbacks), []);
-});
-
-test('a malformed reply is logged as a message processing error', () => {
-  const { page, webview } = bridgePage();
-  webview.reply('{oops');
-  const entry = page.logs.find((l) => l.level === 'error');
-  assert.equal(entry.args[0], '[Nimbra] Message processing error:');
 });
 
 test('events reach every listener in order; a throwing listener does not stop the next', () => {

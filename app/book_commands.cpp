@@ -27,11 +27,9 @@ Json bookList(const CommandContext& ctx, const Json&) {
 Json bookSwitch(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
-    const int chapter = nimbra::ArgInt(args, "chapter", 1);
     const auto save = s.switchBook(id);
     if (!save) throw nimbra::Refusal("没有这个词库：" + id.substr(0, 64));
     const std::string name = s.findBook(id)->name;
-    ctx.bridge.Emit("book.changed", {{"name", name}, {"chapter", chapter}, {"total", s.total()}});
     Json answer = {
         {"ok", true}, {"id", id}, {"name", name}, {"total", s.total()}, {"mastered", s.mastered()}};
     noteSave(answer, *save);  // the switch has happened in memory all the same

@@ -23,7 +23,6 @@ void registerCommands(const CommandContext& ctx) {
         {"word.grade", wordGrade},
         {"word.known", wordKnown},
         {"word.skip", wordSkip},
-        {"stats.get", statsGet},
         {"progress.save", progressSave},
         {"progress.reset", progressReset},
         {"book.list", bookList},
@@ -31,7 +30,6 @@ void registerCommands(const CommandContext& ctx) {
         {"book.import", bookImport},
         {"speak", speakCommand},
         {"window.pin", windowPin},
-        {"settings.get", settingsGet},
         {"settings.set", settingsSet},
         {"stats.history", statsHistory},
         {"stats.schedule", statsSchedule},
@@ -86,7 +84,6 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
         {"version", kVersion},
         {"book", id},
         {"bookName", book ? book->name : id},
-        {"chapter", 1},
         {"total", s.total()},
         {"mastered", s.mastered()},
         {"firstStart", s.firstStart()},
@@ -115,7 +112,6 @@ Json windowPin(const CommandContext& ctx, const Json& args) {
 
 Json speakCommand(const CommandContext&, const Json& args) {
     std::string text = nimbra::ArgString(args, "text", "");
-    nimbra::ArgString(args, "accent", "en-US");  // checked, not used: the page picks the voice
     if (text.size() > kMaxSpokenBytes) text = nimbra::TruncateUtf8(text, kMaxSpokenBytes);
     Json visemes = Json::array();
     for (const auto& [time, viseme] : visemeTimeline(text)) visemes.push_back({time, viseme});

@@ -40,11 +40,9 @@ Json wordNext(const CommandContext& ctx, const Json& args);
 Json wordGrade(const CommandContext& ctx, const Json& args);
 Json wordKnown(const CommandContext& ctx, const Json& args);
 Json wordSkip(const CommandContext& ctx, const Json& args);
-Json statsGet(const CommandContext& ctx, const Json& args);
 Json statsHistory(const CommandContext& ctx, const Json& args);
 Json statsSchedule(const CommandContext& ctx, const Json& args);
 
-Json settingsGet(const CommandContext& ctx, const Json& args);
 Json settingsSet(const CommandContext& ctx, const Json& args);
 Json progressSave(const CommandContext& ctx, const Json& args);
 Json progressReset(const CommandContext& ctx, const Json& args);

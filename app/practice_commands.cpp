@@ -8,10 +8,6 @@
 namespace quillmere {
 namespace {
 
-void announceSave(const CommandContext& ctx, const SaveOutcome& save) {
-    if (save.saved) ctx.bridge.Emit("progress.saved", {{"at", ctx.service.lastSavedAt()}});
-}
-
 int addSaturated(int a, int b) {
     const long long sum = static_cast<long long>(a) + b;
     constexpr int kMax = std::numeric_limits<int>::max();
@@ -37,9 +33,7 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
             {"meaning", entry->meaning},
             {"phrases", entry->phrases},
             {"phonetic", entry->phonetic},
-            {"length", entry->spelling.size()},
             {"slot", slot},
-            {"motif", slot % 3},
             {"mode", mode}};
 }
 
@@ -50,23 +44,15 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     const int hints = nimbra::ArgInt(args, "hints", 0);
     const double elapsedMs = nimbra::ArgDouble(args, "elapsedMs", 0.0);
     const int slot = nimbra::ArgInt(args, "slot", 0);
-    const int combo = nimbra::ArgInt(args, "combo", 0);
     if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
 
     // A letter given by a hint was not known: it weighs like a wrong key.
     const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);
     const AnswerOutcome outcome =
         ctx.service.grade(id, judged.quality, judged.accuracy, slot, {errors, hints, elapsedMs});
-    announceSave(ctx, outcome.save);
     Json answer = {{"correct", judged.correct},
-                   {"q", judged.quality},
-                   {"mastery", outcome.record.mastery},
-                   {"slot", slot},
-                   {"motif", slot % 3},
-                   {"nextDue", outcome.record.nextDue},
                    {"mastered", ctx.service.mastered()},
-                   {"total", ctx.service.total()},
-                   {"combo", combo}};
+                   {"total", ctx.service.total()}};
     noteSave(answer, outcome.save);
     return answer;
 }
@@ -78,7 +64,6 @@ Json wordKnown(const CommandContext& ctx, const Json& args) {
     Json answer = {{"ok", true}};
     if (!id.empty()) {
         const AnswerOutcome outcome = s.markKnown(id, slot);
-        announceSave(ctx, outcome.save);
         noteSave(answer, outcome.save);
     }
     answer["mastered"] = s.mastered();
@@ -92,15 +77,8 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
     Json answer = {{"ok", true}};
     if (id.empty()) return answer;  // nothing to record
     const AnswerOutcome outcome = ctx.service.skip(id, slot);
-    announceSave(ctx, outcome.save);
     noteSave(answer, outcome.save);
     return answer;
-}
-
-Json statsGet(const CommandContext& ctx, const Json&) {
-    WordService& s = ctx.service;
-    return {{"today", s.answersToday()}, {"accuracy", 0.0},    {"combo", 0},
-            {"mastered", s.mastered()},  {"total", s.total()}, {"wpm", 0}};
 }
 
 }  // namespace quillmere

@@ -22,10 +22,6 @@ std::string oneOf(const Json& args, const char* key, const std::array<std::strin
 
 }  // namespace
 
-Json settingsGet(const CommandContext& ctx, const Json&) {
-    return settingsToJson(ctx.service.settings());
-}
-
 Json settingsSet(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     // Every member is checked before any is applied: all of them or none.

@@ -32,7 +32,6 @@ class HostApp : public WindowControl {
     bool ChooseFile(const FileChoice& choice,
                     std::function<void(const std::string& path)> done) override;
 
-    const AppConfig& Config() const { return config_; }
     CommandRegistry& Registry() { return registry_; }
     VirtualFS& Vfs() { return vfs_; }
 

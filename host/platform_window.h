@@ -34,10 +34,6 @@ class PlatformWindow : public WindowControl {
 // display can be opened, else standard error.
 void ShowStartupNotice(const std::string& title, const std::string& text);
 
-// Asks the copy already running under this application id to bring its window to the front;
-// false when none answers (no session bus, or no copy registered).
-bool ActivateRunningCopy(const std::string& appId);
-
 std::unique_ptr<PlatformWindow> CreatePlatformWindow(const AppConfig& config,
                                                      CommandRegistry& registry, VirtualFS& vfs,
                                                      const HostOptions& options);

@@ -20,7 +20,7 @@ var AudioFx = {
     var lang = accent || 'en-US';
     var request;
     try {
-      request = Promise.resolve(QmBridge.invoke('speak', { text: text, accent: lang }));
+      request = Promise.resolve(QmBridge.invoke('speak', { text: text }));
     } catch (e) {
       request = Promise.reject(e);
     }

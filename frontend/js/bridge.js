@@ -143,7 +143,7 @@ var MockBridge = (function () {
       switch (cmd) {
         case 'boot':
           return Promise.resolve({ version: '1.0.0-mock', book: self._active, bookName: self._active,
-            chapter: 1, total: 0, mastered: 0,
+            total: 0, mastered: 0,
             settings: { mode: 'spelling', accent: 'en-US', sound: true } });
         case 'book.list':
           return Promise.resolve(BOOKS.map(function (b) {
@@ -159,15 +159,13 @@ var MockBridge = (function () {
             if (!book.words.length) return { id: '' };
             var w = book.words[Math.floor(Math.random() * book.words.length)];
             return { id: w.spelling, spelling: w.spelling, pos: w.pos, meaning: w.meaning,
-              phrases: w.phrases, phonetic: w.phonetic, length: w.spelling.length, slot: 0, motif: 0,
+              phrases: w.phrases, phonetic: w.phonetic, slot: 0,
               mode: args.mode || 'spelling' };
           });
         case 'word.grade':
           return Promise.resolve(self.grade(args));
         case 'word.skip':
           return Promise.resolve({ ok: true });
-        case 'stats.get':
-          return Promise.resolve({ today: 0, accuracy: 0, combo: 0, mastered: 0, total: 0, wpm: 0 });
         case 'stats.history': // the preview keeps no history
           return Promise.resolve({ available: false, historyError: '预览模式不记录', goal: 30,
             today: { answers: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
@@ -181,8 +179,6 @@ var MockBridge = (function () {
           return Promise.resolve({ ok: true, at: Date.now() });
         case 'speak':
           return Promise.resolve({ ok: true, visemes: QmVisemes(args.text || '') });
-        case 'settings.get':
-          return Promise.resolve({ mode: 'spelling', accent: 'en-US', sound: true });
         case 'settings.set':
           return Promise.resolve(args);
         case 'window.pin':
@@ -212,7 +208,6 @@ var MockBridge = (function () {
 var QmBridge = (function () {
   var native = typeof window.__nimbra__ !== 'undefined' && window.__nimbra__ ? window.__nimbra__ : null;
   return {
-    isMock: !native,
     invoke: function (cmd, args) {
       if (!native) return MockBridge.invoke(cmd, args);
       try {

@@ -52,7 +52,7 @@ var QmLibrary = (function () {
   }
 
   function select(id, name) {
-    return QmCommands.call('book.switch', { id: id, chapter: 1 }).then(function (answer) {
+    return QmCommands.call('book.switch', { id: id }).then(function (answer) {
       if (!answer || answer.ok !== true) return;
       S.bookId = id;
       showTab(shortOf(id, name || answer.name));

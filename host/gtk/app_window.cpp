@@ -111,15 +111,6 @@ void AppWindow::OnActivatedAgain(GApplication*, gpointer self) {
     if (w->window_) gtk_window_present(GTK_WINDOW(w->window_));
 }
 
-bool ActivateRunningCopy(const std::string& appId) {
-    if (appId.empty() || !g_application_id_is_valid(appId.c_str())) return false;
-    GObjectPtr<GApplication> app(g_application_new(appId.c_str(), G_APPLICATION_DEFAULT_FLAGS));
-    if (!g_application_register(app.get(), nullptr, nullptr)) return false;
-    if (!g_application_get_is_remote(app.get())) return false;  // no copy owns the name
-    g_application_activate(app.get());  // the running copy brings its window to the front
-    return true;
-}
-
 bool AppWindow::CreateWindow() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window_) return false;

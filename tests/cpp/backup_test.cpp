@@ -100,7 +100,7 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     EXPECT_EQ(call("progress.restore", out("backup.zip"))["keptAs"], "words.json.before-restore.1");
     app->Start();  // and it holds after a restart
     EXPECT_EQ(app->SavedDocument()["words"], exported);
-    EXPECT_EQ(app->Invoke("stats.get")["today"], 2);
+    EXPECT_EQ(app->service().answersToday(), 2);
 }
 
 TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {

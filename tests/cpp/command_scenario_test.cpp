@@ -27,7 +27,6 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["version"], "1.0.0");
     EXPECT_EQ(boot["book"], "cet6");
     EXPECT_EQ(boot["bookName"], "六级 CET-6");
-    EXPECT_EQ(boot["chapter"], 1);
     EXPECT_EQ(boot["total"], app.service().activeBook().entries.size());
     EXPECT_EQ(boot["mastered"], 0);
     EXPECT_EQ(boot["settings"]["lastBook"], "cet6");
@@ -44,17 +43,14 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                               {"path", "words/cet4.txt"},
                               {"total", app.service().findBook("cet4")->total}}));
 
-    // Switch to CET-4: reply, event, and the choice is on disk.
-    Json switched = app.Invoke("book.switch", {{"id", "cet4"}, {"chapter", 1}});
+    // Switch to CET-4: the reply, and the choice is on disk.
+    Json switched = app.Invoke("book.switch", {{"id", "cet4"}});
     const auto cet4Total = app.service().findBook("cet4")->total;
     EXPECT_EQ(switched, (Json{{"ok", true},
                               {"id", "cet4"},
                               {"name", "四级 CET-4"},
                               {"total", cet4Total},
                               {"mastered", 0}}));
-    EXPECT_EQ(
-        app.Events("book.changed"),
-        std::vector<Json>{(Json{{"name", "四级 CET-4"}, {"chapter", 1}, {"total", cet4Total}})});
     EXPECT_EQ(app.SavedDocument()["settings"]["lastBook"], "cet4");
 
     Json word = app.Invoke("word.next", {{"mode", "spelling"}});
@@ -62,53 +58,38 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(word["spelling"], id);
     EXPECT_TRUE(HasChinese(word["meaning"])) << word.dump();
-    EXPECT_EQ(word["length"], id.size());
     EXPECT_EQ(word["slot"], app.service().activeBook().entries.size());  // a word never seen
     EXPECT_EQ(word["mode"], "spelling");
 
-    // A wrong answer, then the right one; each is saved and announced before its reply.
+    // A wrong answer, then the right one; each is saved before its reply, and nothing else is
+    // sent to the page.
     app.page.clear();
     Json wrong = app.Invoke("word.grade", {{"id", id},
                                            {"typed", id + "x"},
                                            {"errorCount", 3},
                                            {"elapsedMs", 5000.5},
                                            {"slot", word["slot"]},
-                                           {"combo", 0},
                                            {"action", "typed"},
                                            {"hints", 0}});
-    EXPECT_EQ(wrong["correct"], false);
-    EXPECT_EQ(wrong["q"], 2);
-    EXPECT_EQ(wrong["mastery"], 0);
-    EXPECT_EQ(wrong["nextDue"], app.now + 86400);
-    ASSERT_EQ(app.page.size(), 2u);
-    EXPECT_EQ(app.page[0],
-              "event __nimbra_internal_emit({\"data\":{\"at\":1700000000},"
-              "\"event\":\"progress.saved\"});");
-    EXPECT_EQ(app.page[1].rfind("reply ", 0), 0u);
+    EXPECT_EQ(wrong, (Json{{"correct", false}, {"mastered", 0}, {"total", cet4Total}}));
+    EXPECT_EQ(app.SavedDocument()["words"][id]["mastery"], 0);
+    EXPECT_EQ(app.SavedDocument()["words"][id]["nextDue"], app.now + 86400);
+    ASSERT_EQ(app.page.size(), 1u);
+    EXPECT_EQ(app.page[0].rfind("reply ", 0), 0u);
 
     app.now += 100;
-    Json right = app.Invoke("word.grade", {{"id", id},
-                                           {"typed", id},
-                                           {"errorCount", 0},
-                                           {"elapsedMs", 10.0},
-                                           {"slot", 7},
-                                           {"combo", 12}});
-    EXPECT_EQ(right, (Json{{"correct", true},
-                           {"q", 5},
-                           {"mastery", 2},
-                           {"slot", 7},
-                           {"motif", 1},
-                           {"nextDue", app.now + 86400},
-                           {"mastered", 1},
-                           {"total", cet4Total},
-                           {"combo", 12}}));
+    Json right = app.Invoke(
+        "word.grade",
+        {{"id", id}, {"typed", id}, {"errorCount", 0}, {"elapsedMs", 10.0}, {"slot", 7}});
+    EXPECT_EQ(right, (Json{{"correct", true}, {"mastered", 1}, {"total", cet4Total}}));
     Json saved = app.SavedDocument();
+    EXPECT_EQ(saved["words"][id]["mastery"], 2);
+    EXPECT_EQ(saved["words"][id]["nextDue"], app.now + 86400);
     EXPECT_EQ(saved["words"][id]["reps"], 1);
     EXPECT_EQ(saved["words"][id]["lapses"], 0);
     EXPECT_EQ(saved["words"][id]["book"], "cet4");  // the book where the word was first met
     EXPECT_EQ(saved["books"]["cet4"],
               (Json{{"chapter", 1}, {"mastered", 1}, {"total", cet4Total}}));
-    EXPECT_EQ(app.Events("progress.saved").back(), (Json{{"at", app.now}}));
 
     // Known, skip, statistics.
     std::string other = app.service().activeBook().entries.at(app.service().total() / 2).spelling;
@@ -120,19 +101,15 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}), (Json{{"ok", true}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // a skip is saved at once
     // Today: the two grades, the known word and the skip, from the study history.
-    EXPECT_EQ(app.Invoke("stats.get"), (Json{{"today", 4},
-                                             {"accuracy", 0.0},
-                                             {"combo", 0},
-                                             {"mastered", 1},
-                                             {"total", cet4Total},
-                                             {"wpm", 0}}));
+    EXPECT_EQ(app.service().answersToday(), 4);
+    EXPECT_EQ(app.service().mastered(), 1);
 
     // A wrong type: the command and the argument named, no member applied, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
     EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
               (Json{{"ok", false}, {"error", "settings.set：参数 sound 应为是或否，而不是文字"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
-    EXPECT_EQ(app.Invoke("settings.get")["accent"], "en-US");
+    EXPECT_EQ(app.service().settings().accent, "en-US");
     EXPECT_EQ(app.Invoke("settings.set",
                          {{"sound", false}, {"accent", "en-GB"}, {"lastBook", "gre"}})["sound"],
               false);
@@ -166,7 +143,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(saved["books"], Json::object());
     EXPECT_EQ(saved["settings"]["accent"], "en-GB");
     app.Start();
-    EXPECT_EQ(app.Invoke("stats.get")["mastered"], 0);
+    EXPECT_EQ(app.Invoke("boot")["mastered"], 0);
     EXPECT_EQ(app.service().activeBook().id, "cet4");
 }
 

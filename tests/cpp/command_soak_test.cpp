@@ -113,10 +113,10 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
         for (const auto& entry : app.service().activeBook().entries) pool.push_back(entry.spelling);
         Arguments gen(pool);
         static const char* kCommands[] = {
-            "word.grade",   "word.grade",    "word.grade",   "word.known",  "word.skip",
-            "word.skip",    "word.next",     "word.next",    "word.next",   "book.switch",
-            "settings.set", "progress.save", "stats.get",    "speak",       "boot",
-            "book.list",    "window.pin",    "settings.get", "book.import", "no.such"};
+            "word.grade",   "word.grade",    "word.grade",     "word.known",  "word.skip",
+            "word.skip",    "word.next",     "word.next",      "word.next",   "book.switch",
+            "settings.set", "progress.save", "stats.history",  "speak",       "boot",
+            "book.list",    "window.pin",    "stats.schedule", "book.import", "no.such"};
         const char* asked = std::getenv("QM_SOAK_COMMANDS");
         const int kTotal = asked ? std::max(1, std::atoi(asked)) : 10000;
         std::string rss;

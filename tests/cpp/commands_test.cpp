@@ -39,21 +39,12 @@ TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}})["ok"], false);
     EXPECT_EQ(app->service().activeBook().id, before);
     EXPECT_FALSE(fs::exists(app->ProgressPath()));  // nothing saved
-    EXPECT_TRUE(app->Events("book.changed").empty());
     EXPECT_NE(app->Invoke("word.next")["id"], "");
 
     EXPECT_EQ(app->Invoke("book.switch", {{"id", 5}})["error"],
               "book.switch：参数 id 应为文字，而不是数字");
     EXPECT_EQ(app->Invoke("book.switch", Json::array())["error"],
               "book.switch：参数应为对象，而不是列表");
-}
-
-TEST_F(CommandsTest, BookSwitchPassesTheChapterOnlyInTheEvent) {
-    EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}, {"chapter", 3.7}})["total"], 2);
-    EXPECT_EQ(app->Events("book.changed").at(0)["chapter"], 3);
-    EXPECT_EQ(app->service().store().books.at("cet4")["chapter"], 1);
-    app->Invoke("book.switch", {{"id", "cet4"}, {"chapter", true}});
-    EXPECT_EQ(app->Events("book.changed").at(1)["chapter"], 1);
 }
 
 TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
@@ -107,7 +98,7 @@ TEST_F(CommandsTest, EmptyWordsFolder) {
     EXPECT_EQ(h.Invoke("progress.reset"), (Json{{"ok", true}, {"mastered", 0}, {"total", 0}}));
 }
 
-TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
+TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
     app->Invoke("book.switch", {{"id", "cet4"}});
     Json w = app->Invoke("word.next", {{"mode", "听写"}});
     EXPECT_EQ(w, (Json{{"id", "map"},
@@ -116,9 +107,7 @@ TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
                        {"meaning", "地图"},
                        {"phrases", ""},
                        {"phonetic", ""},
-                       {"length", 3},
                        {"slot", 2},
-                       {"motif", 2},
                        {"mode", "听写"}}));
     app->Invoke("word.skip", {{"id", "map"}});
     app->now += 2 * 86400;
@@ -131,16 +120,16 @@ TEST_F(CommandsTest, WordNextSlotsMotifsAndTheFirstEntryOfARepeatedSpelling) {
 
 TEST_F(CommandsTest, GradeKnownSkipRules) {
     Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
-    EXPECT_EQ(r["combo"], 0);
-    EXPECT_EQ(r["motif"], 1);
+    EXPECT_EQ(r, (Json{{"correct", true}, {"mastered", 1}, {"total", 2}}));
+    EXPECT_EQ(app->service().record("alpha")->slot, 7);
     // Every argument is checked before anything changes.
     struct Bad {
         Json args;
         const char* error;
     };
     const Bad bad[] = {
-        {{{"id", "beta"}, {"typed", "beta"}, {"combo", "x"}},
-         "word.grade：参数 combo 应为数字，而不是文字"},
+        {{{"id", "beta"}, {"typed", "beta"}, {"elapsedMs", "x"}},
+         "word.grade：参数 elapsedMs 应为数字，而不是文字"},
         {{{"id", "beta"}, {"slot", "1"}}, "word.grade：参数 slot 应为数字，而不是文字"},
         {{{"id", "beta"}, {"typed", 5}}, "word.grade：参数 typed 应为文字，而不是数字"},
         {{{"id", "beta"}, {"hints", "2"}}, "word.grade：参数 hints 应为数字，而不是文字"},
@@ -155,18 +144,16 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     EXPECT_EQ(app->service().record("beta"), nullptr);
     EXPECT_EQ(app->service().record(""), nullptr);
 
-    const auto savesBefore = app->Events("progress.saved").size();
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
               (Json{{"ok", true}, {"mastered", 1}, {"total", 2}}));
     EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
-    EXPECT_EQ(app->Events("progress.saved").size(), savesBefore);
     EXPECT_EQ(app->service().record(""), nullptr);  // an empty id records nothing
 
     // A word outside the book has its record, but the book counts only its own words.
     app->Invoke("word.known", {{"id", "notInBook"}});
     EXPECT_EQ(app->service().record("notInBook")->mastery, 2);
     EXPECT_EQ(app->service().record("notInBook")->book, "");
-    EXPECT_EQ(app->Invoke("stats.get")["mastered"], 1);
+    EXPECT_EQ(app->service().mastered(), 1);
 }
 
 // Hints weigh like wrong keys: a word revealed by hints is not a clean, mastered answer.
@@ -190,17 +177,17 @@ TEST_F(CommandsTest, HintsCountAsErrors) {
         Json args = c.args;
         args["id"] = id;
         args["typed"] = id;
-        const Json r = app->Invoke("word.grade", args);
-        EXPECT_EQ(r["q"], c.q);
-        EXPECT_DOUBLE_EQ(app->service().record(id)->accuracy, c.accuracy);
-        EXPECT_EQ(r["mastery"] == 2, c.q >= 4);
+        EXPECT_EQ(app->Invoke("word.grade", args)["correct"], true);
+        const quillmere::WordProgress& record = *app->service().record(id);
+        EXPECT_DOUBLE_EQ(record.accuracy, c.accuracy);
+        EXPECT_EQ(record.mastery == 2, c.q >= 4);
+        EXPECT_EQ(record.lapses, c.q <= 2 ? 1 : 0);
     }
 }
 
-TEST_F(CommandsTest, FailedSaveSendsNoEventButKeepsTheChange) {
+TEST_F(CommandsTest, FailedSaveKeepsTheChange) {
     fs::remove_all(app->ProgressPath().parent_path());
-    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
-    EXPECT_TRUE(app->Events("progress.saved").empty());
+    EXPECT_EQ(app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}})["saved"], false);
     const Json failed = app->Invoke("progress.save");
     EXPECT_EQ(failed["ok"], false);
     EXPECT_EQ(failed["at"], 0);
@@ -241,8 +228,8 @@ TEST_F(CommandsTest, SettingsSet) {
     for (const Json& args : refused) {
         SCOPED_TRACE(args.dump().substr(0, 80));
         EXPECT_TRUE(app->Invoke("settings.set", args).contains("error"));
-        EXPECT_EQ(app->Invoke("settings.get")["sound"], true);
-        EXPECT_EQ(app->Invoke("settings.get")["mode"], "dictation");
+        EXPECT_EQ(app->service().settings().sound, true);
+        EXPECT_EQ(app->service().settings().mode, "dictation");
         EXPECT_EQ(testing_support::ReadFile(app->ProgressPath()), before);
     }
     EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],
@@ -274,10 +261,10 @@ TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
 }
 
 TEST_F(CommandsTest, SpeakAnswersTheTimeline) {
-    EXPECT_EQ(app->Invoke("speak", {{"text", "map"}, {"accent", "en-GB"}}),
+    EXPECT_EQ(app->Invoke("speak", {{"text", "map"}}),
               Json::parse(R"({"ok":true,"visemes":[[0.0,4],[0.12,1],[0.24,4],[0.36,0]]})"));
     EXPECT_EQ(app->Invoke("speak"), Json::parse(R"({"ok":true,"visemes":[[0.0,0]]})"));
-    EXPECT_TRUE(app->Invoke("speak", {{"accent", 5}}).contains("error"));
+    EXPECT_TRUE(app->Invoke("speak", {{"text", 5}}).contains("error"));
     // A runaway text is cut to its first 256 bytes (never inside a character) and answered.
     const Json huge = app->Invoke("speak", {{"text", std::string(1'000'000, 'a')}});
     const Json cut = app->Invoke("speak", {{"text", std::string(256, 'a')}});

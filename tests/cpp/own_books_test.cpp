@@ -89,8 +89,7 @@ TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
     ASSERT_EQ(import(in("a/Unit.txt"))["ok"], true);
     const std::string first = ReadFile(books() / "Unit.txt");
 
-    EXPECT_EQ(import(in("b/Unit.csv")),
-              (Json{{"conflict", true}, {"name", "Unit"}}));
+    EXPECT_EQ(import(in("b/Unit.csv")), (Json{{"conflict", true}, {"name", "Unit"}}));
     EXPECT_EQ(ReadFile(books() / "Unit.txt"), first);  // asking changes nothing
 
     const Json both = import(in("b/Unit.csv"), "keepBoth");

@@ -94,13 +94,13 @@ TEST_F(StudyHistoryTest, EveryAnswerIsARow) {
     EXPECT_EQ(rows[2].word, "it's; DROP TABLE answers;--");  // data, never SQL
 
     // Today's count comes from the history, so it survives a restart.
-    EXPECT_EQ(app->Invoke("stats.get")["today"], 3);
+    EXPECT_EQ(app->service().answersToday(), 3);
     app->Start();
     const Json boot = app->Invoke("boot");
     EXPECT_EQ(boot["today"], 3);
     EXPECT_EQ(boot["history"], (Json{{"available", true}}));
     app->now += 3 * 86400;  // another day
-    EXPECT_EQ(app->Invoke("stats.get")["today"], 0);
+    EXPECT_EQ(app->service().answersToday(), 0);
 }
 
 // Whatever is wrong with the history, answers go on into words.json, and the page is told.

@@ -177,8 +177,8 @@ test('a document of another origin cannot invoke a command', async () => {
     await d.waitFor(() => app.driver.executeScript('return window.__tried'), { what: 'the iframe to try' });
     await d.sleep(1000);
     assert.equal(fs.readFileSync(home.progressFile, 'utf8'), before);
-    const settings = await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("settings.get").then(done);');
-    assert.equal(settings.sound, true);
+    const boot = await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("boot").then(done);');
+    assert.equal(boot.settings.sound, true);
   } finally {
     if (app.driver) await app.close();
     app.stop();
@@ -220,8 +220,8 @@ test('a failed save is shown until a save succeeds; the page cannot be navigated
     await d.sleep(800);
     assert.equal(await app.driver.executeScript('return location.origin'), 'app://quillmere');
     const answer = await app.driver.executeAsyncScript(
-      'const done = arguments[0]; __nimbra__.invoke("settings.get").then(done);');
-    assert.equal(answer.mode, 'spelling');
+      'const done = arguments[0]; __nimbra__.invoke("boot").then(done);');
+    assert.equal(answer.settings.mode, 'spelling');
   } finally {
     if (app.driver) await app.close();
     app.stop();

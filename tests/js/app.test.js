@@ -21,7 +21,6 @@ function appPage(answers) {
       clock = installFakeClock(w);
       w.setInterval = () => 0;
       w.QmBridge = {
-        isMock: false,
         invoke: (cmd, args) => {
           calls.push([cmd, args === undefined ? undefined : JSON.parse(JSON.stringify(args))]);
           const a = answers[cmd];
@@ -138,7 +137,7 @@ test('known words leave the accuracy alone; a book switch updates the tab and pa
   a.click('backBtn');
   a.w.document.querySelector('.lib-card').click();
   await settle();
-  assert.deepEqual(a.sent('book.switch'), [{ id: 'cet4', chapter: 1 }]);
+  assert.deepEqual(a.sent('book.switch'), [{ id: 'cet4' }]);
   assert.equal(a.text('bookTab'), 'CET-4');
   assert.equal(a.text('passText'), '通关 1 / 9 · 11%');
   assert.equal(a.w.document.getElementById('library').classList.contains('open'), false);

@@ -64,7 +64,7 @@ test('the utterance is set up and completes once, whichever report comes first',
     const r = await speak(t, 'apple');
     const u = t.speech.spoken[0];
     assert.deepEqual([u.text, u.lang, u.rate], ['apple', 'en-GB', 0.9]);
-    assert.deepEqual(t.invokes[0], ['speak', { text: 'apple', accent: 'en-GB' }]);
+    assert.deepEqual(t.invokes[0], ['speak', { text: 'apple' }]);
     for (const what of order) {
       if (what === 'end') { t.clock.tick(800); u.onend(); }
       if (what === 'error') u.onerror({});
@@ -80,7 +80,7 @@ test('without speech synthesis the fallback timer completes: 2450 ms for five le
   const t = audioPage({ speech: false });
   const start = t.clock.now;
   const r = await speak(t, 'apple', '');
-  assert.deepEqual(t.invokes[0], ['speak', { text: 'apple', accent: 'en-US' }]);
+  assert.deepEqual(t.invokes[0], ['speak', { text: 'apple' }]);
   t.clock.tick(2449);
   assert.equal(r.done.length, 0);
   t.clock.tick(1);

@@ -38,7 +38,6 @@ test('the facade picks the native bridge when the init script installed one', as
   });
   page.load('frontend/js/bridge.js');
   const bridge = page.window.QmBridge;
-  assert.equal(bridge.isMock, false);
   const answer = bridge.invoke('boot', {});
   assert.equal(typeof answer.then, 'function');
   assert.deepEqual(plain(await answer), { sync: true });
@@ -50,9 +49,8 @@ test('the preview answers every command of its table', async () => {
   const { bridge, fetched } = previewPage({
     files: { '../../words/cet6.txt': '# Six\r\napple\tn::苹果\tapple pie::苹果派\r\n' },
   });
-  assert.equal(bridge.isMock, true);
   const boot = plain(await bridge.invoke('boot'));
-  assert.deepEqual(boot, { version: '1.0.0-mock', book: 'cet6', bookName: 'cet6', chapter: 1, total: 0,
+  assert.deepEqual(boot, { version: '1.0.0-mock', book: 'cet6', bookName: 'cet6', total: 0,
     mastered: 0, settings: { mode: 'spelling', accent: 'en-US', sound: true } });
   const books = plain(await bridge.invoke('book.list', {}));
   assert.equal(books.length, 14);
@@ -61,16 +59,13 @@ test('the preview answers every command of its table', async () => {
   // word.next before any switch loads cet6
   assert.deepEqual(plain(await bridge.invoke('word.next', { mode: 'spelling' })), {
     id: 'apple', spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派',
-    phonetic: '', length: 5, slot: 0, motif: 0, mode: 'spelling' });
+    phonetic: '', slot: 0, mode: 'spelling' });
   assert.deepEqual(fetched, ['../../words/cet6.txt']);
   assert.deepEqual(plain(await bridge.invoke('word.skip', { id: 'apple' })), { ok: true });
-  assert.deepEqual(plain(await bridge.invoke('stats.get')), { today: 0, accuracy: 0, combo: 0,
-    mastered: 0, total: 0, wpm: 0 });
   const saved = plain(await bridge.invoke('progress.save'));
   assert.equal(saved.ok, true);
   assert.equal(typeof saved.at, 'number');
   assert.deepEqual(plain(await bridge.invoke('settings.set', { sound: false })), { sound: false });
-  assert.equal((await bridge.invoke('settings.get')).sound, true);
   assert.deepEqual(plain(await bridge.invoke('window.pin', { on: 1 })), { on: true });
   for (const cmd of ['word.known', 'progress.reset', 'book.import', 'anything']) {
     assert.deepEqual(plain(await bridge.invoke(cmd)), { ok: true });

@@ -51,6 +51,7 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     const AnswerOutcome outcome =
         ctx.service.grade(id, judged.quality, judged.accuracy, slot, {errors, hints, elapsedMs});
     Json answer = {{"correct", judged.correct},
+                   {"clean", outcome.clean},
                    {"mastered", ctx.service.mastered()},
                    {"total", ctx.service.total()}};
     noteSave(answer, outcome.save);

@@ -1,5 +1,7 @@
 #include "app/word_service.h"
 
+#include "practice/judge.h"
+
 #include <algorithm>
 #include <ctime>
 #include <limits>
@@ -8,6 +10,7 @@
 #include "base/file_io.h"
 #include "base/local_day.h"
 #include "library/word_list.h"
+#include "practice/judge.h"
 #include "practice/random.h"
 
 namespace quillmere {
@@ -191,12 +194,13 @@ const WordEntry* WordService::nextWord() {
 }
 
 AnswerOutcome WordService::afterAnswer(const std::string& id, bool wasMastered, const char* action,
-                                       int quality, const Attempt& attempt) {
+                                       int quality, const Attempt& attempt, bool clean) {
     const bool isMastered = engine_.isMastered(id);
     if (wasMastered != isMastered && activeLists(id)) mastered_ += isMastered ? 1 : -1;
     store_.setBookSummary(active_.id, 1, mastered_, total());
     AnswerOutcome outcome;
     outcome.record = *engine_.find(id);
+    outcome.clean = clean;
     outcome.save = save();
     if (history_ && history_->available()) {
         Answer answer;
@@ -211,6 +215,7 @@ AnswerOutcome WordService::afterAnswer(const std::string& id, bool wasMastered, 
         answer.mode = store_.settings.mode;
         answer.interval = outcome.record.interval;
         answer.ease = outcome.record.ease;
+        answer.clean = clean;
         // The answer is in words.json already: a history that cannot take it only says why.
         if (!history_->record(answer)) nimbra::WriteBootLog("history: " + history_->error());
     }
@@ -227,19 +232,19 @@ void WordService::updateRelearning(const std::string& id, bool failed, bool clea
 
 AnswerOutcome WordService::grade(const std::string& id, int quality, double accuracy, int slot,
                                  const Attempt& attempt) {
-    updateRelearning(id, quality < 3 || attempt.hints > 0,
-                     quality >= 3 && attempt.hints == 0 && attempt.wrongKeys == 0);
+    const bool clean = isCleanAnswer(quality, attempt.wrongKeys, attempt.hints);
+    updateRelearning(id, quality < 3 || attempt.hints > 0, clean);
     const bool was = engine_.isMastered(id);
     // A word met outside the active book's list keeps whatever book it has.
     engine_.grade(id, quality, accuracy, slot, activeLists(id) ? active_.id : std::string());
-    return afterAnswer(id, was, "grade", quality, attempt);
+    return afterAnswer(id, was, "grade", quality, attempt, clean);
 }
 
 AnswerOutcome WordService::markKnown(const std::string& id, int slot) {
     updateRelearning(id, false, true);
     const bool was = engine_.isMastered(id);
     engine_.markKnown(id, slot, activeLists(id) ? active_.id : std::string());
-    return afterAnswer(id, was, "known", 0, {});
+    return afterAnswer(id, was, "known", 0, {}, true);
 }
 
 AnswerOutcome WordService::skip(const std::string& id, int slot) {
@@ -247,7 +252,7 @@ AnswerOutcome WordService::skip(const std::string& id, int slot) {
     const bool was = engine_.isMastered(id);
     // A skip is a failed answer.
     engine_.grade(id, 1, 0.0, slot, activeLists(id) ? active_.id : std::string());
-    return afterAnswer(id, was, "skip", 0, {});
+    return afterAnswer(id, was, "skip", 0, {}, false);
 }
 
 std::int64_t WordService::answersToday() {

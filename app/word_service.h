@@ -37,6 +37,7 @@ struct Attempt {
 
 struct AnswerOutcome {
     WordProgress record;
+    bool clean = false;  // by isCleanAnswer; a known word is clean, a skip is not
     SaveOutcome save;
 };
 
@@ -162,7 +163,7 @@ class WordService {
   private:
     // After a change of records: the mastered count, the book summary, the file.
     AnswerOutcome afterAnswer(const std::string& id, bool wasMastered, const char* action,
-                              int quality, const Attempt& attempt);
+                              int quality, const Attempt& attempt, bool clean);
     void recountMastered();
     bool activeLists(const std::string& id) const;
     // A book's spellings, sorted, once each; read once per run.

@@ -15,14 +15,16 @@
 namespace quillmere {
 namespace {
 
-// The history's format. 0: the first, unversioned, with the same table.
-constexpr int kHistoryVersion = 1;
+// The history's format. 0: the first, unversioned; 1: the same table, versioned; 2: each
+// answer says whether it was clean.
+constexpr int kHistoryVersion = 2;
 
 // The answers table, column by column: the table is created from this and a file is ours only
 // when its table has exactly these columns.
 struct Column {
     const char* name;
     const char* type;
+    int since = 0;  // the format that added it
 };
 constexpr Column kColumns[] = {
     {"id", "INTEGER PRIMARY KEY"},
@@ -37,7 +39,15 @@ constexpr Column kColumns[] = {
     {"mode", "TEXT NOT NULL"},
     {"interval_days", "INTEGER NOT NULL"},  // after the answer
     {"ease", "REAL NOT NULL"},
+    {"clean", "INTEGER NOT NULL DEFAULT 0", 2},
 };
+
+// Columns a file of `version` has.
+std::size_t columnsOf(int version) {
+    std::size_t n = 0;
+    for (const Column& c : kColumns) n += c.since <= version ? 1 : 0;
+    return n;
+}
 
 // Indexes by name; any other object in the file (a view, a trigger, a table) is not ours.
 constexpr const char* kIndexes =
@@ -58,18 +68,20 @@ std::string createTableSql() {
 
 constexpr const char* kInsert =
     "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
-    " interval_days, ease) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " interval_days, ease, clean) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+
+// Format 2 stores each answer's cleanness; older answers are judged once, by the rule they
+// were counted by then.
+constexpr const char* kAddClean =
+    "ALTER TABLE answers ADD COLUMN clean INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE answers SET clean = (action = 'known' OR (action = 'grade' AND quality >= 4"
+    " AND wrong_keys = 0 AND hints = 0));";
 
 constexpr const char* kCountSince = "SELECT COUNT(*) FROM answers WHERE at >= ?";
 
-// A clean answer: a known word, or a grade of quality 4 or 5 without a wrong key or a hint.
-#define QM_CLEAN \
-    "(action = 'known' OR (action = 'grade' AND quality >= 4 AND wrong_keys = 0 AND hints = 0))"
-
 constexpr const char* kWeakWords =
     "WITH recent AS ("
-    " SELECT word, at, " QM_CLEAN
-    " AS clean,"
+    " SELECT word, at, clean,"
     "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n"
     " FROM answers)"
     " SELECT word FROM recent WHERE n <= 3 GROUP BY word"
@@ -77,10 +89,8 @@ constexpr const char* kWeakWords =
     " ORDER BY MAX(at) DESC, word";
 
 constexpr const char* kToday =
-    "SELECT COUNT(*), COALESCE(SUM(elapsed_ms), 0), COALESCE(SUM(" QM_CLEAN
-    "), 0)"
+    "SELECT COUNT(*), COALESCE(SUM(elapsed_ms), 0), COALESCE(SUM(clean), 0)"
     " FROM answers WHERE at >= ?1";
-#undef QM_CLEAN
 
 // Today's words with no answer before today: the index on (word, at) answers each at once.
 constexpr const char* kTodayNew =
@@ -174,14 +184,16 @@ SchemaCheck inspect(sqlite3* db) {
         return check;
     }
     if (check.why.empty() && !table) check.why = "holds no answers table";
-    if (check.why.empty()) {
+    // A newer format may have added columns: its table is left for the version that knows it.
+    if (check.why.empty() && check.version <= kHistoryVersion) {
+        const std::size_t expected = columnsOf(check.version);
         std::size_t i = 0;
         bool same = true;
         rc = query(db, "PRAGMA table_info(answers)", [&](sqlite3_stmt* s) {
-            same = same && i < std::size(kColumns) && columnText(s, 1) == kColumns[i].name;
+            same = same && i < expected && columnText(s, 1) == kColumns[i].name;
             ++i;
         });
-        if (rc != SQLITE_OK || !same || i != std::size(kColumns))
+        if (rc != SQLITE_OK || !same || i != expected)
             check.why = "an answers table of another shape";
     }
     if (!check.why.empty()) {
@@ -344,7 +356,8 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
     if (check.kind == SchemaCheck::Empty || check.version < kHistoryVersion) {
         setUp += "BEGIN IMMEDIATE;";
         if (check.kind == SchemaCheck::Empty) setUp += createTableSql();
-        // Migrations from older formats go here; from 0 only the indexes may be missing.
+        // From 0 only the indexes may be missing.
+        if (check.kind == SchemaCheck::Ours && check.version < 2) setUp += kAddClean;
         setUp += kIndexes + std::string("PRAGMA user_version = ") +
                  std::to_string(kHistoryVersion) + "; COMMIT;";
     }
@@ -396,6 +409,7 @@ bool StudyHistory::record(const Answer& a) {
     sqlite3_bind_text(s, 9, a.mode.data(), static_cast<int>(a.mode.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int(s, 10, a.interval);
     sqlite3_bind_double(s, 11, a.ease);
+    sqlite3_bind_int(s, 12, a.clean ? 1 : 0);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) {

@@ -28,6 +28,7 @@ struct Answer {
     std::string mode;           // "spelling" or "dictation"
     std::int32_t interval = 0;  // days, after the answer
     double ease = 0.0;          // after the answer
+    bool clean = false;         // by isCleanAnswer, or a word marked as known
 };
 
 // One word among those typed with the most wrong keys.

@@ -133,8 +133,8 @@ var MockBridge = (function () {
       }
       this._progress[id] = p;
       writeProgress(this._progress);
-      return { correct: correct, q: q, mastery: p.mastery, slot: 0, motif: 0, nextDue: 0,
-        combo: args.combo || 0 };
+      return { correct: correct, clean: correct && !(errors > 0) && !(args.hints > 0),
+        mastered: 0, total: 0 };
     },
 
     invoke: function (cmd, args) {

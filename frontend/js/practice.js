@@ -193,7 +193,7 @@ var QmPractice = (function () {
     var typingMs = QmTyping.typingMs();
     return QmCommands.call('word.grade', args).then(function (answer) {
       var completed = !!answer && answer.correct === true;
-      var clean = completed && !(result.hints > 0) && !(result.errorCount > 0);
+      var clean = !!answer && answer.clean === true;
       S.wordCount += 1;
       S.typedCount += 1;
       S.typingMs += typingMs;

@@ -71,7 +71,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                                            {"slot", word["slot"]},
                                            {"action", "typed"},
                                            {"hints", 0}});
-    EXPECT_EQ(wrong, (Json{{"correct", false}, {"mastered", 0}, {"total", cet4Total}}));
+    EXPECT_EQ(wrong,
+              (Json{{"correct", false}, {"clean", false}, {"mastered", 0}, {"total", cet4Total}}));
     EXPECT_EQ(app.SavedDocument()["words"][id]["mastery"], 0);
     EXPECT_EQ(app.SavedDocument()["words"][id]["nextDue"], app.now + 86400);
     ASSERT_EQ(app.page.size(), 1u);
@@ -81,7 +82,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     Json right = app.Invoke(
         "word.grade",
         {{"id", id}, {"typed", id}, {"errorCount", 0}, {"elapsedMs", 10.0}, {"slot", 7}});
-    EXPECT_EQ(right, (Json{{"correct", true}, {"mastered", 1}, {"total", cet4Total}}));
+    EXPECT_EQ(right,
+              (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", cet4Total}}));
     Json saved = app.SavedDocument();
     EXPECT_EQ(saved["words"][id]["mastery"], 2);
     EXPECT_EQ(saved["words"][id]["nextDue"], app.now + 86400);

@@ -120,7 +120,7 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
 
 TEST_F(CommandsTest, GradeKnownSkipRules) {
     Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
-    EXPECT_EQ(r, (Json{{"correct", true}, {"mastered", 1}, {"total", 2}}));
+    EXPECT_EQ(r, (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", 2}}));
     EXPECT_EQ(app->service().record("alpha")->slot, 7);
     // Every argument is checked before anything changes.
     struct Bad {
@@ -177,7 +177,9 @@ TEST_F(CommandsTest, HintsCountAsErrors) {
         Json args = c.args;
         args["id"] = id;
         args["typed"] = id;
-        EXPECT_EQ(app->Invoke("word.grade", args)["correct"], true);
+        const Json answer = app->Invoke("word.grade", args);
+        EXPECT_EQ(answer["correct"], true);
+        EXPECT_EQ(answer["clean"], c.q >= 4);  // the page shows what it is told
         const quillmere::WordProgress& record = *app->service().record(id);
         EXPECT_DOUBLE_EQ(record.accuracy, c.accuracy);
         EXPECT_EQ(record.mastery == 2, c.q >= 4);

@@ -9,6 +9,7 @@
 
 #include "command_harness.h"
 #include "history/study_history.h"
+#include "practice/judge.h"
 
 namespace {
 
@@ -261,7 +262,9 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
             case Case::Migrated:
                 EXPECT_TRUE(history.available()) << history.error();
                 EXPECT_EQ(Count(file), 1);
-                EXPECT_EQ(Count(file, "PRAGMA user_version"), 1);
+                EXPECT_EQ(Count(file, "PRAGMA user_version"), 2);
+                // The answer of the first format is judged by the rule of its time: clean.
+                EXPECT_EQ(Count(file, "SELECT clean FROM answers"), 1);
                 break;
         }
         std::string why;
@@ -400,8 +403,10 @@ std::int64_t LocalMidnight(std::int64_t noon) {
 
 quillmere::Answer Graded(std::int64_t at, const std::string& word, int wrongKeys = 0, int hints = 0,
                          std::int64_t ms = 0) {
-    return {at, word,       "cet6", "grade", wrongKeys + hints ? 3 : 5, wrongKeys, hints,
-            ms, "spelling", 1,      2.5};
+    const int quality = wrongKeys + hints ? 3 : 5;
+    return {at,         word,      "cet6", "grade",
+            quality,    wrongKeys, hints,  ms,
+            "spelling", 1,         2.5,    quillmere::isCleanAnswer(quality, wrongKeys, hints)};
 }
 
 TEST_F(StudyHistoryTest, StatisticsOfAKnownHistory) {
@@ -410,7 +415,7 @@ TEST_F(StudyHistoryTest, StatisticsOfAKnownHistory) {
     const quillmere::Answer answers[] = {
         Graded(LocalNoon(3), "gamma"),
         Graded(LocalNoon(1), "alpha", 2),
-        {LocalNoon(1) + 60, "beta", "cet6", "known", 0, 0, 0, 0, "spelling", 21, 2.5},
+        {LocalNoon(1) + 60, "beta", "cet6", "known", 0, 0, 0, 0, "spelling", 21, 2.5, true},
         Graded(LocalMidnight(now) + 1, "alpha", 1, 1, 30'000),  // the first second of today
         Graded(now - 60, "delta", 0, 0, 90'000),
         {now - 30, "beta", "cet6", "skip", 0, 0, 0, 0, "dictation", 0, 2.3},

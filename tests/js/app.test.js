@@ -99,7 +99,7 @@ test('grades: clean, wrong-key, hinted and not correct', async () => {
   ];
   for (const row of table) {
     const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
-      'word.grade': (args) => ({ correct: row.correct && args.typed === 'cat', mastered: 1, total: 3 }) });
+      'word.grade': (args) => ({ correct: row.correct && args.typed === 'cat', clean: row.done, mastered: 1, total: 3 }) });
     await settle();
     if (row.hint) a.click('hintBtn');
     for (const k of row.keys) a.press(k);

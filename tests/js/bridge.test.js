@@ -101,31 +101,27 @@ test('the preview grading rules and its stored progress', async () => {
   const { bridge, page } = previewPage({ storage: '{not json' });
   const grade = async (args) => plain(await bridge.invoke('word.grade', { id: 'cat', ...args }));
   const table = [
-    [{ typed: 'cat', errorCount: 0 }, 5],
-    [{ typed: 'cat', errorCount: 1 }, 4],
-    [{ typed: 'cat' }, 5],
-    [{ typed: 'cap', errorCount: 1 }, 3],
-    [{ typed: 'cap' }, 3],
-    [{ typed: 'cap', errorCount: 2 }, 2],
+    [{ typed: 'cat', errorCount: 0 }, true],
+    [{ typed: 'cat', errorCount: 1 }, false],
+    [{ typed: 'cat', hints: 1 }, false],
+    [{ typed: 'cat' }, true],
+    [{ typed: 'cap', errorCount: 0 }, false],
   ];
-  for (const [args, q] of table) {
+  for (const [args, clean] of table) {
     const fresh = previewPage();
     const r = plain(await fresh.bridge.invoke('word.grade', { id: 'cat', ...args }));
-    assert.equal(r.q, q, JSON.stringify(args));
-    assert.equal(r.correct, args.typed === 'cat');
+    assert.deepEqual(r, { correct: args.typed === 'cat', clean, mastered: 0, total: 0 },
+      JSON.stringify(args));
   }
-  // Three passes, then a failure.
-  assert.equal((await grade({ typed: 'cat' })).mastery, 1);
-  assert.equal((await grade({ typed: 'cap', errorCount: 1 })).mastery, 1);  // q 3 still passes
-  const third = await grade({ typed: 'cat', combo: 4 });
-  assert.deepEqual(third, { correct: true, q: 5, mastery: 2, slot: 0, motif: 0, nextDue: 0, combo: 4 });
-  const failed = await grade({ typed: 'x', errorCount: 5 });
-  assert.equal(failed.mastery, 1);
+  // Three passes, then a failure, kept in the page's storage.
+  await grade({ typed: 'cat' });
+  await grade({ typed: 'cap', errorCount: 1 });  // q 3 still passes
+  await grade({ typed: 'cat' });
+  assert.deepEqual(JSON.parse(page.window.localStorage.getItem('qm_progress')),
+    { cat: { mastery: 2, reps: 3 } });
+  await grade({ typed: 'x', errorCount: 5 });
   assert.deepEqual(JSON.parse(page.window.localStorage.getItem('qm_progress')),
     { cat: { mastery: 1, reps: 0 } });
-  // A new page reads it back.
-  const again = previewPage({ storage: page.window.localStorage.getItem('qm_progress') });
-  assert.equal((await again.bridge.invoke('word.grade', { id: 'cat', typed: 'cat' })).mastery, 1);
 });
 
 test('word-list parsing cases', () => {

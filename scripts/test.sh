@@ -3,24 +3,33 @@
 # jsdom), the page in a real browser (Chromium), and the real program under a virtual display
 # driven through WebKitWebDriver; then the C++ suite under sanitizers with the fuzz corpus
 # replayed. Long runs only when asked for: QM_SOAK_COMMANDS (the command soak), FUZZ_SECONDS.
-# Screenshots land in build/screenshots.
+# Screenshots land in build/screenshots. Each step's time is printed at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-scripts/build.sh
 
 status=0
-(cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)") || status=1
-node --test tests/js/*.test.js || status=1
-node --test tests/browser/*.test.js || status=1
-node --test tests/desktop/*.test.js || status=1
+timings=()
+# Runs one step, keeps its time, and remembers a failure without stopping the others.
+step() {
+  local name=$1 start=$SECONDS
+  shift
+  "$@" || { status=1; echo "FAILED: $name"; }
+  timings+=("$(printf '%-22s %4d s' "$name" $((SECONDS - start)))")
+}
 
+step "install" scripts/install-deps.sh
+step "build" scripts/build.sh
+[ $status -eq 0 ] || exit 1  # nothing to test
+step "C++ tests" bash -c 'cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)"'
+step "page scripts" node --test tests/js/*.test.js
+step "browser" node --test tests/browser/*.test.js
+step "desktop" node --test tests/desktop/*.test.js
 # The C++ suite again in the instrumented build (address and undefined-behaviour sanitizers),
 # with each fuzz target replaying its committed corpus.
-cmake --preset sanitize >/dev/null
-cmake --build --preset sanitize -j"$(nproc)"
-(cd build-sanitize && ctest --output-on-failure --no-tests=error -j"$(nproc)") || status=1
-
+step "instrumented build" bash -c 'cmake --preset sanitize >/dev/null && cmake --build --preset sanitize -j"$(nproc)"'
+step "instrumented tests" bash -c 'cd build-sanitize && ctest --output-on-failure --no-tests=error -j"$(nproc)"'
 # Fresh fuzzing only when asked for: FUZZ_SECONDS=60 scripts/test.sh
-if [ -n "${FUZZ_SECONDS:-}" ]; then scripts/fuzz.sh || status=1; fi
+if [ -n "${FUZZ_SECONDS:-}" ]; then step "fuzzing" scripts/fuzz.sh; fi
+
+printf '%s\n' "timings:" "${timings[@]}" "total                  $SECONDS s"
 exit $status

@@ -1,5 +1,5 @@
-// Backups of the learner's progress: words.json and the study history in one zip file with a
-// manifest; restored only after the whole backup is checked, the current files kept aside.
+#include "app/backups.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +8,6 @@
 #include <ctime>
 #include <stdexcept>
 
-#include "app/word_service.h"
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/json_read.h"
@@ -71,14 +70,14 @@ fs::path keepCopy(const fs::path& file, const std::string& suffix) {
 
 }  // namespace
 
-BackupOutcome WordService::exportProgress(const fs::path& target) {
+BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
     BackupOutcome out;
     std::vector<std::pair<std::string, std::string>> members;
-    const std::int64_t now = clock_();
-    members.emplace_back("words.json", serializeProgress(store_, now));
-    out.words = store_.words.size();
-    const fs::path copy = file_.path().parent_path() / "history.sqlite3.export";
-    if (history_ && history_->copyTo(copy)) {
+    const std::int64_t now = records.now();
+    members.emplace_back("words.json", serializeProgress(records.store(), now));
+    out.words = records.store().words.size();
+    const fs::path copy = records.progressPath().parent_path() / "history.sqlite3.export";
+    if (records.copyHistoryTo(copy)) {
         std::string bytes;
         if (nimbra::ReadFileBytes(copy, bytes)) {
             members.emplace_back("history.sqlite3", std::move(bytes));
@@ -100,7 +99,8 @@ BackupOutcome WordService::exportProgress(const fs::path& target) {
     return out;
 }
 
-BackupOutcome WordService::restoreProgress(const fs::path& source) {
+BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
+                              const fs::path& source) {
     // Everything is read and checked before anything is replaced.
     const std::string bytes = readBackupFile(source);
     nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(bytes);
@@ -130,8 +130,9 @@ BackupOutcome WordService::restoreProgress(const fs::path& source) {
         refuse(std::string("备份里的 words.json 已损坏：") + e.what());
     }
 
-    const fs::path folder = file_.path().parent_path();
-    const fs::path historyFile = folder / "history.sqlite3";
+    const fs::path progressPath = records.progressPath();
+    const fs::path historyFile = records.historyPath();
+    const fs::path folder = historyFile.parent_path();
     const fs::path incoming = folder / "history.sqlite3.restoring";
     bool withHistory = false;
     if (zip_name_locate(archive.get(), "history.sqlite3", ZIP_FL_ENC_RAW) >= 0) {
@@ -152,42 +153,38 @@ BackupOutcome WordService::restoreProgress(const fs::path& source) {
     out.words = restored.words.size();
     out.history = withHistory;
     struct stat st {};
-    if (::lstat(file_.path().c_str(), &st) == 0)
-        out.keptAs = keepCopy(file_.path(), ".before-restore").filename().string();
-    const ProgressStore previous = store_;
-    store_ = std::move(restored);
-    if (!file_.save()) {
-        store_ = previous;
+    if (::lstat(progressPath.c_str(), &st) == 0)
+        out.keptAs = keepCopy(progressPath, ".before-restore").filename().string();
+    std::string error;
+    if (!records.replaceStore(std::move(restored), error)) {
         ::unlink(incoming.c_str());
-        throw std::runtime_error("无法写入恢复的进度：" + file_.lastError());
+        throw std::runtime_error("无法写入恢复的进度：" + error);
     }
-    unsaved_ = false;
     if (withHistory) {
         // The current history is kept aside too; a history missing from the backup leaves
         // the current one in place.
-        history_.reset();
-        if (!StudyHistory::moveAside(historyFile, ".before-restore", nullptr) ||
-            ::rename(incoming.c_str(), historyFile.c_str()) != 0) {
-            nimbra::WriteBootLog("restore: history not replaced: " +
-                                 std::string(std::strerror(errno)));
-            ::unlink(incoming.c_str());
-        }
-        history_ = std::make_unique<StudyHistory>(historyFile);
+        records.withHistoryClosed([&] {
+            if (!StudyHistory::moveAside(historyFile, ".before-restore", nullptr) ||
+                ::rename(incoming.c_str(), historyFile.c_str()) != 0) {
+                nimbra::WriteBootLog("restore: history not replaced: " +
+                                     std::string(std::strerror(errno)));
+                ::unlink(incoming.c_str());
+            }
+        });
     }
-    relearn_.clear();
-    const std::string& last = store_.settings.lastBook;
-    if (!(findBook(last) && openBook(last))) openBook(active_.id);
+    session.restored();
     nimbra::WriteBootLog("progress restored from " + source.filename().string());
     return out;
 }
 
-std::size_t WordService::exportErrorWords(const fs::path& target) {
-    std::vector<WordEntry> entries = errorBookEntries();
-    if (entries.empty() && history_) {
+std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
+                             WordLibrary& library, const fs::path& target) {
+    std::vector<WordEntry> entries = session.errorBookEntries();
+    if (entries.empty()) {
         // No error book yet: the active book's words with the most wrong keys.
-        for (const WrongWord& w : history_->mostWrongKeys(200)) {
-            if (!activeLists(w.word)) continue;
-            const WordEntry* listed = listedEntry(w.word);
+        for (const WrongWord& w : records.mostWrongKeys(200)) {
+            if (!session.lists(w.word)) continue;
+            const WordEntry* listed = library.listedEntry(w.word);
             entries.push_back(listed ? *listed : WordEntry{w.word, "", "", "", ""});
         }
     }

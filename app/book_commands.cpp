@@ -7,9 +7,9 @@ namespace quillmere {
 
 Json bookList(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const auto mastered = s.masteredByBook();
+    const auto mastered = s.session().masteredByBook();
     Json books = Json::array();
-    for (const BookInfo& book : s.books()) {
+    for (const BookInfo& book : s.session().books()) {
         const auto it = mastered.find(book.id);
         books.push_back({{"id", book.id},
                          {"name", book.name},
@@ -27,11 +27,14 @@ Json bookList(const CommandContext& ctx, const Json&) {
 Json bookSwitch(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
-    const auto save = s.switchBook(id);
+    const auto save = s.session().switchTo(id);
     if (!save) throw nimbra::Refusal("没有这个词库：" + id.substr(0, 64));
-    const std::string name = s.findBook(id)->name;
-    Json answer = {
-        {"ok", true}, {"id", id}, {"name", name}, {"total", s.total()}, {"mastered", s.mastered()}};
+    const std::string name = s.session().findBook(id)->name;
+    Json answer = {{"ok", true},
+                   {"id", id},
+                   {"name", name},
+                   {"total", s.session().total()},
+                   {"mastered", s.session().mastered()}};
     noteSave(answer, *save);  // the switch has happened in memory all the same
     return answer;
 }
@@ -48,7 +51,8 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
             "onConflict", "应为 ask、replace 或 keepBoth，而不是“" + conflict.substr(0, 64) + "”");
     }
     return learnerRefusals([&]() -> Json {
-        const ImportOutcome out = ctx.service.importList(requiredPath(args), onConflict);
+        const ImportOutcome out = ctx.service.library().importList(requiredPath(args), onConflict);
+        if (!out.conflict) ctx.service.session().bookChanged(out.id);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};
         return {{"ok", true},
@@ -66,13 +70,14 @@ Json bookRemove(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
     return learnerRefusals([&]() -> Json {
-        s.removeOwnBook(id);
-        const BookInfo* active = s.findBook(s.activeBook().id);
+        s.library().removeOwnBook(id);
+        s.session().bookChanged(id);
+        const BookInfo* active = s.session().findBook(s.session().active().id);
         return {{"ok", true},
-                {"book", s.activeBook().id},
+                {"book", s.session().active().id},
                 {"name", active ? active->name : ""},
-                {"total", s.total()},
-                {"mastered", s.mastered()}};
+                {"total", s.session().total()},
+                {"mastered", s.session().mastered()}};
     });
 }
 

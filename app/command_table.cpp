@@ -77,20 +77,20 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
     nimbra::WriteBootLog("boot called");
     ctx.window.DetachInputMethod();
     ctx.window.ApplyAppIcon();
-    if (s.settings().alwaysOnTop) ctx.window.SetTopmost(true);
-    const std::string& id = s.activeBook().id;
-    const BookInfo* book = s.findBook(id);
-    return {
-        {"version", kVersion},
-        {"book", id},
-        {"bookName", book ? book->name : id},
-        {"total", s.total()},
-        {"mastered", s.mastered()},
-        {"firstStart", s.firstStart()},
-        {"today", s.answersToday()},
-        {"history", s.historyAvailable() ? Json{{"available", true}}
-                                         : Json{{"available", false}, {"error", s.historyError()}}},
-        {"settings", settingsToJson(s.settings())}};
+    if (s.records().settings().alwaysOnTop) ctx.window.SetTopmost(true);
+    const std::string& id = s.session().active().id;
+    const BookInfo* book = s.session().findBook(id);
+    return {{"version", kVersion},
+            {"book", id},
+            {"bookName", book ? book->name : id},
+            {"total", s.session().total()},
+            {"mastered", s.session().mastered()},
+            {"firstStart", s.firstStart()},
+            {"today", s.records().answersToday()},
+            {"history", s.records().historyAvailable()
+                            ? Json{{"available", true}}
+                            : Json{{"available", false}, {"error", s.records().historyError()}}},
+            {"settings", settingsToJson(s.records().settings())}};
 }
 
 // The page has painted its first word: the boot log times a start by what the learner saw,
@@ -103,10 +103,11 @@ Json bootShown(const CommandContext& ctx, const Json&) {
 Json windowPin(const CommandContext& ctx, const Json& args) {
     const bool on = nimbra::ArgBool(args, "on", false);
     ctx.window.SetTopmost(on);
-    Settings next = ctx.service.settings();
+    Settings next = ctx.service.records().settings();
     next.alwaysOnTop = on;
     Json answer = {{"on", on}};
-    noteSave(answer, ctx.service.setSettings(next));  // a failed save keeps it for the next one
+    noteSave(answer,
+             ctx.service.records().setSettings(next));  // a failed save keeps it for the next one
     return answer;
 }
 

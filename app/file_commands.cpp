@@ -34,7 +34,7 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now) {
 
 Json fileChoose(const CommandContext& ctx, const Json& args) {
     const std::string purpose = nimbra::ArgString(args, "purpose", "");
-    const nimbra::FileChoice choice = choiceFor(purpose, ctx.service.now());
+    const nimbra::FileChoice choice = choiceFor(purpose, ctx.service.records().now());
     nimbra::CommandRegistry& bridge = ctx.bridge;
     // The answer comes now; the choice comes later, as an event, when the person has picked.
     const bool shown = ctx.window.ChooseFile(choice, [&bridge, purpose](const std::string& path) {

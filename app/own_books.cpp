@@ -6,7 +6,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "app/word_service.h"
+#include "app/word_library.h"
 #include "base/app_paths.h"
 #include "base/ascii.h"
 #include "base/file_io.h"
@@ -44,11 +44,7 @@ bool present(const fs::path& path) {
 
 }  // namespace
 
-fs::path WordService::ownBooksDir() const {
-    return file_.path().parent_path() / "books";
-}
-
-ImportOutcome WordService::importList(const fs::path& file, OnConflict onConflict) {
+ImportOutcome WordLibrary::importList(const fs::path& file, OnConflict onConflict) {
     ImportedList list = parseImportedList(readImportFile(file));
     ImportOutcome out;
     out.encoding = list.encoding;
@@ -65,7 +61,7 @@ ImportOutcome WordService::importList(const fs::path& file, OnConflict onConflic
         ++out.filled;
     }
 
-    const fs::path folder = ownBooksDir();
+    const fs::path& folder = ownBooksDir_;
     if (!nimbra::EnsurePrivateDir(folder))
         throw std::runtime_error("无法创建词库文件夹 " + folder.string());
     std::string name = bookNameFromFile(file.filename().string());
@@ -100,14 +96,13 @@ ImportOutcome WordService::importList(const fs::path& file, OnConflict onConflic
                                  [&](const BookInfo& b) { return b.id == book.id; });
     if (it != registry_.end()) {
         *it = std::move(book);
-        if (active_.id == out.id) openBook(out.id);  // replaced under the learner: the new words
     } else {
         registry_.push_back(std::move(book));
     }
     return out;
 }
 
-void WordService::removeOwnBook(const std::string& id) {
+void WordLibrary::removeOwnBook(const std::string& id) {
     const auto it = std::find_if(registry_.begin(), registry_.end(),
                                  [&](const BookInfo& b) { return b.id == id; });
     if (it == registry_.end() || it->folder.empty())
@@ -117,12 +112,6 @@ void WordService::removeOwnBook(const std::string& id) {
         throw std::runtime_error("无法移走词库文件：" + std::string(std::strerror(errno)));
     registry_.erase(it);
     spellings_.erase(id);
-    if (active_.id != id) return;
-    // The learner was practising it: the usual start book takes its place.
-    const std::string next = findBook("cet6")    ? "cet6"
-                             : registry_.empty() ? std::string()
-                                                 : registry_.front().id;
-    if (next.empty() || !switchBook(next)) active_ = ActiveBook{};
 }
 
 }  // namespace quillmere

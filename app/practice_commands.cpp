@@ -20,13 +20,13 @@ int addSaturated(int a, int b) {
 Json wordNext(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
-    const WordEntry* entry = s.nextWord();
+    const WordEntry* entry = s.session().nextWord();
     if (!entry) return {{"id", ""}};
     // The start-up is over when the learner has a word: the boot log says when.
     if (ctx.service.takeFirstWord()) nimbra::WriteBootLog("first word served");
-    const WordProgress* record = s.record(entry->spelling);
+    const WordProgress* record = s.records().record(entry->spelling);
     // A word never met takes the next slot after the book's words.
-    const int slot = record ? record->slot : s.total();
+    const int slot = record ? record->slot : s.session().total();
     return {{"id", entry->spelling},
             {"spelling", entry->spelling},
             {"pos", entry->pos},
@@ -48,12 +48,12 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
 
     // A letter given by a hint was not known: it weighs like a wrong key.
     const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);
-    const AnswerOutcome outcome =
-        ctx.service.grade(id, judged.quality, judged.accuracy, slot, {errors, hints, elapsedMs});
+    const AnswerOutcome outcome = ctx.service.session().grade(id, judged.quality, judged.accuracy,
+                                                              slot, {errors, hints, elapsedMs});
     Json answer = {{"correct", judged.correct},
                    {"clean", outcome.clean},
-                   {"mastered", ctx.service.mastered()},
-                   {"total", ctx.service.total()}};
+                   {"mastered", ctx.service.session().mastered()},
+                   {"total", ctx.service.session().total()}};
     noteSave(answer, outcome.save);
     return answer;
 }
@@ -64,11 +64,11 @@ Json wordKnown(const CommandContext& ctx, const Json& args) {
     const int slot = nimbra::ArgInt(args, "slot", 0);
     Json answer = {{"ok", true}};
     if (!id.empty()) {
-        const AnswerOutcome outcome = s.markKnown(id, slot);
+        const AnswerOutcome outcome = s.session().markKnown(id, slot);
         noteSave(answer, outcome.save);
     }
-    answer["mastered"] = s.mastered();
-    answer["total"] = s.total();
+    answer["mastered"] = s.session().mastered();
+    answer["total"] = s.session().total();
     return answer;
 }
 
@@ -77,7 +77,7 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
     const int slot = nimbra::ArgInt(args, "slot", 0);
     Json answer = {{"ok", true}};
     if (id.empty()) return answer;  // nothing to record
-    const AnswerOutcome outcome = ctx.service.skip(id, slot);
+    const AnswerOutcome outcome = ctx.service.session().skip(id, slot);
     noteSave(answer, outcome.save);
     return answer;
 }

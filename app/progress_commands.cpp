@@ -1,6 +1,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "app/backups.h"
 #include "app/commands.h"
 #include "base/json_read.h"
 
@@ -25,7 +26,7 @@ std::string oneOf(const Json& args, const char* key, const std::array<std::strin
 Json settingsSet(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     // Every member is checked before any is applied: all of them or none.
-    Settings next = s.settings();
+    Settings next = s.records().settings();
     if (args.is_object()) {
         next.mode = oneOf(args, "mode", kModes, next.mode);
         next.accent = oneOf(args, "accent", kAccents, next.accent);
@@ -42,31 +43,32 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
             next.dailyGoal = static_cast<std::int32_t>(goal->get<std::int64_t>());
         }
     }
-    const SaveOutcome save = s.setSettings(next);
-    Json answer = settingsToJson(s.settings());
+    const SaveOutcome save = s.records().setSettings(next);
+    Json answer = settingsToJson(s.records().settings());
     noteSave(answer, save);
     return answer;
 }
 
 Json progressSave(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const SaveOutcome save = s.save();
-    Json answer = {
-        {"ok", save.saved}, {"path", s.progressPath().string()}, {"at", s.lastSavedAt()}};
+    const SaveOutcome save = s.records().save();
+    Json answer = {{"ok", save.saved},
+                   {"path", s.records().progressPath().string()},
+                   {"at", s.records().lastSavedAt()}};
     if (!save.saved) answer["error"] = save.error;
     return answer;
 }
 
 Json progressReset(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    Json answer = {{"ok", true}, {"mastered", 0}, {"total", s.total()}};
-    noteSave(answer, s.resetProgress());
+    Json answer = {{"ok", true}, {"mastered", 0}, {"total", s.session().total()}};
+    noteSave(answer, s.session().reset());
     return answer;
 }
 
 Json progressExport(const CommandContext& ctx, const Json& args) {
     return learnerRefusals([&]() -> Json {
-        const BackupOutcome out = ctx.service.exportProgress(requiredPath(args));
+        const BackupOutcome out = exportProgress(ctx.service.records(), requiredPath(args));
         return {{"ok", true}, {"words", out.words}, {"history", out.history}};
     });
 }
@@ -74,24 +76,26 @@ Json progressExport(const CommandContext& ctx, const Json& args) {
 Json progressRestore(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     return learnerRefusals([&]() -> Json {
-        const BackupOutcome out = s.restoreProgress(requiredPath(args));
-        const BookInfo* book = s.findBook(s.activeBook().id);
+        const BackupOutcome out = restoreProgress(s.records(), s.session(), requiredPath(args));
+        const BookInfo* book = s.session().findBook(s.session().active().id);
         return {{"ok", true},
                 {"words", out.words},
                 {"history", out.history},
                 {"keptAs", out.keptAs},
-                {"book", s.activeBook().id},
+                {"book", s.session().active().id},
                 {"bookName", book ? book->name : ""},
-                {"total", s.total()},
-                {"mastered", s.mastered()},
-                {"today", s.answersToday()},
-                {"settings", settingsToJson(s.settings())}};
+                {"total", s.session().total()},
+                {"mastered", s.session().mastered()},
+                {"today", s.records().answersToday()},
+                {"settings", settingsToJson(s.records().settings())}};
     });
 }
 
 Json progressExportErrors(const CommandContext& ctx, const Json& args) {
     return learnerRefusals([&]() -> Json {
-        return {{"ok", true}, {"words", ctx.service.exportErrorWords(requiredPath(args))}};
+        return {{"ok", true},
+                {"words", exportErrorWords(ctx.service.records(), ctx.service.session(),
+                                           ctx.service.library(), requiredPath(args))}};
     });
 }
 

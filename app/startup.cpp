@@ -87,14 +87,14 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
 
         nimbra::WriteBootLog("extracted=" + (extracted.empty() ? "(none/fallback)" : extracted));
         nimbra::WriteBootLog("words_dir=" + wordsDir);
-        nimbra::WriteBootLog("registry_count=" + std::to_string(service.listCount()));
-        nimbra::WriteBootLog("def=" + startBook +
-                             " activeSize=" + std::to_string(service.activeBook().entries.size()));
+        nimbra::WriteBootLog("registry_count=" + std::to_string(service.library().lists().size()));
+        nimbra::WriteBootLog("def=" + startBook + " activeSize=" +
+                             std::to_string(service.session().active().entries.size()));
         nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
     };
     const int exitCode = app.Run(startService);
     // Every change was saved when it was made; only a failed save is tried once more.
-    if (service.unsaved() && !service.save().saved) {
+    if (service.records().unsaved() && !service.records().save().saved) {
         nimbra::WriteBootLog("progress could not be saved at exit");
     }
     return exitCode;

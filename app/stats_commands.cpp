@@ -21,10 +21,10 @@ std::int32_t goalOf(const Settings& settings) {
 
 Json statsHistory(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const HistoryStats h = s.historyStats(kActivityDays, kWrongWords);
+    const HistoryStats h = s.records().historyStats(kActivityDays, kWrongWords);
     Json wrong = Json::array();
     for (const WrongWord& w : h.wrongWords) {
-        const WordEntry* entry = s.listedEntry(w.word);
+        const WordEntry* entry = s.library().listedEntry(w.word);
         wrong.push_back({{"word", w.word},
                          {"wrongKeys", w.wrongKeys},
                          {"answers", w.answers},
@@ -33,27 +33,28 @@ Json statsHistory(const CommandContext& ctx, const Json&) {
     }
     const double accuracy =
         h.todayAnswers > 0 ? static_cast<double>(h.todayClean) / h.todayAnswers : 0.0;
-    Json answer = {{"available", s.historyAvailable()},
-                   {"date", nimbra::LocalDate(s.now())},  // today's local date: the last of "days"
-                   {"goal", goalOf(s.settings())},
-                   {"today",
-                    {{"answers", h.todayAnswers},
-                     {"newWords", h.todayNewWords},
-                     {"minutes", static_cast<std::int64_t>(std::llround(h.todayMs / 60000.0))},
-                     {"accuracy", std::round(accuracy * 1000.0) / 1000.0}}},
-                   {"streak", h.streak},
-                   {"days", h.days},
-                   {"wrongWords", std::move(wrong)}};
+    Json answer = {
+        {"available", s.records().historyAvailable()},
+        {"date", nimbra::LocalDate(s.records().now())},  // today's local date: the last of "days"
+        {"goal", goalOf(s.records().settings())},
+        {"today",
+         {{"answers", h.todayAnswers},
+          {"newWords", h.todayNewWords},
+          {"minutes", static_cast<std::int64_t>(std::llround(h.todayMs / 60000.0))},
+          {"accuracy", std::round(accuracy * 1000.0) / 1000.0}}},
+        {"streak", h.streak},
+        {"days", h.days},
+        {"wrongWords", std::move(wrong)}};
     // Not "error": the page takes an answer with an error for a failed command.
-    if (!s.historyAvailable()) answer["historyError"] = s.historyError();
+    if (!s.records().historyAvailable()) answer["historyError"] = s.records().historyError();
     return answer;
 }
 
 Json statsSchedule(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const auto mastered = s.masteredByBook();
+    const auto mastered = s.session().masteredByBook();
     Json books = Json::array();
-    for (const BookInfo& book : s.books()) {
+    for (const BookInfo& book : s.session().books()) {
         if (book.id == kErrorBookId) continue;  // its words are counted in their own books
         const auto it = mastered.find(book.id);
         books.push_back({{"id", book.id},
@@ -61,7 +62,7 @@ Json statsSchedule(const CommandContext& ctx, const Json&) {
                          {"mastered", it == mastered.end() ? 0 : it->second},
                          {"total", book.total}});
     }
-    return {{"due", s.dueForecast(kForecastDays)}, {"books", std::move(books)}};
+    return {{"due", s.records().dueForecast(kForecastDays)}, {"books", std::move(books)}};
 }
 
 }  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/commands.h"
+#include "host/virtual_fs.h"
 
 namespace {
 
@@ -55,7 +56,8 @@ void BM_WordNextHalfGraded(benchmark::State& state) {
     std::vector<std::string> spellings;
     {
         App probe(fs::temp_directory_path() / "qm-bench-next", {});
-        for (const auto& e : probe.service.activeBook().entries) spellings.push_back(e.spelling);
+        for (const auto& e : probe.service.session().active().entries)
+            spellings.push_back(e.spelling);
     }
     ProgressStore store;
     for (std::size_t i = 0; i < spellings.size(); i += 2) {
@@ -73,7 +75,7 @@ BENCHMARK(BM_WordNextHalfGraded)->Unit(benchmark::kMillisecond);
 void BM_WordGradeWithSave(benchmark::State& state) {
     App app(fs::temp_directory_path() / "qm-bench-grade",
             fillers(static_cast<int>(state.range(0))));
-    const std::string word = app.service.activeBook().entries.front().spelling;
+    const std::string word = app.service.session().active().entries.front().spelling;
     const Json args = {{"id", word}, {"typed", word}, {"elapsedMs", 900.0}};
     for (auto _ : state) benchmark::DoNotOptimize(app.registry.Dispatch("word.grade", args));
 }

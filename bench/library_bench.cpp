@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/file_io.h"
+#include "host/virtual_fs.h"
 #include "library/book_registry.h"
 #include "library/word_archive.h"
 #include "library/word_list.h"

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/memory_files.h"
 #include "host/embedded_file.h"
 
 namespace nimbra {
@@ -19,7 +20,7 @@ struct VfsEntry {
     std::string mime;
 };
 
-class VirtualFS {
+class VirtualFS : public MemoryFiles {
   public:
     VirtualFS() = default;
     VirtualFS(const VirtualFS&) = delete;
@@ -31,7 +32,11 @@ class VirtualFS {
     void Add(const std::string& path, std::string bytes, std::string mime);
     // Entries are only added while the program starts, so a pointer found later stays valid.
     const VfsEntry* Find(const std::string& path);
-    std::vector<std::string> Paths();
+    const std::string* Bytes(const std::string& path) override {
+        const VfsEntry* entry = Find(path);
+        return entry ? &entry->bytes : nullptr;
+    }
+    std::vector<std::string> Paths() override;
 
     static std::string MimeFor(std::string_view path);
 

@@ -53,19 +53,19 @@ void sortById(BookRegistry& registry) {
 
 }  // namespace
 
-BookRegistry scanBooks(const std::string& wordsDir, nimbra::VirtualFS& vfs) {
+BookRegistry scanBooks(const std::string& wordsDir, nimbra::MemoryFiles& files) {
     BookRegistry registry;
     constexpr std::string_view kPrefix = "/words/";
     constexpr std::string_view kExt = ".txt";
-    for (const std::string& path : vfs.Paths()) {
+    for (const std::string& path : files.Paths()) {
         if (path.size() <= kPrefix.size() || !path.starts_with(kPrefix) || !path.ends_with(kExt)) {
             continue;
         }
-        const nimbra::VfsEntry* entry = vfs.Find(path);
-        if (!entry) continue;
+        const std::string* bytes = files.Bytes(path);
+        if (!bytes) continue;
         std::string file = path.substr(kPrefix.size());
         std::string id = file.substr(0, file.size() - kExt.size());
-        registry.push_back(makeBook(std::move(id), std::move(file), entry->bytes));
+        registry.push_back(makeBook(std::move(id), std::move(file), *bytes));
     }
     if (!registry.empty()) {
         sortById(registry);

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "host/virtual_fs.h"
+#include "base/memory_files.h"
 
 namespace quillmere {
 
@@ -24,9 +24,9 @@ struct BookInfo {
 
 using BookRegistry = std::vector<BookInfo>;  // ascending by id, plain byte order
 
-// Books embedded under "/words/*.txt" in VirtualFS when there are any, else the ".txt" files
+// Books in memory under "/words/*.txt" when there are any, else the ".txt" files
 // directly in `wordsDir` (no subfolders). An absent or unreadable folder gives no books.
-BookRegistry scanBooks(const std::string& wordsDir, nimbra::VirtualFS& vfs);
+BookRegistry scanBooks(const std::string& wordsDir, nimbra::MemoryFiles& files);
 
 // The learner's own lists: each ".txt" file directly in `folder` is the book
 // "custom:<file name without .txt>", of level 自定义, read from disk only.

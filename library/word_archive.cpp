@@ -95,10 +95,10 @@ bool isSafeMemberName(std::string_view name) {
     return nimbra::StaysInsideFolder(name);
 }
 
-std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) {
-    const nimbra::VfsEntry* zipEntry = vfs.Find("/words.zip");
-    if (!zipEntry || zipEntry->bytes.empty()) return "";
-    const std::string size = std::to_string(zipEntry->bytes.size());
+std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempDir) {
+    const std::string* zipBytes = files.Bytes("/words.zip");
+    if (!zipBytes || zipBytes->empty()) return "";
+    const std::string size = std::to_string(zipBytes->size());
     const fs::path folder = tempDir / "words";
     const fs::path marker = folder / ".extracted";
     const Marker previous = readMarker(marker);
@@ -109,7 +109,7 @@ std::string extractWordArchive(nimbra::VirtualFS& vfs, const fs::path& tempDir) 
     nimbra::EnsurePrivateDir(folder);
     std::string written = size + "\n";
 
-    nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(zipEntry->bytes);
+    nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(*zipBytes);
     if (!archive) return "";
 
     bool failed = false;

@@ -41,18 +41,18 @@ bool isUnusableWordLine(std::string_view line) {
     return line.substr(0, line.find('\t')).size() > kMaxSpellingBytes;
 }
 
-std::optional<std::string> readWordListText(const std::string& path, nimbra::VirtualFS& vfs) {
+std::optional<std::string> readWordListText(const std::string& path, nimbra::MemoryFiles& files) {
     const auto slash = path.find_last_of("/\\");
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const nimbra::VfsEntry* entry = vfs.Find("/words/" + fileName)) return entry->bytes;
+    if (const std::string* bytes = files.Bytes("/words/" + fileName)) return *bytes;
     std::string text;
     if (!nimbra::ReadFileBytes(path, text)) return std::nullopt;
     return text;
 }
 
 std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId,
-                                       nimbra::VirtualFS& vfs) {
-    const auto text = readWordListText(path, vfs);
+                                       nimbra::MemoryFiles& files) {
+    const auto text = readWordListText(path, files);
     if (!text) return std::nullopt;
     return wordListFromText(*text, bookId);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "host/virtual_fs.h"
+#include "base/memory_files.h"
 #include "library/word_entry.h"
 
 namespace quillmere {
@@ -66,14 +66,14 @@ std::size_t forEachWordLine(std::string_view text, Fn&& fn) {
     return skipped;
 }
 
-// The bytes of a word list: VirtualFS "/words/<file name>" first, else the file on disk.
-std::optional<std::string> readWordListText(const std::string& path, nimbra::VirtualFS& vfs);
+// The bytes of a word list: "/words/<file name>" in memory first, else the file on disk.
+std::optional<std::string> readWordListText(const std::string& path, nimbra::MemoryFiles& files);
 
 // The entries of a list's text under the given id; nothing when no entry results.
 std::optional<ActiveBook> wordListFromText(const std::string& text, const std::string& bookId);
 
 // The book's entries under the given id; nothing when unreadable or no entry results.
 std::optional<ActiveBook> loadWordList(const std::string& path, const std::string& bookId,
-                                       nimbra::VirtualFS& vfs);
+                                       nimbra::MemoryFiles& files);
 
 }  // namespace quillmere

@@ -100,7 +100,7 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     EXPECT_EQ(call("progress.restore", out("backup.zip"))["keptAs"], "words.json.before-restore.1");
     app->Start();  // and it holds after a restart
     EXPECT_EQ(app->SavedDocument()["words"], exported);
-    EXPECT_EQ(app->service().answersToday(), 2);
+    EXPECT_EQ(app->service().records().answersToday(), 2);
 }
 
 TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
@@ -166,7 +166,7 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     }
     for (const fs::path& path : {out("missing.zip"), out("")})
         EXPECT_EQ(call("progress.restore", path)["ok"], false) << path;
-    EXPECT_EQ(app->service().record("alpha")->reps, 1);
+    EXPECT_EQ(app->service().records().record("alpha")->reps, 1);
 }
 
 TEST_F(BackupTest, TheErrorWordsAsAListThatImportsAgain) {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "library/book_registry.h"
+#include "host/virtual_fs.h"
+#include "library//book_registry.h"
 #include "temp_dir.h"
 
 namespace quillmere {

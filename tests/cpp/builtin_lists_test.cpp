@@ -4,7 +4,8 @@
 #include <regex>
 #include <string>
 
-#include "library/book_registry.h"
+#include "host/virtual_fs.h"
+#include "library//book_registry.h"
 #include "library/word_list.h"
 
 namespace quillmere {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/commands.h"
+#include "host/virtual_fs.h"
 #include "host/web_message.h"
 #include "temp_dir.h"
 

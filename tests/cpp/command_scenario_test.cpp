@@ -27,7 +27,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["version"], "1.0.0");
     EXPECT_EQ(boot["book"], "cet6");
     EXPECT_EQ(boot["bookName"], "六级 CET-6");
-    EXPECT_EQ(boot["total"], app.service().activeBook().entries.size());
+    EXPECT_EQ(boot["total"], app.service().session().active().entries.size());
     EXPECT_EQ(boot["mastered"], 0);
     EXPECT_EQ(boot["settings"]["lastBook"], "cet6");
     EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon"}));
@@ -41,11 +41,11 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                               {"name", "四级 CET-4"},
                               {"own", false},
                               {"path", "words/cet4.txt"},
-                              {"total", app.service().findBook("cet4")->total}}));
+                              {"total", app.service().session().findBook("cet4")->total}}));
 
     // Switch to CET-4: the reply, and the choice is on disk.
     Json switched = app.Invoke("book.switch", {{"id", "cet4"}});
-    const auto cet4Total = app.service().findBook("cet4")->total;
+    const auto cet4Total = app.service().session().findBook("cet4")->total;
     EXPECT_EQ(switched, (Json{{"ok", true},
                               {"id", "cet4"},
                               {"name", "四级 CET-4"},
@@ -58,7 +58,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     ASSERT_FALSE(id.empty());
     EXPECT_EQ(word["spelling"], id);
     EXPECT_TRUE(HasChinese(word["meaning"])) << word.dump();
-    EXPECT_EQ(word["slot"], app.service().activeBook().entries.size());  // a word never seen
+    EXPECT_EQ(word["slot"], app.service().session().active().entries.size());  // a word never seen
     EXPECT_EQ(word["mode"], "spelling");
 
     // A wrong answer, then the right one; each is saved before its reply, and nothing else is
@@ -94,24 +94,29 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
               (Json{{"chapter", 1}, {"mastered", 1}, {"total", cet4Total}}));
 
     // Known, skip, statistics.
-    std::string other = app.service().activeBook().entries.at(app.service().total() / 2).spelling;
+    std::string other =
+        app.service().session().active().entries.at(app.service().session().total() / 2).spelling;
     if (other == id)
-        other = app.service().activeBook().entries.at(app.service().total() / 2 + 1).spelling;
+        other = app.service()
+                    .session()
+                    .active()
+                    .entries.at(app.service().session().total() / 2 + 1)
+                    .spelling;
     EXPECT_EQ(app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
               (Json{{"ok", true}, {"mastered", 2}, {"total", cet4Total}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);
     EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}), (Json{{"ok", true}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // a skip is saved at once
     // Today: the two grades, the known word and the skip, from the study history.
-    EXPECT_EQ(app.service().answersToday(), 4);
-    EXPECT_EQ(app.service().mastered(), 1);
+    EXPECT_EQ(app.service().records().answersToday(), 4);
+    EXPECT_EQ(app.service().session().mastered(), 1);
 
     // A wrong type: the command and the argument named, no member applied, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
     EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
               (Json{{"ok", false}, {"error", "settings.set：参数 sound 应为是或否，而不是文字"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
-    EXPECT_EQ(app.service().settings().accent, "en-US");
+    EXPECT_EQ(app.service().records().settings().accent, "en-US");
     EXPECT_EQ(app.Invoke("settings.set",
                          {{"sound", false}, {"accent", "en-GB"}, {"lastBook", "gre"}})["sound"],
               false);
@@ -123,10 +128,10 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);
 
     // A restart finds the same state.
-    quillmere::ProgressStore storeBefore = app.service().store();
+    quillmere::ProgressStore storeBefore = app.service().records().store();
     app.Start();
-    EXPECT_EQ(app.service().activeBook().id, "cet4");
-    quillmere::ProgressStore storeAfter = app.service().store();
+    EXPECT_EQ(app.service().session().active().id, "cet4");
+    quillmere::ProgressStore storeAfter = app.service().records().store();
     storeAfter.lastSavedAt = storeBefore.lastSavedAt;
     EXPECT_EQ(storeAfter.settings, storeBefore.settings);
     EXPECT_EQ(storeAfter.books, storeBefore.books);
@@ -146,7 +151,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(saved["settings"]["accent"], "en-GB");
     app.Start();
     EXPECT_EQ(app.Invoke("boot")["mastered"], 0);
-    EXPECT_EQ(app.service().activeBook().id, "cet4");
+    EXPECT_EQ(app.service().session().active().id, "cet4");
 }
 
 }  // namespace
@@ -165,7 +170,7 @@ TEST(CommandScenarioTest, BooksThatShareWordsShareTheirRecords) {
     std::set<std::string> six;
     for (const auto& e : cet6->entries) six.insert(e.spelling);
     std::string shared, only4;
-    for (const auto& e : app.service().activeBook().entries) {
+    for (const auto& e : app.service().session().active().entries) {
         const bool in6 = six.count(e.spelling) > 0;
         if (in6 && shared.empty()) shared = e.spelling;
         if (!in6 && only4.empty()) only4 = e.spelling;

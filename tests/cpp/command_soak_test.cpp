@@ -110,7 +110,8 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
     {
         testing_support::CommandHarness app(dir);
         std::vector<std::string> pool;  // cet6 at start
-        for (const auto& entry : app.service().activeBook().entries) pool.push_back(entry.spelling);
+        for (const auto& entry : app.service().session().active().entries)
+            pool.push_back(entry.spelling);
         Arguments gen(pool);
         static const char* kCommands[] = {
             "word.grade",   "word.grade",    "word.grade",     "word.known",  "word.skip",
@@ -135,13 +136,13 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
         std::printf(
             "soak: %d commands, %d answered with an error object, %zu records at the end;"
             " RSS%s\n",
-            kTotal, errors, app.service().store().words.size(), rss.c_str());
+            kTotal, errors, app.service().records().store().words.size(), rss.c_str());
 
         ASSERT_EQ(app.Invoke("progress.save")["ok"], true);
         quillmere::ProgressStore reread;
         quillmere::ProgressFile file(reread, [&] { return app.ProgressPath(); });
         ASSERT_TRUE(file.load());
-        quillmere::ProgressStore expected = app.service().store();
+        quillmere::ProgressStore expected = app.service().records().store();
         reread.lastSavedAt = expected.lastSavedAt;
         EXPECT_EQ(reread.settings, expected.settings);
         EXPECT_EQ(reread.books, expected.books);

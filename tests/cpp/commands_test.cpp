@@ -29,7 +29,7 @@ class CommandsTest : public ::testing::Test {
 };
 
 TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
-    const std::string before = app->service().activeBook().id;
+    const std::string before = app->service().session().active().id;
     for (const Json& args :
          {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}}, Json{{"id", "nope"}}}) {
         EXPECT_EQ(app->Invoke("book.switch", args),
@@ -37,7 +37,7 @@ TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
     }
     fs::remove(words() / "cet4.txt");  // listed at start, gone now
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}})["ok"], false);
-    EXPECT_EQ(app->service().activeBook().id, before);
+    EXPECT_EQ(app->service().session().active().id, before);
     EXPECT_FALSE(fs::exists(app->ProgressPath()));  // nothing saved
     EXPECT_NE(app->Invoke("word.next")["id"], "");
 
@@ -78,8 +78,9 @@ TEST_F(CommandsTest, StartBookChoice) {
         WriteFile(d.path() / "data" / "Quillmere" / "words.json",
                   std::string(R"({"settings":{"lastBook":")") + c.lastBook + "\"}}");
         CommandHarness h(d.path() / "data", (d.path() / "w").string());
-        EXPECT_EQ(h.service().activeBook().id, c.expected);
-        EXPECT_EQ(h.service().store().settings.lastBook, c.lastBook);  // the choice writes nothing
+        EXPECT_EQ(h.service().session().active().id, c.expected);
+        EXPECT_EQ(h.service().records().store().settings.lastBook,
+                  c.lastBook);  // the choice writes nothing
     }
 }
 
@@ -121,7 +122,7 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
 TEST_F(CommandsTest, GradeKnownSkipRules) {
     Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
     EXPECT_EQ(r, (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", 2}}));
-    EXPECT_EQ(app->service().record("alpha")->slot, 7);
+    EXPECT_EQ(app->service().records().record("alpha")->slot, 7);
     // Every argument is checked before anything changes.
     struct Bad {
         Json args;
@@ -141,19 +142,19 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
         SCOPED_TRACE(b.args.dump());
         EXPECT_EQ(app->Invoke("word.grade", b.args), (Json{{"ok", false}, {"error", b.error}}));
     }
-    EXPECT_EQ(app->service().record("beta"), nullptr);
-    EXPECT_EQ(app->service().record(""), nullptr);
+    EXPECT_EQ(app->service().records().record("beta"), nullptr);
+    EXPECT_EQ(app->service().records().record(""), nullptr);
 
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
               (Json{{"ok", true}, {"mastered", 1}, {"total", 2}}));
     EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
-    EXPECT_EQ(app->service().record(""), nullptr);  // an empty id records nothing
+    EXPECT_EQ(app->service().records().record(""), nullptr);  // an empty id records nothing
 
     // A word outside the book has its record, but the book counts only its own words.
     app->Invoke("word.known", {{"id", "notInBook"}});
-    EXPECT_EQ(app->service().record("notInBook")->mastery, 2);
-    EXPECT_EQ(app->service().record("notInBook")->book, "");
-    EXPECT_EQ(app->service().mastered(), 1);
+    EXPECT_EQ(app->service().records().record("notInBook")->mastery, 2);
+    EXPECT_EQ(app->service().records().record("notInBook")->book, "");
+    EXPECT_EQ(app->service().session().mastered(), 1);
 }
 
 // Hints weigh like wrong keys: a word revealed by hints is not a clean, mastered answer.
@@ -180,7 +181,7 @@ TEST_F(CommandsTest, HintsCountAsErrors) {
         const Json answer = app->Invoke("word.grade", args);
         EXPECT_EQ(answer["correct"], true);
         EXPECT_EQ(answer["clean"], c.q >= 4);  // the page shows what it is told
-        const quillmere::WordProgress& record = *app->service().record(id);
+        const quillmere::WordProgress& record = *app->service().records().record(id);
         EXPECT_DOUBLE_EQ(record.accuracy, c.accuracy);
         EXPECT_EQ(record.mastery == 2, c.q >= 4);
         EXPECT_EQ(record.lapses, c.q <= 2 ? 1 : 0);
@@ -230,8 +231,8 @@ TEST_F(CommandsTest, SettingsSet) {
     for (const Json& args : refused) {
         SCOPED_TRACE(args.dump().substr(0, 80));
         EXPECT_TRUE(app->Invoke("settings.set", args).contains("error"));
-        EXPECT_EQ(app->service().settings().sound, true);
-        EXPECT_EQ(app->service().settings().mode, "dictation");
+        EXPECT_EQ(app->service().records().settings().sound, true);
+        EXPECT_EQ(app->service().records().settings().mode, "dictation");
         EXPECT_EQ(testing_support::ReadFile(app->ProgressPath()), before);
     }
     EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],

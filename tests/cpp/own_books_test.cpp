@@ -65,7 +65,7 @@ TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "custom:Unit 1"}})["total"], 2);
     app->Invoke("word.grade", {{"id", "zeta"}, {"typed", "zeta"}});
     app->Start();  // a restart: the list, and the choice of it, are still there
-    EXPECT_EQ(app->service().activeBook().id, "custom:Unit 1");
+    EXPECT_EQ(app->service().session().active().id, "custom:Unit 1");
     EXPECT_EQ(book("custom:Unit 1")["total"], 2);
 
     const Json removed = app->Invoke("book.remove", {{"id", "custom:Unit 1"}});
@@ -101,7 +101,7 @@ TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
     const Json replaced = import(in("b/Unit.csv"), "replace");
     EXPECT_EQ(replaced["id"], "custom:Unit");
     EXPECT_EQ(ReadFile(books() / "removed" / "Unit.txt"), first);  // the old one is kept
-    EXPECT_EQ(app->service().total(), 2);  // the open book shows the new words at once
+    EXPECT_EQ(app->service().session().total(), 2);  // the open book shows the new words at once
     EXPECT_EQ(app->Invoke("book.import", {{"path", "x"}, {"onConflict", "merge"}})["error"],
               "book.import：参数 onConflict 应为 ask、replace 或 keepBoth，而不是“merge”");
 }

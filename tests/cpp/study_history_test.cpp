@@ -95,13 +95,13 @@ TEST_F(StudyHistoryTest, EveryAnswerIsARow) {
     EXPECT_EQ(rows[2].word, "it's; DROP TABLE answers;--");  // data, never SQL
 
     // Today's count comes from the history, so it survives a restart.
-    EXPECT_EQ(app->service().answersToday(), 3);
+    EXPECT_EQ(app->service().records().answersToday(), 3);
     app->Start();
     const Json boot = app->Invoke("boot");
     EXPECT_EQ(boot["today"], 3);
     EXPECT_EQ(boot["history"], (Json{{"available", true}}));
     app->now += 3 * 86400;  // another day
-    EXPECT_EQ(app->service().answersToday(), 0);
+    EXPECT_EQ(app->service().records().answersToday(), 0);
 }
 
 // Whatever is wrong with the history, answers go on into words.json, and the page is told.
@@ -373,10 +373,10 @@ TEST_F(StudyHistoryTest, TheErrorBook) {
     EXPECT_EQ(errorBook()["total"], 2);
     const Json switched = app->Invoke("book.switch", {{"id", "错词本"}});
     EXPECT_EQ(switched["total"], 2);
-    EXPECT_EQ(app->service().activeBook().entries[0].spelling, "gamma");  // most recent first
-    EXPECT_EQ(app->service().activeBook().entries[1].spelling, "alpha");
-    EXPECT_EQ(app->service().activeBook().entries[1].meaning, "一");  // from its list
-    EXPECT_EQ(app->service().activeBook().entries[0].meaning, "");
+    EXPECT_EQ(app->service().session().active().entries[0].spelling, "gamma");  // most recent first
+    EXPECT_EQ(app->service().session().active().entries[1].spelling, "alpha");
+    EXPECT_EQ(app->service().session().active().entries[1].meaning, "一");  // from its list
+    EXPECT_EQ(app->service().session().active().entries[0].meaning, "");
 
     grade("alpha", 0);
     EXPECT_EQ(errorBook()["total"], 2);  // one clean answer is not enough

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "library/word_archive.h"
+#include "host/virtual_fs.h"
+#include "library//word_archive.h"
 #include "temp_dir.h"
 
 namespace quillmere {

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "library/word_list.h"
+#include "host/virtual_fs.h"
+#include "library//word_list.h"
 #include "temp_dir.h"
 
 namespace quillmere {

@@ -6,8 +6,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "app/backups.h"
 #include "app/word_service.h"
 #include "fuzz_support.h"
+#include "host/virtual_fs.h"
 #include "library/word_archive.h"
 
 namespace {
@@ -45,7 +47,7 @@ void RestoreAsBackup(const std::string& bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     try {
-        service->restoreProgress(backup);
+        quillmere::restoreProgress(service->records(), service->session(), backup);
     } catch (const std::invalid_argument&) {
         // A backup that is not sound is refused, with the reason for the learner.
     } catch (const std::runtime_error&) {

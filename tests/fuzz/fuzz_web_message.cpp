@@ -8,6 +8,7 @@
 #include "app/commands.h"
 #include "base/json_read.h"
 #include "fuzz_support.h"
+#include "host/virtual_fs.h"
 #include "host/web_message.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <stdexcept>
 
+#include "host/virtual_fs.h"
 #include "library/book_registry.h"
 #include "library/word_import.h"
 #include "library/word_list.h"

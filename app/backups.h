@@ -1,0 +1,27 @@
+// Backups of the learner's progress: words.json and the study history in one zip file with a
+// manifest; restored only after the whole backup is checked, the current files kept aside.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+
+#include "app/learner_records.h"
+#include "app/outcomes.h"
+#include "app/practice_session.h"
+
+namespace quillmere {
+
+// Writes words.json and the study history, with a manifest, into a zip file; throws
+// std::runtime_error when it cannot be written.
+BackupOutcome exportProgress(LearnerRecords& records, const std::filesystem::path& target);
+// Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one that is
+// not sound: nothing is changed), keeps the current words.json and history aside, then takes
+// the backup's and opens the book it names.
+BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
+                              const std::filesystem::path& source);
+// The error book's words (or, while it is empty, the active book's words with wrong keys) as
+// a word list; answers how many. Throws std::invalid_argument when there are none.
+std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
+                             WordLibrary& library, const std::filesystem::path& target);
+
+}  // namespace quillmere

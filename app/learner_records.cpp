@@ -1,0 +1,128 @@
+#include "app/learner_records.h"
+
+#include <algorithm>
+
+#include "base/boot_log.h"
+#include "base/local_day.h"
+
+namespace quillmere {
+
+LearnerRecords::LearnerRecords(ProgressFile::PathFn progressPath, Clock clock)
+    : clock_(clock), file_(store_, std::move(progressPath), clock), engine_(store_.words, clock) {}
+
+bool LearnerRecords::load() {
+    // A first start and a damaged file both leave the defaults.
+    const bool first = !file_.load() && store_.words.empty();
+    history_ = std::make_unique<StudyHistory>(historyPath());
+    if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
+    return first;
+}
+
+std::filesystem::path LearnerRecords::historyPath() const {
+    return file_.path().parent_path() / "history.sqlite3";
+}
+
+void LearnerRecords::apply(const Answer& a) {
+    if (std::string_view(a.action) == "known") {
+        engine_.markKnown(a.word, a.slot, a.claimedBook);
+    } else if (std::string_view(a.action) == "skip") {
+        engine_.grade(a.word, 1, 0.0, a.slot, a.claimedBook);
+    } else {
+        engine_.grade(a.word, a.quality, a.accuracy, a.slot, a.claimedBook);
+    }
+}
+
+AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std::int32_t total) {
+    setBookSummary(a.book, mastered, total);
+    AnswerOutcome outcome;
+    outcome.record = *engine_.find(a.word);
+    outcome.clean = a.clean;
+    outcome.save = save();
+    if (historyAvailable()) {
+        quillmere::Answer row;
+        row.at = clock_();
+        row.word = a.word;
+        row.book = a.book;
+        row.action = a.action;
+        row.quality = std::string_view(a.action) == "grade" ? a.quality : 0;
+        row.wrongKeys = a.attempt.wrongKeys;
+        row.hints = a.attempt.hints;
+        row.elapsedMs = static_cast<std::int64_t>(std::clamp(a.attempt.elapsedMs, 0.0, 1e12));
+        row.mode = store_.settings.mode;
+        row.interval = outcome.record.interval;
+        row.ease = outcome.record.ease;
+        row.clean = a.clean;
+        // The answer is in words.json already: a history that cannot take it only says why.
+        if (!history_->record(row)) nimbra::WriteBootLog("history: " + history_->error());
+    }
+    return outcome;
+}
+
+SaveOutcome LearnerRecords::setSettings(const Settings& next) {
+    store_.settings = next;
+    return save();
+}
+
+SaveOutcome LearnerRecords::setLastBook(const std::string& id) {
+    store_.settings.lastBook = id;
+    return save();
+}
+
+SaveOutcome LearnerRecords::save() {
+    SaveOutcome outcome;
+    outcome.saved = file_.save();
+    if (!outcome.saved) outcome.error = file_.lastError();
+    unsaved_ = !outcome.saved;
+    return outcome;
+}
+
+SaveOutcome LearnerRecords::reset() {
+    store_.words.clear();
+    store_.books.clear();
+    return save();
+}
+
+bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
+    ProgressStore previous = std::move(store_);
+    store_ = std::move(restored);
+    if (!file_.save()) {
+        error = file_.lastError();
+        store_ = std::move(previous);
+        return false;
+    }
+    unsaved_ = false;
+    return true;
+}
+
+std::int64_t LearnerRecords::answersToday() {
+    return history_ ? history_->answersSince(nimbra::LocalMidnight(clock_())) : 0;
+}
+
+HistoryStats LearnerRecords::historyStats(int days, int wrongWords) {
+    if (!history_) return HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(days, 0), {}};
+    return history_->stats(clock_(), days, wrongWords);
+}
+
+std::vector<std::string> LearnerRecords::weakWords() {
+    return history_ ? history_->weakWords() : std::vector<std::string>();
+}
+
+std::vector<WrongWord> LearnerRecords::mostWrongKeys(int limit) {
+    return history_ ? history_->mostWrongKeys(limit) : std::vector<WrongWord>();
+}
+
+std::vector<std::int32_t> LearnerRecords::dueForecast(int days) const {
+    std::vector<std::int32_t> due(static_cast<std::size_t>(std::max(days, 0)), 0);
+    if (days <= 0) return due;
+    const std::int64_t now = clock_();
+    std::vector<std::int64_t> ends;  // the end of each day asked for
+    for (int d = 1; d <= days; ++d) ends.push_back(nimbra::LocalMidnight(now, d));
+    for (const auto& [id, record] : store_.words) {
+        if (record.nextDue <= 0) continue;  // never scheduled
+        const auto day = std::upper_bound(ends.begin(), ends.end(), std::int64_t{record.nextDue});
+        if (day != ends.end()) ++due[static_cast<std::size_t>(day - ends.begin())];
+    }
+    return due;
+}
+
+}  // namespace quillmere

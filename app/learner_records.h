@@ -1,0 +1,103 @@
+// The learner's records and where they are kept: the progress store with its file, the
+// scheduler that changes the records, and the study history every answer is added to. Every
+// change goes through here, so a record is never changed without being saved and recorded.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/outcomes.h"
+#include "history/study_history.h"
+#include "practice/clock.h"
+#include "practice/practice_engine.h"
+#include "progress/progress_file.h"
+#include "progress/progress_store.h"
+
+namespace quillmere {
+
+class LearnerRecords {
+  public:
+    explicit LearnerRecords(ProgressFile::PathFn progressPath = progressFilePath,
+                            Clock clock = systemNow);
+    LearnerRecords(const LearnerRecords&) = delete;
+    LearnerRecords& operator=(const LearnerRecords&) = delete;
+
+    // Reads words.json (or its backup) and opens the history beside it; true when there was
+    // no progress at all: the learner's very first session.
+    bool load();
+
+    const ProgressStore& store() const { return store_; }
+    const Settings& settings() const { return store_.settings; }
+    const WordProgress* record(const std::string& id) const { return engine_.find(id); }
+    bool isMastered(const std::string& id) const { return engine_.isMastered(id); }
+    const PracticeEngine& engine() const { return engine_; }
+    std::filesystem::path progressPath() const { return file_.path(); }
+    std::int32_t lastSavedAt() const { return store_.lastSavedAt; }
+    std::int64_t now() const { return clock_(); }
+
+    // One answer. `action` is "grade", "known" or "skip" (a failed answer).
+    struct Answer {
+        std::string word;
+        std::string book;         // the active book, for the history and its summary
+        std::string claimedBook;  // the book a new record is claimed by; empty: none
+        const char* action = "grade";
+        int quality = 0;  // for a grade
+        double accuracy = 0.0;
+        int slot = 0;
+        Attempt attempt;
+        bool clean = false;
+    };
+    // The scheduler's change to the word's record, not yet saved.
+    void apply(const Answer& answer);
+    // After apply: the book's summary, the file saved, the answer added to the history.
+    AnswerOutcome commit(const Answer& answer, std::int32_t mastered, std::int32_t total);
+
+    void setBookSummary(const std::string& book, std::int32_t mastered, std::int32_t total) {
+        store_.setBookSummary(book, 1, mastered, total);
+    }
+    SaveOutcome setSettings(const Settings& next);
+    SaveOutcome setLastBook(const std::string& id);
+    SaveOutcome save();
+    // True while the last save failed: the next change, or the close, tries again.
+    bool unsaved() const { return unsaved_; }
+    // Forgets every record and summary, and saves; the history stays.
+    SaveOutcome reset();
+    // Takes a restored store in place of this one and saves it; false (nothing changed) when
+    // it cannot be saved, with the reason in `error`.
+    bool replaceStore(ProgressStore restored, std::string& error);
+
+    // The study history.
+    bool historyAvailable() const { return history_ && history_->available(); }
+    std::string historyError() const { return history_ ? history_->error() : "not started"; }
+    std::filesystem::path historyPath() const;
+    // Closes the history, runs `change` on its files, and opens it again.
+    template <typename Change>
+    void withHistoryClosed(Change&& change) {
+        history_.reset();
+        change();
+        history_ = std::make_unique<StudyHistory>(historyPath());
+    }
+    bool copyHistoryTo(const std::filesystem::path& file) {
+        return history_ && history_->copyTo(file);
+    }
+    // Answers given since local midnight; 0 without a history.
+    std::int64_t answersToday();
+    HistoryStats historyStats(int days, int wrongWords);
+    std::vector<std::string> weakWords();
+    std::vector<WrongWord> mostWrongKeys(int limit);
+    // Reviews due on each of `days` local days from today: overdue ones count today.
+    std::vector<std::int32_t> dueForecast(int days) const;
+
+  private:
+    Clock clock_;
+    ProgressStore store_;
+    ProgressFile file_;
+    PracticeEngine engine_;
+    std::unique_ptr<StudyHistory> history_;
+    bool unsaved_ = false;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,50 @@
+// What the application's operations come to, as the commands report them.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "practice/word_progress.h"
+
+namespace quillmere {
+
+// What a save after a change came to.
+struct SaveOutcome {
+    bool saved = false;
+    std::string error;  // why not, when not saved
+};
+
+// How a typed answer went, for the study history.
+struct Attempt {
+    int wrongKeys = 0;
+    int hints = 0;
+    double elapsedMs = 0.0;
+};
+
+struct AnswerOutcome {
+    WordProgress record;
+    bool clean = false;  // by isCleanAnswer; a known word is clean, a skip is not
+    SaveOutcome save;
+};
+
+// What to do when an imported list has the name of one of the learner's lists.
+enum class OnConflict { Ask, Replace, KeepBoth };
+
+struct ImportOutcome {
+    bool conflict = false;  // a list of that name exists, and the learner was not asked yet
+    std::string id;
+    std::string name;
+    std::uint64_t total = 0;
+    std::string encoding;
+    std::size_t skipped = 0;  // lines without a usable word
+    std::size_t filled = 0;   // meanings taken from the built-in lists
+};
+
+struct BackupOutcome {
+    std::size_t words = 0;  // records in the backup
+    bool history = false;   // the study history went with them
+    std::string keptAs;     // the copy of words.json kept before a restore
+};
+
+}  // namespace quillmere

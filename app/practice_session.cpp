@@ -1,0 +1,190 @@
+#include "app/practice_session.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "practice/judge.h"
+#include "practice/random.h"
+
+namespace quillmere {
+
+BookRegistry PracticeSession::books() {
+    BookRegistry all = library_.lists();
+    errorBook_.total = records_.weakWords().size();
+    all.push_back(errorBook_);
+    return all;
+}
+
+const BookInfo* PracticeSession::findBook(std::string_view id) const {
+    if (id == kErrorBookId) return &errorBook_;
+    return library_.find(id);
+}
+
+std::vector<WordEntry> PracticeSession::errorBookEntries() {
+    std::vector<WordEntry> out;
+    for (const std::string& word : records_.weakWords()) {
+        const WordEntry* listed = library_.listedEntry(word);
+        // A word found in no list keeps an empty meaning: it is still worth typing again.
+        out.push_back(listed ? *listed : WordEntry{word, "", "", "", ""});
+    }
+    return out;
+}
+
+bool PracticeSession::open(const std::string& id) {
+    const BookInfo* book = findBook(id);
+    if (!book) return false;
+    if (id == kErrorBookId) {
+        // An empty error book opens too: the page says why there is nothing to type.
+        active_ = ActiveBook{id, errorBookEntries()};
+        errorBook_.total = active_.entries.size();
+    } else {
+        const auto text = library_.text(*book);
+        auto loaded = text ? wordListFromText(*text, id) : std::nullopt;
+        if (!loaded) return false;
+        active_ = std::move(*loaded);
+    }
+    std::vector<std::string> all;
+    all.reserve(active_.entries.size());
+    for (const WordEntry& entry : active_.entries) all.push_back(entry.spelling);
+    std::sort(all.begin(), all.end());
+    all.erase(std::unique(all.begin(), all.end()), all.end());
+    distinct_ = std::move(all);
+    recountMastered();
+    records_.setBookSummary(active_.id, mastered_, total());
+    return true;
+}
+
+std::optional<SaveOutcome> PracticeSession::switchTo(const std::string& id) {
+    if (!open(id)) return std::nullopt;
+    return records_.setLastBook(id);
+}
+
+std::string PracticeSession::openStartBook() {
+    const std::string& last = records_.settings().lastBook;
+    std::string id = last == kErrorBookId ? last : library_.startBook(last);
+    if (id.empty() || !open(id)) {
+        // The last book (the error book among them) cannot be opened: the usual start book.
+        id = library_.startBook("");
+        if (id.empty() || !open(id)) {
+            active_ = ActiveBook{};
+            return "";
+        }
+    }
+    return id;
+}
+
+void PracticeSession::bookChanged(const std::string& id) {
+    if (active_.id != id) return;
+    if (library_.find(id)) {
+        open(id);  // replaced under the learner: the new words
+        return;
+    }
+    // The learner was practising it: the usual start book takes its place.
+    const std::string next = library_.startBook("");
+    if (next.empty() || !switchTo(next)) active_ = ActiveBook{};
+}
+
+void PracticeSession::recountMastered() {
+    mastered_ = static_cast<std::int32_t>(std::count_if(
+        distinct_.begin(), distinct_.end(), [&](const auto& s) { return records_.isMastered(s); }));
+}
+
+bool PracticeSession::lists(const std::string& id) const {
+    return std::binary_search(distinct_.begin(), distinct_.end(), id);
+}
+
+std::map<std::string, std::int32_t> PracticeSession::masteredByBook() {
+    const auto countMastered = [&](const std::vector<std::string>& words) {
+        return static_cast<std::int32_t>(std::count_if(
+            words.begin(), words.end(), [&](const auto& w) { return records_.isMastered(w); }));
+    };
+    std::map<std::string, std::int32_t> counts;
+    counts[kErrorBookId] =
+        active_.id == kErrorBookId ? mastered_ : countMastered(records_.weakWords());
+    for (const BookInfo& book : library_.lists()) {
+        counts[book.id] =
+            countMastered(book.id == active_.id ? distinct_ : library_.spellingsOf(book));
+    }
+    return counts;
+}
+
+const WordEntry* PracticeSession::nextWord() {
+    const WordEntry* again = nullptr;
+    for (Relearn& r : relearn_) {
+        if (!again && r.wait <= 0) {
+            const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),
+                                         [&](const WordEntry& e) { return e.spelling == r.id; });
+            if (it != active_.entries.end()) {
+                again = &*it;
+                r.wait = std::numeric_limits<int>::max();  // on screen: its answer decides
+                continue;
+            }
+        }
+        if (r.wait != std::numeric_limits<int>::max()) --r.wait;
+    }
+    if (again) return again;
+    const auto index = records_.engine().pickNext(
+        active_.entries.size(),
+        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; });
+    if (!index) return nullptr;
+    // A spelling listed twice is asked with its first entry's meaning.
+    const std::string& spelling = active_.entries[*index].spelling;
+    return &*std::find_if(active_.entries.begin(), active_.entries.end(),
+                          [&](const WordEntry& e) { return e.spelling == spelling; });
+}
+
+void PracticeSession::updateRelearning(const std::string& id, bool failed, bool clean) {
+    const bool queued = std::erase_if(relearn_, [&](const Relearn& r) { return r.id == id; }) > 0;
+    // In again after a failure; out only after a clean answer.
+    if (failed || (queued && !clean)) {
+        relearn_.push_back({id, 3 + static_cast<int>(uniformIndex(3))});  // 3 to 5 words later
+    }
+}
+
+AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a) {
+    a.book = active_.id;
+    // A word met outside the active book's list keeps whatever book it has.
+    if (lists(a.word)) a.claimedBook = active_.id;
+    const bool was = records_.isMastered(a.word);
+    records_.apply(a);
+    const bool is = records_.isMastered(a.word);
+    if (was != is && lists(a.word)) mastered_ += is ? 1 : -1;
+    return records_.commit(a, mastered_, total());
+}
+
+AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy, int slot,
+                                     const Attempt& attempt) {
+    const bool clean = isCleanAnswer(quality, attempt.wrongKeys, attempt.hints);
+    updateRelearning(id, quality < 3 || attempt.hints > 0, clean);
+    return answer({.word = id,
+                   .action = "grade",
+                   .quality = quality,
+                   .accuracy = accuracy,
+                   .slot = slot,
+                   .attempt = attempt,
+                   .clean = clean});
+}
+
+AnswerOutcome PracticeSession::markKnown(const std::string& id, int slot) {
+    updateRelearning(id, false, true);
+    return answer({.word = id, .action = "known", .slot = slot, .clean = true});
+}
+
+AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
+    updateRelearning(id, true, false);
+    return answer({.word = id, .action = "skip", .slot = slot, .clean = false});
+}
+
+SaveOutcome PracticeSession::reset() {
+    relearn_.clear();
+    mastered_ = 0;
+    return records_.reset();
+}
+
+void PracticeSession::restored() {
+    relearn_.clear();
+    const std::string last = records_.settings().lastBook;
+    if (!(findBook(last) && open(last))) open(active_.id);
+}
+
+}  // namespace quillmere

@@ -1,0 +1,87 @@
+// The book being practised: its words, the mastered count, which word comes next (the
+// relearning queue first), and each answer passed on to the records.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/learner_records.h"
+#include "app/outcomes.h"
+#include "app/word_library.h"
+#include "library/book_registry.h"
+#include "library/word_list.h"
+
+namespace quillmere {
+
+// The book of the learner's weak words, made from the study history.
+inline constexpr const char* kErrorBookId = "错词本";
+
+class PracticeSession {
+  public:
+    PracticeSession(WordLibrary& library, LearnerRecords& records)
+        : library_(library), records_(records) {}
+    PracticeSession(const PracticeSession&) = delete;
+    PracticeSession& operator=(const PracticeSession&) = delete;
+
+    // Books: the library's lists, then the error book with its count now.
+    BookRegistry books();
+    // A list of the library or the error book.
+    const BookInfo* findBook(std::string_view id) const;
+    // Loads the book and makes it the active one; false changes nothing.
+    bool open(const std::string& id);
+    // open, remembered as the last book and saved.
+    std::optional<SaveOutcome> switchTo(const std::string& id);
+    // Opens the book the learner had last (or the usual start book); "" when there is none.
+    std::string openStartBook();
+    // After the library lost or replaced `id`: opens it again, or the usual start book.
+    void bookChanged(const std::string& id);
+
+    const ActiveBook& active() const { return active_; }
+    std::int32_t total() const { return static_cast<std::int32_t>(active_.entries.size()); }
+    // Distinct words of the active book whose record is mastered.
+    std::int32_t mastered() const { return mastered_; }
+    // The same count for every book, reading each list.
+    std::map<std::string, std::int32_t> masteredByBook();
+    // True when the active book lists the word.
+    bool lists(const std::string& id) const;
+
+    // The entry to ask next, or nothing for an empty book. A word failed in this session (or
+    // finished with hints) comes back after three to five other words, until it is typed
+    // cleanly; otherwise the schedule decides.
+    const WordEntry* nextWord();
+    AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot,
+                        const Attempt& attempt = {});
+    AnswerOutcome markKnown(const std::string& id, int slot);
+    AnswerOutcome skip(const std::string& id, int slot);
+    // Forgets every record (the history stays) and this session's relearning.
+    SaveOutcome reset();
+    // After a restore: this session's relearning is forgotten and the restored last book
+    // opened, else the current one again.
+    void restored();
+    // The error book's entries now, with meanings from the lists that have the words.
+    std::vector<WordEntry> errorBookEntries();
+
+  private:
+    AnswerOutcome answer(LearnerRecords::Answer a);
+    void recountMastered();
+    void updateRelearning(const std::string& id, bool failed, bool clean);
+
+    WordLibrary& library_;
+    LearnerRecords& records_;
+    ActiveBook active_;
+    std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
+    std::int32_t mastered_ = 0;
+    BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};
+    // Words to ask again in this session: after `wait` more words.
+    struct Relearn {
+        std::string id;
+        int wait;
+    };
+    std::vector<Relearn> relearn_;
+};
+
+}  // namespace quillmere

@@ -1,0 +1,63 @@
+// The word books the learner can choose from: the built-in lists and the learner's own, their
+// texts, and the learner's imports and removals. Knows nothing of records.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/outcomes.h"
+#include "base/memory_files.h"
+#include "library/book_registry.h"
+#include "library/word_entry.h"
+
+namespace quillmere {
+
+class WordLibrary {
+  public:
+    // `ownBooksDir`: where the learner's own lists are kept.
+    WordLibrary(nimbra::MemoryFiles& files, std::filesystem::path ownBooksDir)
+        : files_(files), ownBooksDir_(std::move(ownBooksDir)) {}
+    WordLibrary(const WordLibrary&) = delete;
+    WordLibrary& operator=(const WordLibrary&) = delete;
+
+    // The built-in lists in `wordsDir` (or in memory), then the learner's own.
+    void scan(const std::string& wordsDir);
+    const BookRegistry& lists() const { return registry_; }
+    const BookInfo* find(std::string_view id) const { return findBook(registry_, id); }
+    const std::string& wordsDir() const { return wordsDir_; }
+    const std::filesystem::path& ownBooksDir() const { return ownBooksDir_; }
+    // The book to open when `wanted` cannot be: "cet6", else the lowest id; "" for none.
+    std::string startBook(std::string_view wanted) const;
+
+    // The text of a list: built-in lists from memory or the words folder, the learner's own
+    // from disk only.
+    std::optional<std::string> text(const BookInfo& book) const;
+    // A list's spellings, sorted, once each; read once per run.
+    const std::vector<std::string>& spellingsOf(const BookInfo& book) const;
+    // The word as the first list that has it gives it; null for a word in no list. Every list
+    // is read once, on the first call.
+    const WordEntry* listedEntry(const std::string& spelling);
+
+    // Reads, converts and writes the list; throws std::invalid_argument with the reason in
+    // Chinese for a file that is no word list, std::runtime_error when it cannot be written.
+    // The caller opens the list again when it was the one being practised.
+    ImportOutcome importList(const std::filesystem::path& file, OnConflict onConflict);
+    // Moves one of the learner's lists to ownBooksDir()/removed; its records stay. Throws
+    // std::invalid_argument for a book that is not the learner's own, std::runtime_error when
+    // it cannot be moved.
+    void removeOwnBook(const std::string& id);
+
+  private:
+    nimbra::MemoryFiles& files_;
+    std::filesystem::path ownBooksDir_;
+    std::string wordsDir_ = "words";
+    BookRegistry registry_;
+    mutable std::map<std::string, std::vector<std::string>> spellings_;
+    std::map<std::string, WordEntry> entries_;  // every listed word, read once when needed
+};
+
+}  // namespace quillmere

@@ -51,18 +51,17 @@ std::string readBackupFile(const fs::path& file) {
     return bytes;
 }
 
-// A copy of `file` under file + suffix (numbered), never replacing one: a hard link where the
-// file system has them, else the bytes.
-fs::path keepCopy(const fs::path& file, const std::string& suffix) {
-    std::string bytes;
+// What the program holds now, written beside `file` as file + suffix (numbered), never over an
+// earlier copy. Not the file itself: words.json may be a link (a copy of the link would follow
+// the restore), or damaged while the session runs on its backup.
+fs::path keepStoreAside(const ProgressStore& store, std::int64_t now, const fs::path& file,
+                        const std::string& suffix) {
+    const std::string text = serializeProgress(store, now);
     for (int n = 0; n < 1000; ++n) {
         const fs::path copy(file.string() + suffix + (n ? "." + std::to_string(n) : ""));
-        if (::link(file.c_str(), copy.c_str()) == 0) return copy;
-        if (errno == EEXIST) continue;
         struct stat st {};
         if (::lstat(copy.c_str(), &st) == 0) continue;
-        if (bytes.empty() && !nimbra::ReadFileBytes(file, bytes)) break;
-        if (nimbra::WriteNewFile(copy, bytes)) return copy;
+        if (nimbra::WriteNewFile(copy, text)) return copy;
         break;
     }
     throw std::runtime_error("无法保留当前进度的副本：" + std::string(std::strerror(errno)));
@@ -153,8 +152,11 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     out.words = restored.words.size();
     out.history = withHistory;
     struct stat st {};
-    if (::lstat(progressPath.c_str(), &st) == 0)
-        out.keptAs = keepCopy(progressPath, ".before-restore").filename().string();
+    if (::lstat(progressPath.c_str(), &st) == 0 || !records.store().words.empty()) {
+        out.keptAs = keepStoreAside(records.store(), records.now(), progressPath, ".before-restore")
+                         .filename()
+                         .string();
+    }
     std::string error;
     if (!records.replaceStore(std::move(restored), error)) {
         ::unlink(incoming.c_str());

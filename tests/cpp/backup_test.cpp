@@ -103,6 +103,41 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     EXPECT_EQ(app->service().records().answersToday(), 2);
 }
 
+// The copy a restore keeps is what the learner had, whether words.json is a link to a file kept
+// elsewhere or damaged while the session runs on its backup.
+TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
+    fs::create_directories(out(""));
+    ASSERT_EQ(call("progress.export", out("empty.zip"))["ok"], true);
+    const auto keptHasAlpha = [&](const std::string& keptAs) {
+        const Json kept = Json::parse(ReadFile(data() / keptAs));
+        return kept["words"].contains("alpha");
+    };
+
+    // A link: the restore is written through it into the real file.
+    const fs::path real = dir.path() / "elsewhere" / "words.json";
+    app->Invoke("word.known", {{"id", "alpha"}});
+    fs::create_directories(real.parent_path());
+    fs::rename(app->ProgressPath(), real);
+    fs::create_symlink(real, app->ProgressPath());
+    app->Start();
+    const Json linked = call("progress.restore", out("empty.zip"));
+    ASSERT_EQ(linked["ok"], true) << linked;
+    EXPECT_TRUE(keptHasAlpha(linked["keptAs"]));
+    EXPECT_FALSE(Json::parse(ReadFile(real))["words"].contains("alpha"));  // restored through
+
+    // Damaged at start: the session runs on words.json.bak.
+    fs::remove(app->ProgressPath());
+    app->Start();
+    app->Invoke("word.known", {{"id", "alpha"}});
+    app->Invoke("word.known", {{"id", "beta"}});  // the backup file now has alpha too
+    WriteFile(app->ProgressPath(), "{ damaged");
+    app->Start();
+    ASSERT_NE(app->service().records().record("alpha"), nullptr);
+    const Json damaged = call("progress.restore", out("empty.zip"));
+    ASSERT_EQ(damaged["ok"], true) << damaged;
+    EXPECT_TRUE(keptHasAlpha(damaged["keptAs"]));
+}
+
 TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
     const std::string good = Json{{"program", "Quillmere"}, {"format", 1}}.dump();

@@ -1,6 +1,7 @@
 // The learner's own word lists: imported from any file they have, kept beside words.json,
 // removed to a folder of their own, never deleted.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -78,14 +79,25 @@ ImportOutcome WordLibrary::importList(const fs::path& file, OnConflict onConflic
                 name = base + " (" + std::to_string(n) + ")";
                 target = folder / (name + ".txt");
             }
-        } else if (!nimbra::MoveIntoFolderNumbered(target, folder / "removed")) {
-            // The replaced list is kept, like a removed one.
-            throw std::runtime_error("无法移走同名的旧词库：" + std::string(std::strerror(errno)));
         }
     }
     const std::string text = formatWordList(name, list.entries);
-    if (!nimbra::ReplaceFileAtomically(target, text))
+    // The new list is written in full before anything else changes; the replaced one is kept
+    // in removed/ like a removed list, and only then renamed over. A stop at any point leaves
+    // the old list or the new one in place, never none.
+    const fs::path incoming(target.string() + ".importing");
+    if (!nimbra::WriteNewFile(incoming, text))
         throw std::runtime_error("无法写入词库文件：" + std::string(std::strerror(errno)));
+    if (present(target) && !nimbra::KeepCopyInFolderNumbered(target, folder / "removed")) {
+        const int saved = errno;
+        ::unlink(incoming.c_str());
+        throw std::runtime_error("无法保留同名的旧词库：" + std::string(std::strerror(saved)));
+    }
+    if (::rename(incoming.c_str(), target.c_str()) != 0) {
+        const int saved = errno;
+        ::unlink(incoming.c_str());
+        throw std::runtime_error("无法写入词库文件：" + std::string(std::strerror(saved)));
+    }
 
     BookInfo book = ownBook(folder, target.filename().string(), text);
     out.id = book.id;

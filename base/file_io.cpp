@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <functional>
 
 #include "base/app_paths.h"
@@ -65,27 +66,45 @@ bool StaysInsideFolder(std::string_view path) {
 
 namespace {
 
+bool Exists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The numbers to try: 0 to 999 in turn, then a few far apart, so that a name used a thousand
+// times still finds a free one.
+int NumberToTry(int attempt) {
+    if (attempt < 1000) return attempt;
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return 1000 + static_cast<int>((now / 1000 + attempt * 7919) % 1'000'000'000);
+}
+constexpr int kAttempts = 1010;
+
 // Renames `file` to the first free name of nameFor(0), nameFor(1), ...
 bool MoveNumbered(const std::filesystem::path& file,
                   const std::function<std::filesystem::path(int)>& nameFor,
                   std::filesystem::path* movedTo) {
-    for (int n = 0; n < 1000; ++n) {
-        const std::filesystem::path target = nameFor(n);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const std::filesystem::path target = nameFor(NumberToTry(attempt));
         if (movedTo) *movedTo = target;
         // Never over an earlier copy, even one that appears meanwhile.
         if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
             return true;
         }
-        if (errno == ENOENT) return true;
         if (errno == EINVAL) {  // a file system without the flag: check first instead
-            struct stat st {};
-            if (::lstat(target.c_str(), &st) == 0) continue;
+            if (Exists(target)) continue;
             if (errno != ENOENT) return false;
             if (::rename(file.c_str(), target.c_str()) == 0) return true;
-            return errno == ENOENT;
+        }
+        // Nothing to move is done; a missing folder to move into is a failure.
+        if (errno == ENOENT) {
+            if (!Exists(file)) return true;
+            errno = ENOENT;
+            return false;
         }
         if (errno != EEXIST) return false;
     }
+    errno = EEXIST;
     return false;
 }
 
@@ -114,6 +133,30 @@ bool MoveIntoFolderNumbered(const std::filesystem::path& file, const std::filesy
                    (stem + (n == 0 ? std::string() : " (" + std::to_string(n + 1) + ")") + ext);
         },
         movedTo);
+}
+
+bool KeepCopyInFolderNumbered(const std::filesystem::path& file,
+                              const std::filesystem::path& folder) {
+    if (!Exists(file)) return true;  // nothing to keep
+    EnsurePrivateDir(folder);
+    const std::string stem = file.stem().string();
+    const std::string ext = file.extension().string();
+    std::string bytes;
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        const int n = NumberToTry(attempt);
+        const std::filesystem::path target =
+            folder / (stem + (n == 0 ? std::string() : " (" + std::to_string(n + 1) + ")") + ext);
+        if (::link(file.c_str(), target.c_str()) == 0) return true;
+        if (errno == EEXIST) continue;
+        if (errno == ENOENT && !Exists(file)) return true;  // nothing to keep
+        if (errno != EPERM && errno != EXDEV && errno != ENOTSUP && errno != EMLINK) return false;
+        // No hard links here: the bytes, under a name nobody has.
+        if (Exists(target)) continue;
+        if (bytes.empty() && !ReadFileBytes(file, bytes)) return false;
+        return WriteNewFile(target, bytes);
+    }
+    errno = EEXIST;
+    return false;
 }
 
 bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -24,6 +24,12 @@ bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suf
 bool MoveIntoFolderNumbered(const std::filesystem::path& file, const std::filesystem::path& folder,
                             std::filesystem::path* movedTo = nullptr);
 
+// Keeps a copy of `file` in `folder` (made if missing) under its own name, or "name (2).ext",
+// ... whichever is free, leaving `file` where it is: a hard link where the file system has
+// them, else the bytes. True when kept, or when there was no file.
+bool KeepCopyInFolderNumbered(const std::filesystem::path& file,
+                              const std::filesystem::path& folder);
+
 // Writes `bytes` to a new private file at `file` and flushes it to disk; a file or link already
 // there is removed first, never written through. False (errno set) on failure, leaving nothing.
 bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes);

@@ -45,6 +45,32 @@ class OwnBooksTest : public ::testing::Test {
     std::unique_ptr<CommandHarness> app;
 };
 
+// A list that cannot be moved aside stays, and says so; a name removed a thousand times can
+// still be removed and replaced.
+TEST_F(OwnBooksTest, RemovalFailuresAreSaidAndNamesNeverRunOut) {
+    WriteFile(in("Unit.txt"), "apple\t苹果\n");
+    ASSERT_EQ(import(in("Unit.txt"))["ok"], true);
+    // removed/ cannot be made: a link to nowhere stands in its place.
+    fs::create_symlink(dir.path() / "nowhere" / "removed", books() / "removed");
+    const Json refused = app->Invoke("book.remove", {{"id", "custom:Unit"}});
+    EXPECT_EQ(refused["ok"], false);
+    EXPECT_NE(refused["error"].get<std::string>().find("无法移走词库文件"), std::string::npos);
+    EXPECT_TRUE(fs::exists(books() / "Unit.txt"));
+    EXPECT_EQ(import(in("Unit.txt"), "replace")["ok"], false);  // the old one cannot be kept
+    EXPECT_TRUE(fs::exists(books() / "Unit.txt"));
+    EXPECT_FALSE(fs::exists(books() / "Unit.txt.importing"));
+
+    fs::remove(books() / "removed");
+    WriteFile(books() / "removed" / "Unit.txt", "old");
+    for (int n = 2; n <= 1000; ++n)
+        WriteFile(books() / "removed" / ("Unit (" + std::to_string(n) + ").txt"), "old");
+    WriteFile(in("Unit.txt"), "pear\t梨\n");
+    EXPECT_EQ(import(in("Unit.txt"), "replace")["ok"], true);
+    EXPECT_EQ(app->Invoke("book.remove", {{"id", "custom:Unit"}})["ok"], true);
+    EXPECT_FALSE(fs::exists(books() / "Unit.txt"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(books() / "removed"), {}), 1002);
+}
+
 TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
     WriteFile(in("Unit 1.txt"), "alpha\nzeta\tz-meaning\n");
     const Json answer = import(in("Unit 1.txt"));

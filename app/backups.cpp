@@ -75,7 +75,7 @@ BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
     const std::int64_t now = records.now();
     members.emplace_back("words.json", serializeProgress(records.store(), now));
     out.words = records.store().words.size();
-    const fs::path copy = records.progressPath().parent_path() / "history.sqlite3.export";
+    const fs::path copy = records.historyPath().string() + kExportSuffix;
     if (records.copyHistoryTo(copy)) {
         std::string bytes;
         if (nimbra::ReadFileBytes(copy, bytes)) {
@@ -83,7 +83,7 @@ BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
             out.history = true;
         }
     }
-    ::unlink(copy.c_str());
+    records.removeWorkFiles();
     Json files = Json::array();
     for (const auto& member : members) files.push_back(member.first);
     const Json manifest = {{"program", kProgram},
@@ -128,11 +128,15 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     } catch (const std::exception& e) {
         refuse(std::string("备份里的 words.json 已损坏：") + e.what());
     }
+    // Compact text can hold more records than the program reads back from its own file: such a
+    // backup would restore, then be set aside as damaged at the next start.
+    if (serializeProgress(restored, 0).size() > kMaxProgressFileBytes)
+        refuse("备份里的进度太大（超过 " + std::to_string(kMaxProgressFileBytes >> 20) +
+               " MB），本程序无法读取");
 
     const fs::path progressPath = records.progressPath();
     const fs::path historyFile = records.historyPath();
-    const fs::path folder = historyFile.parent_path();
-    const fs::path incoming = folder / "history.sqlite3.restoring";
+    const fs::path incoming = records.historyPath().string() + kRestoringSuffix;
     bool withHistory = false;
     if (zip_name_locate(archive.get(), "history.sqlite3", ZIP_FL_ENC_RAW) >= 0) {
         const auto history =
@@ -174,6 +178,7 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
             }
         });
     }
+    records.removeWorkFiles();
     session.restored();
     nimbra::WriteBootLog("progress restored from " + source.filename().string());
     return out;

@@ -1,5 +1,7 @@
 #include "app/learner_records.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 
 #include "base/boot_log.h"
@@ -13,9 +15,19 @@ LearnerRecords::LearnerRecords(ProgressFile::PathFn progressPath, Clock clock)
 bool LearnerRecords::load() {
     // A first start and a damaged file both leave the defaults.
     const bool first = !file_.load() && store_.words.empty();
+    removeWorkFiles();
     history_ = std::make_unique<StudyHistory>(historyPath());
     if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
     return first;
+}
+
+void LearnerRecords::removeWorkFiles() {
+    for (const char* suffix : {kExportSuffix, kRestoringSuffix}) {
+        for (const char* journal : {"", "-wal", "-shm", "-journal"}) {
+            const std::string leftover = historyPath().string() + suffix + journal;
+            if (::unlink(leftover.c_str()) == 0) nimbra::WriteBootLog("removed " + leftover);
+        }
+    }
 }
 
 std::filesystem::path LearnerRecords::historyPath() const {

@@ -18,6 +18,10 @@
 
 namespace quillmere {
 
+// Files of the history's that a backup works in; one left by a stop is removed at start.
+inline constexpr const char* kExportSuffix = ".export";
+inline constexpr const char* kRestoringSuffix = ".restoring";
+
 class LearnerRecords {
   public:
     explicit LearnerRecords(ProgressFile::PathFn progressPath = progressFilePath,
@@ -73,6 +77,8 @@ class LearnerRecords {
     bool historyAvailable() const { return history_ && history_->available(); }
     std::string historyError() const { return history_ ? history_->error() : "not started"; }
     std::filesystem::path historyPath() const;
+    // Removes the working files of an export or a restore (and any a stop left behind).
+    void removeWorkFiles();
     // Closes the history, runs `change` on its files, and opens it again.
     template <typename Change>
     void withHistoryClosed(Change&& change) {

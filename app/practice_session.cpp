@@ -152,27 +152,36 @@ AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a) {
     return records_.commit(a, mastered_, total());
 }
 
-AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy, int slot,
-                                     const Attempt& attempt) {
-    const bool clean = isCleanAnswer(quality, attempt.wrongKeys, attempt.hints);
-    updateRelearning(id, quality < 3 || attempt.hints > 0, clean);
-    return answer({.word = id,
-                   .action = "grade",
-                   .quality = quality,
-                   .accuracy = accuracy,
-                   .slot = slot,
-                   .attempt = attempt,
-                   .clean = clean});
+AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy,
+                                     int slot, const Attempt& attempt) {
+    LearnerRecords::Answer a;
+    a.word = id;
+    a.quality = quality;
+    a.accuracy = accuracy;
+    a.slot = slot;
+    a.attempt = attempt;
+    a.clean = isCleanAnswer(quality, attempt.wrongKeys, attempt.hints);
+    updateRelearning(id, quality < 3 || attempt.hints > 0, a.clean);
+    return answer(std::move(a));
 }
 
 AnswerOutcome PracticeSession::markKnown(const std::string& id, int slot) {
     updateRelearning(id, false, true);
-    return answer({.word = id, .action = "known", .slot = slot, .clean = true});
+    LearnerRecords::Answer a;
+    a.word = id;
+    a.action = "known";
+    a.slot = slot;
+    a.clean = true;
+    return answer(std::move(a));
 }
 
 AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
     updateRelearning(id, true, false);
-    return answer({.word = id, .action = "skip", .slot = slot, .clean = false});
+    LearnerRecords::Answer a;
+    a.word = id;
+    a.action = "skip";
+    a.slot = slot;
+    return answer(std::move(a));
 }
 
 SaveOutcome PracticeSession::reset() {

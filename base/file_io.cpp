@@ -175,8 +175,18 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
 }
 
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
-    const std::filesystem::path temp(file.string() + ".tmp");
-    if (!WriteNewFile(temp, bytes)) return false;
+    // A name of our own, made exclusively: a "<file>.tmp" of the learner's is never touched.
+    std::string pattern = file.string() + ".XXXXXX";
+    UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
+    if (!fd) return false;
+    const std::filesystem::path temp(pattern);
+    if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), bytes.data(), bytes.size()) ||
+        ::fdatasync(fd.get()) != 0 || !CloseChecked(fd)) {
+        const int saved = errno;
+        ::unlink(temp.c_str());
+        errno = saved;
+        return false;
+    }
     if (::rename(temp.c_str(), file.c_str()) != 0) {
         const int saved = errno;
         ::unlink(temp.c_str());

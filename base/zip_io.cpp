@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace nimbra {
@@ -29,6 +30,16 @@ ZipPtr OpenZipFromMemory(std::string_view bytes) {
 }
 
 bool ReadZipMember(zip_t* archive, zip_uint64_t index, std::string& out, std::uint64_t maxBytes) {
+    // A member may inflate to no more than kMaxZipRatio times its compressed size: a few
+    // kilobytes that claim a gigabyte are refused before the gigabyte is made.
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(archive, index, 0, &st) != 0 || !(st.valid & ZIP_STAT_COMP_SIZE))
+        return false;
+    if ((st.valid & ZIP_STAT_SIZE) && st.size > maxBytes) return false;
+    const std::uint64_t ratioLimit =
+        std::max<std::uint64_t>(kMinZipLimit, st.comp_size * kMaxZipRatio);
+    maxBytes = std::min(maxBytes, ratioLimit);
     ZipFilePtr file(zip_fopen_index(archive, index, 0));
     if (!file) return false;
     out.clear();
@@ -53,11 +64,10 @@ std::optional<std::string> ReadZipMember(zip_t* archive, const char* name, std::
 
 bool WriteZip(const std::filesystem::path& file,
               const std::vector<std::pair<std::string, std::string>>& members, std::string& error) {
-    // Built beside the target and renamed over it when complete.
-    const std::filesystem::path temp(file.string() + ".part");
-    ::unlink(temp.c_str());
+    // libzip builds the archive in a new file of its own beside the target and renames it
+    // over the target only when complete: no name of the learner's is ever touched.
     int code = 0;
-    zip_t* archive = zip_open(temp.c_str(), ZIP_CREATE | ZIP_EXCL, &code);
+    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
         zip_error_t e;
         zip_error_init_with_code(&e, code);
@@ -77,12 +87,6 @@ bool WriteZip(const std::filesystem::path& file,
     if (zip_close(archive) != 0) {
         error = zip_strerror(archive);
         zip_discard(archive);
-        ::unlink(temp.c_str());
-        return false;
-    }
-    if (std::rename(temp.c_str(), file.c_str()) != 0) {
-        error = "cannot rename into place";
-        ::unlink(temp.c_str());
         return false;
     }
     return true;

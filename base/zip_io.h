@@ -23,14 +23,20 @@ using ZipPtr = Handle<zip_t*, DiscardZip, nullptr>;
 // An archive over `bytes`, which must outlive it; null when they are no zip archive.
 ZipPtr OpenZipFromMemory(std::string_view bytes);
 
-// The member's bytes; false when it cannot be read, or holds more than `maxBytes`.
+// Inflating further than this many times the compressed size is taken for a zip bomb, for
+// members of more than kMinZipLimit bytes.
+inline constexpr std::uint64_t kMaxZipRatio = 200;
+inline constexpr std::uint64_t kMinZipLimit = 1u << 20;
+
+// The member's bytes; false when it cannot be read, or holds more than `maxBytes` (or more than
+// kMaxZipRatio times its compressed size), counted as inflated, whatever the archive claims.
 bool ReadZipMember(zip_t* archive, zip_uint64_t index, std::string& out,
                    std::uint64_t maxBytes = UINT64_MAX);
 // The named member's bytes: nothing when it is missing, unreadable or over `maxBytes`.
 std::optional<std::string> ReadZipMember(zip_t* archive, const char* name, std::uint64_t maxBytes);
 
 // Writes a new archive of the named members to `file` (replacing what is there, in one
-// rename); false with the reason in `error` on failure, leaving no partial file.
+// rename); false with the reason in `error` on failure, leaving the file as it was.
 bool WriteZip(const std::filesystem::path& file,
               const std::vector<std::pair<std::string, std::string>>& members, std::string& error);
 

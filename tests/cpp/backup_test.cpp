@@ -5,6 +5,7 @@
 
 #include "base/zip_io.h"
 #include "command_harness.h"
+#include "history/study_history.h"
 
 namespace {
 
@@ -138,6 +139,21 @@ TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
     EXPECT_TRUE(keptHasAlpha(damaged["keptAs"]));
 }
 
+// A history of ours with a trigger that would empty it at every answer.
+std::string TriggerHistory() {
+    TempDir scratch;
+    const fs::path file = scratch.path() / "h.sqlite3";
+    { quillmere::StudyHistory history(file); }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "PRAGMA journal_mode=DELETE; CREATE TRIGGER t AFTER INSERT ON answers BEGIN"
+                 " DELETE FROM answers; END;",
+                 nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ReadFile(file);
+}
+
 TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
     const std::string good = Json{{"program", "Quillmere"}, {"format", 1}}.dump();
@@ -178,6 +194,17 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
           {"history.sqlite3", std::string(4096, 'x')}},
          "",
          "学习记录已损坏"},
+        // Twenty kilobytes that inflate to 20 MB: refused before they are inflated.
+        {"a history zip bomb",
+         {{"manifest.json", good},
+          {"words.json", words},
+          {"history.sqlite3", std::string(20 << 20, '\0')}},
+         "",
+         "学习记录无法读取"},
+        {"a history with a trigger",
+         {{"manifest.json", good}, {"words.json", words}, {"history.sqlite3", TriggerHistory()}},
+         "",
+         "not ours"},
     };
     const std::string progress = ReadFile(app->ProgressPath());
     const auto files = dataFiles();
@@ -202,6 +229,26 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     for (const fs::path& path : {out("missing.zip"), out("")})
         EXPECT_EQ(call("progress.restore", path)["ok"], false) << path;
     EXPECT_EQ(app->service().records().record("alpha")->reps, 1);
+}
+
+// Exports write through names of their own: a learner's file that happens to sit beside the
+// target under the names a temporary copy might take is never touched. Working files a stop
+// left in the data folder are removed at the next start.
+TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
+    app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"errorCount", 1}});
+    for (const char* name : {"b.zip.part", "e.txt.tmp"}) WriteFile(out(name), "the learner's");
+    EXPECT_EQ(call("progress.export", out("b.zip"))["ok"], true);
+    EXPECT_EQ(call("progress.exportErrors", out("e.txt"))["ok"], true);
+    for (const char* name : {"b.zip.part", "e.txt.tmp"})
+        EXPECT_EQ(ReadFile(out(name)), "the learner's");
+    EXPECT_EQ(std::distance(fs::directory_iterator(out("")), {}), 4);
+
+    const auto files = dataFiles();
+    for (const char* leftover :
+         {"history.sqlite3.restoring", "history.sqlite3.restoring-wal", "history.sqlite3.export"})
+        WriteFile(data() / leftover, "left by a stop");
+    app->Start();
+    EXPECT_EQ(dataFiles(), files);
 }
 
 TEST_F(BackupTest, TheErrorWordsAsAListThatImportsAgain) {

@@ -162,7 +162,7 @@ test('a document of another origin cannot invoke a command', async () => {
       const invoke = {id: 1, cmd: 'settings.set', args: {sound: false}};
       const msg = JSON.stringify(invoke);
       try { parent.chrome.webview.postMessage(invoke); } catch (e) {}
-      try { window.webkit.messageHandlers.nimbra.postMessage('app://quillmere\n' + msg); } catch (e) {}
+      try { window.webkit.messageHandlers.nimbra.postMessage('app://quillmere\\n' + msg); } catch (e) {}
       try { document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
       try { parent.document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
       try { parent.postMessage(msg, '*'); } catch (e) {}
@@ -179,6 +179,10 @@ test('a document of another origin cannot invoke a command', async () => {
     assert.equal(fs.readFileSync(home.progressFile, 'utf8'), before);
     const boot = await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("boot").then(done);');
     assert.equal(boot.settings.sound, true);
+    // A lone surrogate half in an argument is answered, not dropped with the promise pending.
+    const spoken = await app.driver.executeAsyncScript(
+      'const done = arguments[0]; __nimbra__.invoke("speak", {text: "a\\ud800b"}).then((r) => done(r.ok), (e) => done(String(e)));');
+    assert.equal(spoken, true);
   } finally {
     if (app.driver) await app.close();
     app.stop();

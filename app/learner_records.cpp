@@ -91,6 +91,7 @@ SaveOutcome LearnerRecords::save() {
 SaveOutcome LearnerRecords::reset() {
     store_.words.clear();
     store_.books.clear();
+    store_.relearn.clear();
     return save();
 }
 

@@ -38,6 +38,8 @@ class LearnerRecords {
     const WordProgress* record(const std::string& id) const { return engine_.find(id); }
     bool isMastered(const std::string& id) const { return engine_.isMastered(id); }
     const PracticeEngine& engine() const { return engine_; }
+    // The words to ask again soon, saved with the records at the next save.
+    std::vector<Relearn>& relearning() { return store_.relearn; }
     std::filesystem::path progressPath() const { return file_.path(); }
     std::int32_t lastSavedAt() const { return store_.lastSavedAt; }
     std::int64_t now() const { return clock_(); }

@@ -110,10 +110,10 @@ std::map<std::string, std::int32_t> PracticeSession::masteredByBook() {
 
 const WordEntry* PracticeSession::nextWord() {
     const WordEntry* again = nullptr;
-    for (Relearn& r : relearn_) {
+    for (Relearn& r : records_.relearning()) {
         if (!again && r.wait <= 0) {
             const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),
-                                         [&](const WordEntry& e) { return e.spelling == r.id; });
+                                         [&](const WordEntry& e) { return e.spelling == r.word; });
             if (it != active_.entries.end()) {
                 again = &*it;
                 r.wait = std::numeric_limits<int>::max();  // on screen: its answer decides
@@ -134,10 +134,11 @@ const WordEntry* PracticeSession::nextWord() {
 }
 
 void PracticeSession::updateRelearning(const std::string& id, bool failed, bool clean) {
-    const bool queued = std::erase_if(relearn_, [&](const Relearn& r) { return r.id == id; }) > 0;
+    std::vector<Relearn>& queue = records_.relearning();
+    const bool queued = std::erase_if(queue, [&](const Relearn& r) { return r.word == id; }) > 0;
     // In again after a failure; out only after a clean answer.
     if (failed || (queued && !clean)) {
-        relearn_.push_back({id, 3 + static_cast<int>(uniformIndex(3))});  // 3 to 5 words later
+        queue.push_back({id, 3 + static_cast<std::int32_t>(uniformIndex(3))});  // 3 to 5 later
     }
 }
 
@@ -152,8 +153,8 @@ AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a) {
     return records_.commit(a, mastered_, total());
 }
 
-AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy,
-                                     int slot, const Attempt& attempt) {
+AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy, int slot,
+                                     const Attempt& attempt) {
     LearnerRecords::Answer a;
     a.word = id;
     a.quality = quality;
@@ -185,13 +186,11 @@ AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
 }
 
 SaveOutcome PracticeSession::reset() {
-    relearn_.clear();
     mastered_ = 0;
     return records_.reset();
 }
 
 void PracticeSession::restored() {
-    relearn_.clear();
     const std::string last = records_.settings().lastBook;
     if (!(findBook(last) && open(last))) open(active_.id);
 }

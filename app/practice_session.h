@@ -57,10 +57,9 @@ class PracticeSession {
                         const Attempt& attempt = {});
     AnswerOutcome markKnown(const std::string& id, int slot);
     AnswerOutcome skip(const std::string& id, int slot);
-    // Forgets every record (the history stays) and this session's relearning.
+    // Forgets every record and the relearning queue; the history stays.
     SaveOutcome reset();
-    // After a restore: this session's relearning is forgotten and the restored last book
-    // opened, else the current one again.
+    // After a restore: the restored last book opened, else the current one again.
     void restored();
     // The error book's entries now, with meanings from the lists that have the words.
     std::vector<WordEntry> errorBookEntries();
@@ -76,12 +75,6 @@ class PracticeSession {
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     std::int32_t mastered_ = 0;
     BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};
-    // Words to ask again in this session: after `wait` more words.
-    struct Relearn {
-        std::string id;
-        int wait;
-    };
-    std::vector<Relearn> relearn_;
 };
 
 }  // namespace quillmere

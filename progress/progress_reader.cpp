@@ -2,6 +2,7 @@
 // value for the records.
 #include <simdjson.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -109,7 +110,7 @@ bool readFast(std::string_view text, ProgressStore& next) {
     element root;
     if (parser.parse(text.data(), text.size()).get(root) != simdjson::SUCCESS) return false;
     // A key given twice counts once, the last time.
-    std::optional<element> version, settings, books, words;
+    std::optional<element> version, settings, books, words, relearn;
     for (const auto field : requireObject(root, "the document")) {
         const std::string_view key = field.key;
         if (key == "version")
@@ -120,6 +121,8 @@ bool readFast(std::string_view text, ProgressStore& next) {
             books = field.value;
         else if (key == "words")
             words = field.value;
+        else if (key == "relearn")
+            relearn = field.value;
     }
     if (version) {
         std::int32_t v = 0;
@@ -134,6 +137,17 @@ bool readFast(std::string_view text, ProgressStore& next) {
         for (const auto book : requireObject(*books, "\"books\"")) {
             // Summaries are few and kept as the file gave them.
             next.books[std::string(book.key)] = nimbra::ParseJson(simdjson::minify(book.value));
+        }
+    }
+    if (relearn) {
+        if (!relearn->is_array()) throw WrongShape("\"relearn\" is not a list");
+        next.relearn.clear();
+        for (const auto item : simdjson::dom::array(*relearn)) {
+            Relearn r;
+            readObject(item, "a relearning entry", kRelearnFields, r);
+            // A word on screen at the stop (or a wait no answer makes) comes first.
+            if (r.wait < 0 || r.wait > 5) r.wait = 0;
+            if (!r.word.empty()) next.relearn.push_back(std::move(r));
         }
     }
     if (words) {

@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "practice/word_progress.h"
+#include "progress/progress_store.h"
 #include "progress/settings.h"
 
 namespace quillmere {
@@ -39,6 +40,11 @@ inline constexpr Field<Settings> kSettingsFields[] = {
     {"dailyGoal", &Settings::dailyGoal}, {"lastBook", &Settings::lastBook},
     {"mode", &Settings::mode},           {"sound", &Settings::sound},
     {"speakNew", &Settings::speakNew},
+};
+
+inline constexpr Field<Relearn> kRelearnFields[] = {
+    {"wait", &Relearn::wait},
+    {"word", &Relearn::word},
 };
 
 template <typename T, std::size_t N>

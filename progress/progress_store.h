@@ -5,6 +5,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -13,8 +14,17 @@
 
 namespace quillmere {
 
+// A word failed lately, to be asked again after `wait` more words.
+struct Relearn {
+    std::string word;
+    std::int32_t wait = 0;
+
+    bool operator==(const Relearn&) const = default;
+};
+
 struct ProgressStore {
     Settings settings;
+    std::vector<Relearn> relearn;                 // in the order the words were failed
     std::map<std::string, nlohmann::json> books;  // summaries, kept as the file gave them
     WordRecords words;                            // all books together
     std::int32_t lastSavedAt = 0;

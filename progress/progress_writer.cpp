@@ -124,6 +124,17 @@ std::string serializeProgress(const ProgressStore& store, std::int64_t updatedAt
     w.key(2, "books");
     writeMap(w, store.books, [&](const Json& summary) { w.value(summary, 4); });
     w.raw(",\n");
+    // Written only when there is one: older files and their readers never had the key.
+    if (!store.relearn.empty()) {
+        w.key(2, "relearn");
+        w.raw("[\n");
+        for (std::size_t i = 0; i < store.relearn.size(); ++i) {
+            if (i) w.raw(",\n");
+            w.indent(4);
+            writeObject(w, store.relearn[i], kRelearnFields, 4);
+        }
+        w.raw("\n  ],\n");
+    }
     w.key(2, "settings");
     writeObject(w, store.settings, kSettingsFields, 2);
     w.raw(",\n");

@@ -190,6 +190,23 @@ TEST(ProgressStoreTest, SettingsOutsideTheRulesAreReadAsDefaults) {
     EXPECT_EQ(store.settings.dailyGoal, 30);
 }
 
+// The relearning queue is kept only when there is one, and a wait no answer makes (a word on
+// screen at the stop) reads as "next".
+TEST(ProgressStoreTest, TheRelearningQueue) {
+    ProgressStore store;
+    EXPECT_EQ(serializeProgress(store, 1).find("relearn"), std::string::npos);
+    readProgressText(R"({"relearn":[{"word":"a","wait":3},{"word":"b","wait":2147483647},
+                                    {"word":"","wait":1},{"wait":2}]})",
+                     store);
+    EXPECT_EQ(store.relearn, (std::vector<Relearn>{{"a", 3}, {"b", 0}}));
+    for (const char* bad :
+         {R"({"relearn":{}})", R"({"relearn":[5]})", R"({"relearn":[{"wait":"x"}]})"}) {
+        ProgressStore other = store;
+        EXPECT_ANY_THROW(readProgressText(bad, other)) << bad;
+        EXPECT_EQ(other, store);
+    }
+}
+
 TEST(ProgressStoreTest, BookSummaryKeepsOtherMembers) {
     ProgressStore store;
     store.books["a"] = Json::parse(R"({"chapter":3,"note":"x"})");
@@ -276,6 +293,8 @@ class RandomStore {
             }
             s.books[text()] = v;
         }
+        const int relearn = pick(0, 3);
+        for (int i = 0; i < relearn; ++i) s.relearn.push_back({"r" + text(), pick(0, 5)});
         const int words = pick(0, 40);
         for (int i = 0; i < words; ++i) {
             WordProgress p{text(),    integer(), integer(), integer(), integer(),

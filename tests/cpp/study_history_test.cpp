@@ -326,9 +326,14 @@ TEST(RelearningTest, AFailedWordComesBackSoonUntilTypedCleanly) {
     }
     EXPECT_GE(gap, 3);
 
-    // Hints keep it coming; a clean answer lets it go.
+    // Hints keep it coming, across a restart of the program; a clean answer lets it go.
     app.Invoke("word.grade", {{"id", failed}, {"typed", failed}, {"hints", 1}});
-    for (std::string id = next(); id != failed; id = next()) clean(id);
+    app.Start();
+    gap = 0;
+    for (std::string id = next(); id != failed; id = next()) {
+        clean(id);
+        ASSERT_LE(++gap, 5) << "forgotten at the restart";
+    }
     clean(failed);
     for (int i = 0; i < 12; ++i) {
         const std::string id = next();

@@ -1,5 +1,6 @@
 #include "app/startup.h"
 
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -58,7 +59,11 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     const std::filesystem::path progressPath = progressFilePath();
     nimbra::EnsurePrivateDir(progressPath.parent_path());
     // Two copies on one data folder would each save their own store over the other's.
-    const nimbra::InstanceLock lock(progressPath.parent_path() / "quillmere.lock");
+    const char* runtimeDir = std::getenv("XDG_RUNTIME_DIR");
+    const nimbra::InstanceLock lock(progressPath.parent_path() / "quillmere.lock",
+                                    runtimeDir && runtimeDir[0] == '/'
+                                        ? std::filesystem::path(runtimeDir)
+                                        : std::filesystem::path());
     if (lock.state() == nimbra::InstanceLock::State::HeldElsewhere) {
         nimbra::WriteBootLog("another copy is running: exit");
         nimbra::ShowStartupNotice("Quillmere",
@@ -67,6 +72,9 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     }
     if (lock.state() == nimbra::InstanceLock::State::Unavailable) {
         nimbra::WriteBootLog("lock file unavailable (" + lock.error() + "): running unlocked");
+    } else if (!lock.error().empty()) {
+        nimbra::WriteBootLog("lock file unavailable (" + lock.error() + "): held by " +
+                             lock.file().string());
     }
 
     nimbra::HostOptions options;

@@ -47,3 +47,31 @@ TEST(FileIoTest, ReadsWholeFilesIncludingOnesWithoutASize) {
 
 }  // namespace
 }  // namespace nimbra
+
+#include "base/instance_lock.h"
+
+namespace {
+
+// The one-copy lock where its file cannot be opened: a stand-in in the fallback folder, named
+// for the file, still keeps a second copy out; without one the lock is unavailable.
+TEST(InstanceLockTest, AFolderInTheLockFilesPlace) {
+    testing_support::TempDir dir;
+    const std::filesystem::path file = dir.path() / "data" / "app.lock";
+    std::filesystem::create_directories(file);  // a folder where the lock file belongs
+    EXPECT_EQ(nimbra::InstanceLock(file).state(), nimbra::InstanceLock::State::Unavailable);
+
+    const std::filesystem::path runtime = dir.path() / "run";
+    std::filesystem::create_directories(runtime);
+    const nimbra::InstanceLock first(file, runtime);
+    ASSERT_EQ(first.state(), nimbra::InstanceLock::State::Held);
+    EXPECT_EQ(first.file().parent_path(), runtime);
+    EXPECT_FALSE(first.error().empty());
+    EXPECT_EQ(nimbra::InstanceLock(file, runtime).state(),
+              nimbra::InstanceLock::State::HeldElsewhere);
+    // Another folder's lock is another file.
+    const std::filesystem::path other = dir.path() / "other" / "app.lock";
+    std::filesystem::create_directories(other);
+    EXPECT_EQ(nimbra::InstanceLock(other, runtime).state(), nimbra::InstanceLock::State::Held);
+}
+
+}  // namespace

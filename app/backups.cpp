@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 #include "library/word_import.h"
+#include "library/word_list.h"
 #include "progress/progress_store.h"
 
 namespace quillmere {
@@ -137,6 +138,7 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     const fs::path progressPath = records.progressPath();
     const fs::path historyFile = records.historyPath();
     const fs::path incoming = records.historyPath().string() + kRestoringSuffix;
+    const fs::path copied = records.historyPath().string() + kCopiedSuffix;
     bool withHistory = false;
     if (zip_name_locate(archive.get(), "history.sqlite3", ZIP_FL_ENC_RAW) >= 0) {
         const auto history =
@@ -146,9 +148,19 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
             throw std::runtime_error("无法写入学习记录：" + std::string(std::strerror(errno)));
         std::string why;
         if (!StudyHistory::isHistoryFile(incoming, why)) {
-            ::unlink(incoming.c_str());
+            records.removeWorkFiles();
             refuse("备份里的学习记录已损坏：" + why);
         }
+        // Only the answers are taken, row by row, into a history this program makes: nothing
+        // else a stranger's database holds comes along.
+        std::int64_t rows = 0, skipped = 0;
+        if (!StudyHistory::copyAnswers(incoming, copied, kMaxSpellingBytes, rows, skipped, why)) {
+            records.removeWorkFiles();
+            refuse("备份里的学习记录无法读取：" + why);
+        }
+        if (skipped > 0)
+            nimbra::WriteBootLog("restore: " + std::to_string(skipped) +
+                                 " unsound answers left out");
         withHistory = true;
     }
 
@@ -163,7 +175,7 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     }
     std::string error;
     if (!records.replaceStore(std::move(restored), error)) {
-        ::unlink(incoming.c_str());
+        records.removeWorkFiles();
         throw std::runtime_error("无法写入恢复的进度：" + error);
     }
     if (withHistory) {
@@ -171,10 +183,9 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
         // the current one in place.
         records.withHistoryClosed([&] {
             if (!StudyHistory::moveAside(historyFile, ".before-restore", nullptr) ||
-                ::rename(incoming.c_str(), historyFile.c_str()) != 0) {
+                ::rename(copied.c_str(), historyFile.c_str()) != 0) {
                 nimbra::WriteBootLog("restore: history not replaced: " +
                                      std::string(std::strerror(errno)));
-                ::unlink(incoming.c_str());
             }
         });
     }

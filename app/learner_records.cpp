@@ -22,7 +22,7 @@ bool LearnerRecords::load() {
 }
 
 void LearnerRecords::removeWorkFiles() {
-    for (const char* suffix : {kExportSuffix, kRestoringSuffix}) {
+    for (const char* suffix : {kExportSuffix, kRestoringSuffix, kCopiedSuffix}) {
         for (const char* journal : {"", "-wal", "-shm", "-journal"}) {
             const std::string leftover = historyPath().string() + suffix + journal;
             if (::unlink(leftover.c_str()) == 0) nimbra::WriteBootLog("removed " + leftover);

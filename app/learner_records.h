@@ -21,6 +21,7 @@ namespace quillmere {
 // Files of the history's that a backup works in; one left by a stop is removed at start.
 inline constexpr const char* kExportSuffix = ".export";
 inline constexpr const char* kRestoringSuffix = ".restoring";
+inline constexpr const char* kCopiedSuffix = ".restored";
 
 class LearnerRecords {
   public:

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <ctime>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -11,6 +13,7 @@
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/local_day.h"
+#include "base/utf8.h"
 
 namespace quillmere {
 namespace {
@@ -72,10 +75,13 @@ constexpr const char* kInsert =
 
 // Format 2 stores each answer's cleanness; older answers are judged once, by the rule they
 // were counted by then.
+#define QM_LEGACY_CLEAN \
+    "(action = 'known' OR (action = 'grade' AND quality >= 4 AND wrong_keys = 0 AND hints = 0))"
 constexpr const char* kAddClean =
     "ALTER TABLE answers ADD COLUMN clean INTEGER NOT NULL DEFAULT 0;"
-    "UPDATE answers SET clean = (action = 'known' OR (action = 'grade' AND quality >= 4"
-    " AND wrong_keys = 0 AND hints = 0));";
+    "UPDATE answers SET clean = " QM_LEGACY_CLEAN ";";
+constexpr const char* kLegacyClean = QM_LEGACY_CLEAN;
+#undef QM_LEGACY_CLEAN
 
 constexpr const char* kCountSince = "SELECT COUNT(*) FROM answers WHERE at >= ?";
 
@@ -287,6 +293,121 @@ bool StudyHistory::isHistoryFile(const std::filesystem::path& file, std::string&
     }
     if (result != "ok") {
         why = result.empty() ? "integrity check failed" : result;
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+bool isInteger(sqlite3_stmt* s, int i) {
+    return sqlite3_column_type(s, i) == SQLITE_INTEGER;
+}
+
+bool isText(sqlite3_stmt* s, int i, std::size_t minBytes, std::size_t maxBytes) {
+    if (sqlite3_column_type(s, i) != SQLITE_TEXT) return false;
+    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
+    return bytes >= minBytes && bytes <= maxBytes && text &&
+           nimbra::IsValidUtf8(std::string_view(text, bytes));
+}
+
+int stopAfterDeadline(void* deadline) {
+    return std::time(nullptr) > *static_cast<std::time_t*>(deadline) ? 1 : 0;
+}
+
+}  // namespace
+
+bool StudyHistory::copyAnswers(const std::filesystem::path& source,
+                               const std::filesystem::path& target, std::size_t maxWordBytes,
+                               std::int64_t& copied, std::int64_t& skipped, std::string& why) {
+    copied = skipped = 0;
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    Db from(raw);
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errstr(rc);
+        return false;
+    }
+    harden(from.get());
+    const SchemaCheck check = inspect(from.get());
+    if (check.kind != SchemaCheck::Ours) {
+        why = check.why.empty() ? "not a history of ours" : check.why;
+        return false;
+    }
+    // A history of any size or shape of query plan is read for a bounded time.
+    std::time_t deadline = std::time(nullptr) + kMaxCopySeconds;
+    sqlite3_progress_handler(from.get(), 10000, stopAfterDeadline, &deadline);
+    const std::string select =
+        "SELECT at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
+        " interval_days, ease, " +
+        std::string(check.version >= 2 ? "clean" : kLegacyClean) + " FROM answers ORDER BY id";
+    sqlite3_stmt* rawStatement = nullptr;
+    if (sqlite3_prepare_v2(from.get(), select.c_str(), -1, &rawStatement, nullptr) != SQLITE_OK) {
+        why = sqlite3_errmsg(from.get());
+        return false;
+    }
+    Statement rows(rawStatement);
+
+    ::unlink(target.c_str());
+    StudyHistory to(target);
+    if (!to.available() || to.exec("BEGIN") != SQLITE_OK) {
+        why = to.error();
+        return false;
+    }
+    int step = SQLITE_ROW;
+    while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
+        sqlite3_stmt* r = rows.get();
+        const std::string action = isText(r, 3, 1, 8) ? columnText(r, 3) : "";
+        const bool sound =
+            isInteger(r, 0) && sqlite3_column_int64(r, 0) >= 0 && isText(r, 1, 1, maxWordBytes) &&
+            isText(r, 2, 0, 256) && (action == "grade" || action == "known" || action == "skip") &&
+            isInteger(r, 4) && sqlite3_column_int(r, 4) >= 0 && sqlite3_column_int(r, 4) <= 5 &&
+            isInteger(r, 5) && sqlite3_column_int64(r, 5) >= 0 &&
+            sqlite3_column_int64(r, 5) <= 1'000'000 && isInteger(r, 6) &&
+            sqlite3_column_int64(r, 6) >= 0 && sqlite3_column_int64(r, 6) <= 1'000'000 &&
+            isInteger(r, 7) && sqlite3_column_int64(r, 7) >= 0 && isText(r, 8, 1, 32) &&
+            isInteger(r, 9) && sqlite3_column_int64(r, 9) >= 0 &&
+            sqlite3_column_int64(r, 9) <= std::numeric_limits<std::int32_t>::max() &&
+            sqlite3_column_type(r, 10) != SQLITE_TEXT &&
+            sqlite3_column_type(r, 10) != SQLITE_BLOB &&
+            std::isfinite(sqlite3_column_double(r, 10)) && isInteger(r, 11);
+        if (!sound) {
+            ++skipped;
+            continue;
+        }
+        if (copied == kMaxCopiedAnswers) {
+            why = "more than " + std::to_string(kMaxCopiedAnswers) + " answers";
+            return false;
+        }
+        Answer a;
+        a.at = sqlite3_column_int64(r, 0);
+        a.word = columnText(r, 1);
+        a.book = columnText(r, 2);
+        a.action = action;
+        a.quality = sqlite3_column_int(r, 4);
+        a.wrongKeys = static_cast<int>(sqlite3_column_int64(r, 5));
+        a.hints = static_cast<int>(sqlite3_column_int64(r, 6));
+        a.elapsedMs = sqlite3_column_int64(r, 7);
+        a.mode = columnText(r, 8);
+        a.interval = static_cast<std::int32_t>(sqlite3_column_int64(r, 9));
+        a.ease = sqlite3_column_double(r, 10);
+        a.clean = sqlite3_column_int64(r, 11) != 0;
+        if (!to.record(a)) {
+            why = to.error();
+            return false;
+        }
+        ++copied;
+    }
+    if (step != SQLITE_DONE) {
+        why = step == SQLITE_INTERRUPT
+                  ? "took longer than " + std::to_string(kMaxCopySeconds) + " s"
+                  : sqlite3_errmsg(from.get());
+        return false;
+    }
+    if (to.exec("COMMIT") != SQLITE_OK) {
+        why = to.error();
         return false;
     }
     return true;

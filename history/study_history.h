@@ -67,6 +67,16 @@ class StudyHistory {
     // True when `file` is a sound database holding an answers table of ours; else false with
     // the reason in `why`.
     static bool isHistoryFile(const std::filesystem::path& file, std::string& why);
+    // A new history at `target`, made by this program, holding the answers of the history at
+    // `source` (which passed isHistoryFile) that hold what an answer holds: a known action,
+    // counts not below zero, words of 1 to `maxWordBytes` bytes of UTF-8, at most
+    // kMaxCopiedAnswers of them, read within kMaxCopySeconds. Nothing else of the source is
+    // taken. False with the reason in `why`; `skipped` counts the rows left out.
+    static constexpr std::int64_t kMaxCopiedAnswers = 5'000'000;
+    static constexpr int kMaxCopySeconds = 60;
+    static bool copyAnswers(const std::filesystem::path& source,
+                            const std::filesystem::path& target, std::size_t maxWordBytes,
+                            std::int64_t& copied, std::int64_t& skipped, std::string& why);
     // Moves a database file aside with its journal files, under file + suffix (numbered).
     static bool moveAside(const std::filesystem::path& file, const std::string& suffix,
                           std::filesystem::path* aside);

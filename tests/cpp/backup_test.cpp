@@ -154,6 +154,59 @@ std::string TriggerHistory() {
     return ReadFile(file);
 }
 
+// A stranger's history is taken row by row: answers that hold what an answer holds come
+// along, anything else is left out.
+TEST_F(BackupTest, OnlySoundAnswersAreTakenFromAHistory) {
+    TempDir scratch;
+    const fs::path file = scratch.path() / "h.sqlite3";
+    {
+        quillmere::StudyHistory history(file);
+        quillmere::Answer a;
+        a.word = "alpha";
+        a.book = "cet6";
+        a.action = "grade";
+        a.quality = 5;
+        a.mode = "spelling";
+        a.ease = 2.5;
+        a.clean = true;
+        ASSERT_TRUE(history.record(a));
+        a.word = "beta";
+        a.action = "known";
+        ASSERT_TRUE(history.record(a));
+    }
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const std::string huge(100'000, 'x');
+    const std::string bad =
+        "PRAGMA journal_mode=DELETE;"
+        "INSERT INTO answers VALUES (NULL, 1, '" +
+        huge +
+        "', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, 2.5, 1);"
+        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'evil', 5, 0, 0, 0, 'spelling', 1, 2.5, 1);"
+        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, -3, 0, 0, 'spelling', 1, 2.5, "
+        "1);"
+        "INSERT INTO answers VALUES (NULL, 1, x'00ff', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
+        "2.5, 1);"
+        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', -9, 2.5, "
+        "1);"
+        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
+        "'ease', 1);";
+    ASSERT_EQ(sqlite3_exec(db, bad.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+
+    const std::string good = Json{{"program", "Quillmere"}, {"format", 1}}.dump();
+    fs::create_directories(out(""));
+    std::string error;
+    ASSERT_TRUE(nimbra::WriteZip(out("stranger.zip"),
+                                 {{"manifest.json", good},
+                                  {"words.json", R"({"words":{}})"},
+                                  {"history.sqlite3", ReadFile(file)}},
+                                 error));
+    const Json restored = call("progress.restore", out("stranger.zip"));
+    ASSERT_EQ(restored["ok"], true) << restored;
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 2);
+}
+
 TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
     const std::string good = Json{{"program", "Quillmere"}, {"format", 1}}.dump();

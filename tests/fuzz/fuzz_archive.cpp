@@ -56,6 +56,11 @@ void RestoreAsBackup(const std::string& bytes) {
     quillmere::ProgressStore check;
     quillmere::ProgressFile reread(check, [] { return folder / "words.json"; });
     if (std::filesystem::exists(folder / "words.json") && !reread.load()) std::abort();
+    // Whatever the backup held, the history in place is one of ours: no trigger, no view.
+    std::string why;
+    const std::filesystem::path history = folder / "history.sqlite3";
+    if (std::filesystem::exists(history) && !quillmere::StudyHistory::isHistoryFile(history, why))
+        std::abort();
 }
 
 }  // namespace

@@ -122,6 +122,12 @@ bool isDamage(int rc) {
     return rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT;
 }
 
+// Another process holds the database: it will be free again.
+bool isBusy(int rc) {
+    rc &= 0xFF;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
 // Every connection, to our file or one from outside: nothing stored in a database may run
 // code of its own (triggers, views, functions the schema names) or loosen these settings.
 void harden(sqlite3* db) {
@@ -212,7 +218,7 @@ SchemaCheck inspect(sqlite3* db) {
 
 }  // namespace
 
-StudyHistory::StudyHistory(const std::filesystem::path& file) {
+StudyHistory::StudyHistory(const std::filesystem::path& file) : file_(file) {
     if (open(file) != Opened::Damaged) return;
     // Not a database of ours (or a damaged one): kept aside, never deleted, and started anew.
     const std::string why = error_;
@@ -220,6 +226,16 @@ StudyHistory::StudyHistory(const std::filesystem::path& file) {
     if (!moveAside(file, ".damaged", &aside)) return;
     nimbra::WriteBootLog("history: " + why + "; kept aside as " + aside.filename().string());
     open(file);
+}
+
+StudyHistory::~StudyHistory() {
+    if (pending_.empty()) return;
+    if (db_) sqlite3_busy_timeout(db_.get(), 1000);  // the window is closing: a wait is fine
+    flush();
+    if (!pending_.empty()) {
+        nimbra::WriteBootLog("history: " + std::to_string(pending_.size()) +
+                             " answers not written, the database stayed locked: " + error_);
+    }
 }
 
 bool StudyHistory::moveAside(const std::filesystem::path& file, const std::string& suffix,
@@ -394,7 +410,8 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
         a.interval = static_cast<std::int32_t>(sqlite3_column_int64(r, 9));
         a.ease = sqlite3_column_double(r, 10);
         a.clean = sqlite3_column_int64(r, 11) != 0;
-        if (!to.record(a)) {
+        if (to.insert(a) != SQLITE_DONE) {
+            to.fail("cannot copy an answer");
             why = to.error();
             return false;
         }
@@ -432,6 +449,7 @@ void StudyHistory::closeStatements() {
 }
 
 StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
+    retryOpen_ = false;
     closeStatements();
     db_.reset();
     if (file.has_parent_path()) nimbra::EnsurePrivateDir(file.parent_path());
@@ -449,12 +467,14 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
     // Until the file is known to be ours, nothing is written into it: closing would otherwise
     // copy a write-ahead log left by another database over the learner's answers.
     sqlite3_db_config(db_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    // Another copy writing at the same moment waits briefly rather than failing at once.
-    sqlite3_busy_timeout(db_.get(), 200);
+    // A lock held by another process is waited for only briefly: the window must not freeze,
+    // and an answer that finds it locked waits in memory instead (see record()).
+    sqlite3_busy_timeout(db_.get(), 20);
     const SchemaCheck check = inspect(db_.get());
     switch (check.kind) {
         case SchemaCheck::Unreadable:
             error_ = "cannot read " + file.string() + ": " + check.why;
+            retryOpen_ = isBusy(check.rc);
             db_.reset();
             return isDamage(check.rc) ? Opened::Damaged : Opened::Unavailable;
         case SchemaCheck::Foreign:
@@ -486,6 +506,7 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
         const std::string why = error_;
         exec("ROLLBACK");
         error_ = why;
+        retryOpen_ = isBusy(code);
         db_.reset();
         return isDamage(code) ? Opened::Damaged : Opened::Unavailable;
     }
@@ -515,7 +536,36 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
 }
 
 bool StudyHistory::record(const Answer& a) {
-    if (!db_) return false;
+    if (!db_ && !retryOpen_) return false;
+    pending_.push_back(a);
+    return flush();
+}
+
+bool StudyHistory::flush() {
+    if (!db_) {
+        if (!retryOpen_) return false;
+        if (open(file_) != Opened::Ok) return retryOpen_;  // still locked: the answers wait
+    }
+    const auto waitOrFail = [&](int rc, const char* what) {
+        const std::string why = std::string(what) + ": " + sqlite3_errmsg(db_.get());
+        exec("ROLLBACK");  // fails harmlessly when no transaction was begun
+        error_ = why;
+        if (!isBusy(rc)) pending_.clear();  // not a lock: these answers cannot be written
+        return isBusy(rc);
+    };
+    if (const int rc = exec("BEGIN IMMEDIATE"); rc != SQLITE_OK) return waitOrFail(rc, "locked");
+    for (const Answer& a : pending_) {
+        if (const int rc = insert(a); rc != SQLITE_DONE)
+            return waitOrFail(rc, "cannot record an answer");
+    }
+    if (const int rc = exec("COMMIT"); rc != SQLITE_OK)
+        return waitOrFail(rc, "cannot record an answer");
+    pending_.clear();
+    error_.clear();
+    return true;
+}
+
+int StudyHistory::insert(const Answer& a) {
     sqlite3_stmt* s = insert_.get();
     sqlite3_reset(s);
     // Values are bound, never pasted into the statement: a word is only ever data.
@@ -533,12 +583,7 @@ bool StudyHistory::record(const Answer& a) {
     sqlite3_bind_int(s, 12, a.clean ? 1 : 0);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
-    if (rc != SQLITE_DONE) {
-        fail("cannot record an answer");
-        return false;
-    }
-    error_.clear();
-    return true;
+    return rc;
 }
 
 std::int64_t StudyHistory::answersSince(std::int64_t dayStart) {

@@ -56,6 +56,10 @@ class StudyHistory {
     // Opens (or creates) the database at `file` in WAL mode. A file that is not a database of
     // ours is moved aside (".damaged", numbered) and a new one started.
     explicit StudyHistory(const std::filesystem::path& file);
+    // Answers still waiting for a lock are tried once more, with a longer wait.
+    ~StudyHistory();
+    StudyHistory(const StudyHistory&) = delete;
+    StudyHistory& operator=(const StudyHistory&) = delete;
 
     bool available() const { return static_cast<bool>(db_); }
     // Why the history is unavailable, or why the last write failed; empty otherwise.
@@ -81,8 +85,13 @@ class StudyHistory {
     static bool moveAside(const std::filesystem::path& file, const std::string& suffix,
                           std::filesystem::path* aside);
 
-    // Adds one answer; false (with error()) when it could not be written.
+    // Adds one answer. While another process holds the database locked (at open or at a
+    // write) the answer waits in memory with any earlier ones and all are written at the next
+    // answer after the lock is gone; true then too. False (with error()) when the history
+    // cannot take answers at all.
     bool record(const Answer& answer);
+    // Answers waiting for a lock.
+    std::size_t waiting() const { return pending_.size(); }
     // Answers given from `dayStart` on (seconds since the epoch); 0 when unavailable.
     std::int64_t answersSince(std::int64_t dayStart);
 
@@ -104,6 +113,10 @@ class StudyHistory {
     std::int64_t between(sqlite3_stmt* s, std::int64_t from, std::int64_t to);
     int exec(const char* sql);
     void fail(const std::string& what);
+    // One insert, no transaction of its own: the step's result code.
+    int insert(const Answer& a);
+    // Writes the waiting answers in one transaction; see record().
+    bool flush();
 
     static void closeDb(sqlite3* db) { sqlite3_close_v2(db); }
     static void finalize(sqlite3_stmt* s) { sqlite3_finalize(s); }
@@ -120,6 +133,10 @@ class StudyHistory {
     Statement anyBetween_;
     Statement wrongWords_;
     std::string error_;
+    std::filesystem::path file_;
+    // The last open found the file locked by another process: it is tried again.
+    bool retryOpen_ = false;
+    std::vector<Answer> pending_;
 };
 
 }  // namespace quillmere

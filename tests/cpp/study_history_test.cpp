@@ -272,6 +272,45 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
     }
 }
 
+// Another process holding the history locked, at a write (WAL) or already at the open (a
+// rollback journal, as a restore leaves it): answers wait in memory and are all written once
+// the lock is gone; none is dropped, and the window never waits long.
+TEST(HistoryFileTest, AnswersWaitForALockAndAreWrittenAfterIt) {
+    for (const char* journal : {"WAL", "DELETE"}) {
+        SCOPED_TRACE(journal);
+        TempDir dir;
+        const fs::path file = dir.path() / "history.sqlite3";
+        { quillmere::StudyHistory created(file); }
+        Exec(file, std::string("PRAGMA journal_mode=") + journal + ";");
+        sqlite3* locker = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &locker), SQLITE_OK);
+        const bool atOpen = std::string(journal) == "DELETE";
+        ASSERT_EQ(sqlite3_exec(locker, atOpen ? "BEGIN EXCLUSIVE" : "BEGIN IMMEDIATE", nullptr,
+                               nullptr, nullptr),
+                  SQLITE_OK);
+        quillmere::Answer answer;
+        answer.word = "w";
+        {
+            quillmere::StudyHistory history(file);
+            EXPECT_EQ(history.available(), !atOpen);
+            EXPECT_TRUE(history.record(answer));
+            EXPECT_TRUE(history.record(answer));
+            EXPECT_EQ(history.waiting(), 2u);
+            sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+            EXPECT_TRUE(history.record(answer));
+            EXPECT_EQ(history.waiting(), 0u);
+            EXPECT_TRUE(history.available());
+            EXPECT_EQ(history.answersSince(0), 3);
+            // Locked again at the close: the last try waits longer, and gets it once free.
+            sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+            EXPECT_TRUE(history.record(answer));
+            sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(locker);
+        EXPECT_EQ(Count(file), 4);
+    }
+}
+
 // A write-ahead log left beside the history by another database would replace every page it
 // holds: the history is kept aside with the log, unchanged, and a new one started.
 TEST(HistoryFileTest, AForeignWriteAheadLogCostsNoAnswer) {

@@ -282,16 +282,23 @@ bool StudyHistory::copyTo(const std::filesystem::path& file) {
     return true;
 }
 
-bool StudyHistory::isHistoryFile(const std::filesystem::path& file, std::string& why) {
+StudyHistory::Db StudyHistory::openFromOutside(const std::filesystem::path& file,
+                                               std::string& why) {
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
-    Db db(raw);
+    Db db(raw);  // a handle comes back even on failure, and must be closed
     if (rc != SQLITE_OK) {
         why = sqlite3_errstr(rc);
-        return false;
+        return Db();
     }
     harden(db.get());
+    return db;
+}
+
+bool StudyHistory::isHistoryFile(const std::filesystem::path& file, std::string& why) {
+    const Db db = openFromOutside(file, why);
+    if (!db) return false;
     const SchemaCheck check = inspect(db.get());
     if (check.kind == SchemaCheck::Newer) {
         why = "of a newer format (" + std::to_string(check.version) + ")";
@@ -338,15 +345,8 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
                                const std::filesystem::path& target, std::size_t maxWordBytes,
                                std::int64_t& copied, std::int64_t& skipped, std::string& why) {
     copied = skipped = 0;
-    sqlite3* raw = nullptr;
-    const int rc =
-        sqlite3_open_v2(source.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
-    Db from(raw);
-    if (rc != SQLITE_OK) {
-        why = sqlite3_errstr(rc);
-        return false;
-    }
-    harden(from.get());
+    const Db from = openFromOutside(source, why);
+    if (!from) return false;
     const SchemaCheck check = inspect(from.get());
     if (check.kind != SchemaCheck::Ours) {
         why = check.why.empty() ? "not a history of ours" : check.why;

@@ -123,6 +123,9 @@ class StudyHistory {
     using Db = nimbra::Handle<sqlite3*, closeDb, nullptr>;
     using Statement = nimbra::Handle<sqlite3_stmt*, finalize, nullptr>;
 
+    // A database from outside, read only, every hardening on; null with the reason in `why`.
+    static Db openFromOutside(const std::filesystem::path& file, std::string& why);
+
     Db db_;
     Statement insert_;
     Statement countSince_;

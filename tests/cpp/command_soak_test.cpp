@@ -1,7 +1,7 @@
-// 10,000 mixed commands (QM_SOAK_COMMANDS for a longer run) with random arguments, wrong types
-// included, through the bridge on the built-in lists. Afterwards words.json must equal the
-// store in memory. Prints the memory use along the way (a figure to watch, not a bound); the
-// sanitized run reports any leak.
+// 10,000 mixed commands (3,000 under sanitizers; QM_SOAK_COMMANDS for a longer run) with
+// random arguments, wrong types included, through the bridge on the built-in lists. Afterwards
+// words.json must equal the store in memory. Prints the memory use along the way (a figure to
+// watch, not a bound); the sanitized run reports any leak.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +15,18 @@
 namespace {
 
 using Json = nlohmann::json;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kInstrumented = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kInstrumented = true;
+#else
+constexpr bool kInstrumented = false;
+#endif
+#else
+constexpr bool kInstrumented = false;
+#endif
 
 long RssKiB() {
     std::ifstream status("/proc/self/status");
@@ -118,8 +130,11 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
             "word.skip",    "word.next",     "word.next",      "word.next",   "book.switch",
             "settings.set", "progress.save", "stats.history",  "speak",       "boot",
             "book.list",    "window.pin",    "stats.schedule", "book.import", "no.such"};
+        // The instrumented build is about ten times slower; its leak check at exit does not
+        // need the longer run.
+        constexpr int kDefault = kInstrumented ? 3000 : 10000;
         const char* asked = std::getenv("QM_SOAK_COMMANDS");
-        const int kTotal = asked ? std::max(1, std::atoi(asked)) : 10000;
+        const int kTotal = asked ? std::max(1, std::atoi(asked)) : kDefault;
         std::string rss;
         int errors = 0;
         for (int i = 0; i < kTotal; ++i) {
@@ -129,7 +144,7 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
             if (reply.is_object() && reply.contains("error")) ++errors;
             app.now += gen.pick(0, 120);
             if (i % 1000 == 0) app.page.clear();
-            if ((i + 1) % (kTotal >= 40000 ? 10000 : 2500) == 0) {
+            if ((i + 1) % (kTotal >= 40000 ? 10000 : kTotal >= 10000 ? 2500 : 1000) == 0) {
                 rss += " " + std::to_string(RssKiB()) + " KiB after " + std::to_string(i + 1) + ";";
             }
         }

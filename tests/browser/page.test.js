@@ -112,7 +112,7 @@ test('the library lists the books and switching to cet4 shows the CET-4 tab', as
   await p.page.locator('.lib-card', { hasText: '四级 CET-4' }).click();
   await p.page.waitForFunction(() => document.getElementById('bookTab').textContent === 'CET-4');
   assert.doesNotMatch(await p.page.locator('#library').getAttribute('class'), /\bopen\b/);
-  assert.deepEqual((await p.calls()).find(([cmd]) => cmd === 'book.switch')[1], { id: 'cet4', chapter: 1 });
+  assert.deepEqual((await p.calls()).find(([cmd]) => cmd === 'book.switch')[1], { id: 'cet4' });
   assert.ok(hasChinese(await p.text('wordMeaning')));
   await p.close();
 });

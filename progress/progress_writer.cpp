@@ -91,7 +91,11 @@ void writeObject(TextWriter& w, const T& object, const Field<T> (&table)[N], int
     for (const Field<T>& field : table) {
         if (!first) w.raw(",\n");
         first = false;
-        w.key(spaces + 2, field.key);
+        // The table's keys are plain ASCII: written as they are, not checked per record.
+        w.indent(spaces + 2);
+        w.raw("\"");
+        w.raw(field.key);
+        w.raw("\": ");
         std::visit([&](auto member) { w.put(object.*member); }, field.member);
     }
     w.raw("\n");

@@ -46,9 +46,7 @@ bool PracticeSession::open(const std::string& id) {
     std::vector<std::string> all;
     all.reserve(active_.entries.size());
     for (const WordEntry& entry : active_.entries) all.push_back(entry.spelling);
-    std::sort(all.begin(), all.end());
-    all.erase(std::unique(all.begin(), all.end()), all.end());
-    distinct_ = std::move(all);
+    distinct_ = distinctSorted(std::move(all));
     recountMastered();
     records_.setBookSummary(active_.id, mastered_, total());
     return true;
@@ -153,36 +151,38 @@ AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a) {
     return records_.commit(a, mastered_, total());
 }
 
-AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy, int slot,
-                                     const Attempt& attempt) {
+namespace {
+
+LearnerRecords::Answer answerOf(const std::string& id, const char* action, int slot, bool clean) {
     LearnerRecords::Answer a;
     a.word = id;
+    a.action = action;
+    a.slot = slot;
+    a.clean = clean;
+    return a;
+}
+
+}  // namespace
+
+AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy, int slot,
+                                     const Attempt& attempt) {
+    LearnerRecords::Answer a =
+        answerOf(id, "grade", slot, isCleanAnswer(quality, attempt.wrongKeys, attempt.hints));
     a.quality = quality;
     a.accuracy = accuracy;
-    a.slot = slot;
     a.attempt = attempt;
-    a.clean = isCleanAnswer(quality, attempt.wrongKeys, attempt.hints);
     updateRelearning(id, quality < 3 || attempt.hints > 0, a.clean);
     return answer(std::move(a));
 }
 
 AnswerOutcome PracticeSession::markKnown(const std::string& id, int slot) {
     updateRelearning(id, false, true);
-    LearnerRecords::Answer a;
-    a.word = id;
-    a.action = "known";
-    a.slot = slot;
-    a.clean = true;
-    return answer(std::move(a));
+    return answer(answerOf(id, "known", slot, true));
 }
 
 AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
     updateRelearning(id, true, false);
-    LearnerRecords::Answer a;
-    a.word = id;
-    a.action = "skip";
-    a.slot = slot;
-    return answer(std::move(a));
+    return answer(answerOf(id, "skip", slot, false));
 }
 
 SaveOutcome PracticeSession::reset() {

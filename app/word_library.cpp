@@ -7,15 +7,11 @@
 
 namespace quillmere {
 
-namespace {
-
 std::vector<std::string> distinctSorted(std::vector<std::string> spellings) {
     std::sort(spellings.begin(), spellings.end());
     spellings.erase(std::unique(spellings.begin(), spellings.end()), spellings.end());
     return spellings;
 }
-
-}  // namespace
 
 void WordLibrary::scan(const std::string& wordsDir) {
     wordsDir_ = wordsDir;

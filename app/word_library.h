@@ -16,6 +16,9 @@
 
 namespace quillmere {
 
+// Spellings sorted in byte order, each once.
+std::vector<std::string> distinctSorted(std::vector<std::string> spellings);
+
 class WordLibrary {
   public:
     // `ownBooksDir`: where the learner's own lists are kept.

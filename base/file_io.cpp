@@ -80,6 +80,14 @@ int NumberToTry(int attempt) {
 }
 constexpr int kAttempts = 1010;
 
+// "name.ext", then "name (2).ext", "name (3).ext", ... in `folder`.
+std::filesystem::path NumberedInFolder(const std::filesystem::path& folder,
+                                       const std::filesystem::path& file, int n) {
+    return folder /
+           (file.stem().string() + (n == 0 ? std::string() : " (" + std::to_string(n + 1) + ")") +
+            file.extension().string());
+}
+
 // Renames `file` to the first free name of nameFor(0), nameFor(1), ...
 bool MoveNumbered(const std::filesystem::path& file,
                   const std::function<std::filesystem::path(int)>& nameFor,
@@ -124,28 +132,17 @@ bool MoveAsideNumbered(const std::filesystem::path& file, const std::string& suf
 bool MoveIntoFolderNumbered(const std::filesystem::path& file, const std::filesystem::path& folder,
                             std::filesystem::path* movedTo) {
     EnsurePrivateDir(folder);
-    const std::string stem = file.stem().string();
-    const std::string ext = file.extension().string();
     return MoveNumbered(
-        file,
-        [&](int n) {
-            return folder /
-                   (stem + (n == 0 ? std::string() : " (" + std::to_string(n + 1) + ")") + ext);
-        },
-        movedTo);
+        file, [&](int n) { return NumberedInFolder(folder, file, n); }, movedTo);
 }
 
 bool KeepCopyInFolderNumbered(const std::filesystem::path& file,
                               const std::filesystem::path& folder) {
     if (!Exists(file)) return true;  // nothing to keep
     EnsurePrivateDir(folder);
-    const std::string stem = file.stem().string();
-    const std::string ext = file.extension().string();
     std::string bytes;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        const int n = NumberToTry(attempt);
-        const std::filesystem::path target =
-            folder / (stem + (n == 0 ? std::string() : " (" + std::to_string(n + 1) + ")") + ext);
+        const std::filesystem::path target = NumberedInFolder(folder, file, NumberToTry(attempt));
         if (::link(file.c_str(), target.c_str()) == 0) return true;
         if (errno == EEXIST) continue;
         if (errno == ENOENT && !Exists(file)) return true;  // nothing to keep

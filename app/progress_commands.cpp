@@ -36,9 +36,9 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
         if (const auto goal = args.find("dailyGoal"); goal != args.end()) {
             if (!goal->is_number_integer() || goal->get<std::int64_t>() < kMinDailyGoal ||
                 goal->get<std::int64_t>() > kMaxDailyGoal) {
-                throw nimbra::ArgumentError("dailyGoal",
-                                            "应为 " + std::to_string(kMinDailyGoal) + " 到 " +
-                                                std::to_string(kMaxDailyGoal) + " 之间的整数");
+                // The learner typed it: the reason is theirs to read, without the argument's name.
+                throw nimbra::Refusal("每日目标请填写 " + std::to_string(kMinDailyGoal) + " 到 " +
+                                      std::to_string(kMaxDailyGoal) + " 之间的整数");
             }
             next.dailyGoal = static_cast<std::int32_t>(goal->get<std::int64_t>());
         }

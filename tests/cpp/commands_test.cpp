@@ -240,7 +240,7 @@ TEST_F(CommandsTest, SettingsSet) {
     EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}})["error"],
               "settings.set：参数 mode 应为 spelling、dictation 之一，而不是“meaning”");
     EXPECT_EQ(app->Invoke("settings.set", {{"dailyGoal", 0}})["error"],
-              "settings.set：参数 dailyGoal 应为 1 到 1000 之间的整数");
+              "每日目标请填写 1 到 1000 之间的整数");
     app->Invoke("settings.set", {{"alwaysOnTop", true}});
     EXPECT_TRUE(app->window.calls.empty());  // stored only; the window changes at the next start
 }

@@ -163,14 +163,22 @@ async function keystrokes(display) {
     const word = { id: 'x', spelling: 'abcdefghijklmnopqrstuvwxy', meaning: '', slot: 0 };
     const samples = [];
     let fresh = true;
+    let typing = null;
+    let showing = null;
+    // The page's own module instances: the judge it types with and the word it shows.
+    Promise.all([import('./js/typing.js'), import('./js/state.js')]).then(([t, s]) => {
+      typing = t.typing;
+      showing = s.showing;
+      one();
+    });
     function one() {
       if (samples.length >= 200) return done(samples);
-      if (fresh || !QmTyping.active || QmTyping.typed.length >= word.spelling.length - 1) {
+      if (fresh || !typing.active || typing.typed.length >= word.spelling.length - 1) {
         fresh = false;
-        QmState.current = word;
-        QmTyping.load(word);
+        showing(word);
+        typing.load(word);
       }
-      const letter = word.spelling[QmTyping.typed.length];
+      const letter = word.spelling[typing.typed.length];
       const t0 = performance.now();
       document.dispatchEvent(new KeyboardEvent('keydown', { key: letter, bubbles: true, cancelable: true }));
       if (document.getElementById('typedText').textContent.slice(-1) !== letter) return done(['not shown']);
@@ -178,22 +186,24 @@ async function keystrokes(display) {
         const begun = performance.now() - t0;
         setTimeout(() => { samples.push([begun, performance.now() - t0]); setTimeout(one, 20); }, 0);
       });
-    }
-    one();`);
-  const frameUs = await driver.executeScript(`
-    const m = QmAvatar.createMotion();
-    const { radii } = QmAvatar.lattice();
-    const colours = new Float32Array(radii.length * 3);
-    const out = [0, 0, 0];
-    const t = performance.now();
-    for (let f = 0; f < 2000; f++) {
-      m.step(0.016);
-      for (let i = 0; i < radii.length; i++) {
-        m.colour(radii[i], out);
-        colours[i * 3] = out[0]; colours[i * 3 + 1] = out[1]; colours[i * 3 + 2] = out[2];
+    }`);
+  const frameUs = await driver.executeAsyncScript(`
+    const done = arguments[0];
+    import('./js/avatar.js').then((avatar) => {
+      const m = avatar.createMotion();
+      const { radii } = avatar.lattice();
+      const colours = new Float32Array(radii.length * 3);
+      const out = [0, 0, 0];
+      const t = performance.now();
+      for (let f = 0; f < 2000; f++) {
+        m.step(0.016);
+        for (let i = 0; i < radii.length; i++) {
+          m.colour(radii[i], out);
+          colours[i * 3] = out[0]; colours[i * 3 + 1] = out[1]; colours[i * 3 + 2] = out[2];
+        }
       }
-    }
-    return (performance.now() - t) / 2000 * 1000;`);
+      done((performance.now() - t) / 2000 * 1000);
+    });`);
   await driver.quit();
   server.stop();
   home.remove();

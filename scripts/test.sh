@@ -21,7 +21,8 @@ step "install" scripts/install-deps.sh
 step "build" scripts/build.sh
 [ $status -eq 0 ] || exit 1  # nothing to test
 step "C++ tests" bash -c 'cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)"'
-step "page scripts" node --test tests/js/*.test.js
+# The page modules run inside jsdom windows through vm.SourceTextModule.
+step "page scripts" node --experimental-vm-modules --disable-warning=ExperimentalWarning --test tests/js/*.test.js
 step "browser" node --test tests/browser/*.test.js
 step "desktop" node --test tests/desktop/*.test.js
 # The C++ suite again in the instrumented build (address and undefined-behaviour sanitizers),

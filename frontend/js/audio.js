@@ -1,6 +1,8 @@
 // All the sound the page makes: spoken words through the web view's speech synthesis, and
 // short synthesised tones as typing feedback. Nothing here ever throws at the caller.
-var AudioFx = {
+import { invoke } from './bridge.js';
+
+export const audio = {
   _ctx: null,
 
   // Says `text`, hands the mouth-shape timeline to onVisemes (then null when it has played),
@@ -20,7 +22,7 @@ var AudioFx = {
     var lang = accent || 'en-US';
     var request;
     try {
-      request = Promise.resolve(QmBridge.invoke('speak', { text: text }));
+      request = invoke('speak', { text: text });
     } catch (e) {
       request = Promise.reject(e);
     }

@@ -1,140 +1,104 @@
 // The settings popover: mode, saying new words, sound, pin, the daily goal, accent, the
-// version, and resetting progress.
-var QmSettings = (function () {
-  var S = QmState;
-  var $ = QmUtil.$;
-  var resetTimer = null;
+// version, backups, and resetting progress. The native side keeps every setting within its
+// rules; the controls show what it answers.
+import { $ } from './dom.js';
+import { state, takeSettings, takeCounts, resetSession } from './state.js';
+import { call } from './commands.js';
+import { showPass } from './book.js';
+import { nextWord, showMode, updateStats } from './practice.js';
+import { showTodayGoal } from './stats.js';
+import * as files from './files.js';
 
-  function disarmReset() {
-    var button = $('setReset');
-    button.textContent = '重置进度…';
+// A button that asks once more: the first click arms it for three seconds, the second acts.
+function armed(id, idle, asking, act) {
+  const button = $(id);
+  let timer = null;
+  function disarm() {
+    button.textContent = idle;
     button.classList.remove('armed');
-    clearTimeout(resetTimer);
-    resetTimer = null;
+    clearTimeout(timer);
+    timer = null;
   }
-
-  function onReset() {
-    var button = $('setReset');
+  button.addEventListener('click', function () {
     if (!button.classList.contains('armed')) {
-      button.textContent = '确认重置？';
+      button.textContent = asking;
       button.classList.add('armed');
-      resetTimer = setTimeout(disarmReset, 3000);
+      timer = setTimeout(disarm, 3000);
       return;
     }
-    disarmReset();
-    return QmCommands.call('progress.reset').then(function (answer) {
-      if (!answer || answer.ok !== true) return;
-      S.mastered = 0;
-      if (typeof answer.total === 'number') S.total = answer.total;
-      S.wordCount = 0;
-      S.typedCount = 0;
-      S.correctCount = 0;
-      S.typingMs = 0;
-      S.sessionChars = 0;
-      S.sessionStart = performance.now();
-      QmPractice.updatePass();
-      QmPractice.updateStats();
-      return QmPractice.nextWord();
-    });
-  }
+    disarm();
+    return act();
+  });
+}
 
-  // Restoring replaces the learner's progress: a first click arms, a second picks the backup.
-  var restoreTimer = null;
-  function onRestore() {
-    var button = $('setRestore');
-    if (!button.classList.contains('armed')) {
-      button.textContent = '确认恢复？';
-      button.classList.add('armed');
-      restoreTimer = setTimeout(function () {
-        button.textContent = '恢复进度…';
-        button.classList.remove('armed');
-      }, 3000);
-      return;
-    }
-    clearTimeout(restoreTimer);
-    button.textContent = '恢复进度…';
-    button.classList.remove('armed');
-    return QmFiles.choose('restore');
-  }
+function reset() {
+  return call('progress.reset').then(function (answer) {
+    if (!answer || answer.ok !== true) return;
+    resetSession();
+    takeCounts(answer);
+    showPass();
+    updateStats();
+    return nextWord();
+  });
+}
 
-  // The settings "boot" reports, shown in the controls.
-  function apply(s) {
-    if (!s) return;
-    if (s.accent) S.accent = s.accent;
-    if (s.speakNew) S.speakNew = s.speakNew;
-    QmPractice.setMode(s.mode);
-    $('setMode').value = S.mode;
-    $('setSpeakNew').value = S.speakNew;
-    S.sound = s.sound !== false;
-    S.alwaysOnTop = s.alwaysOnTop === true;
-    $('setAccent').value = S.accent;
-    $('setSound').checked = S.sound;
-    $('setPin').checked = S.alwaysOnTop;
-    if (typeof s.dailyGoal === 'number' && s.dailyGoal >= 1 && s.dailyGoal <= 1000) {
-      S.goal = s.dailyGoal;
-    }
-    $('setGoal').value = String(S.goal);
-    QmStats.updateGoal();
-  }
+// Settings as the native side holds them, shown in the controls.
+export function apply(s) {
+  if (!s) return;
+  takeSettings(s);
+  showMode();
+  $('setMode').value = state.mode;
+  $('setSpeakNew').value = state.speakNew;
+  $('setAccent').value = state.accent;
+  $('setSound').checked = state.sound;
+  $('setPin').checked = state.alwaysOnTop;
+  $('setGoal').value = String(state.goal);
+  showTodayGoal();
+}
 
-  // A goal that is no whole number from 1 to 1000 is refused here, and the field shows the
-  // goal in force again.
-  function onGoal(e) {
-    var text = String(e.target.value).trim();
-    var goal = Number(text);
-    if (!/^[0-9]+$/.test(text) || goal < 1 || goal > 1000) {
-      QmNotice.error('每日目标请填写 1 到 1000 之间的整数');
-      e.target.value = String(S.goal);
-      return;
-    }
-    return QmCommands.call('settings.set', { dailyGoal: goal }).then(function (answer) {
-      if (answer && typeof answer.dailyGoal === 'number') S.goal = answer.dailyGoal;
-      e.target.value = String(S.goal);
-      QmStats.updateGoal();
-    });
-  }
+// Sends one change; whatever the answer, the controls show the settings then in force.
+function change(args) {
+  return call('settings.set', args).then(function (answer) {
+    if (answer) apply(answer);
+    else apply(Object.assign({}, state, { dailyGoal: state.goal }));
+  });
+}
 
-  function showVersion(version) {
-    if (!version) return;
-    S.version = version;
-    $('setVersion').textContent = 'v' + version;
-  }
+// The goal as typed: a whole number goes as a number, anything else as the text, and the
+// native side says what is wrong with it.
+function goalOf(text) {
+  const trimmed = String(text).trim();
+  return /^[0-9]+$/.test(trimmed) ? Number(trimmed) : trimmed;
+}
 
-  function wire() {
-    var pop = $('settingsPop');
-    $('settingsBtn').addEventListener('click', function (e) {
-      e.stopPropagation();
-      pop.classList.toggle('open');
-    });
-    document.addEventListener('click', function (e) {
-      if (!pop.contains(e.target)) pop.classList.remove('open');
-    });
-    $('setSound').addEventListener('change', function (e) {
-      S.sound = e.target.checked;
-      QmCommands.call('settings.set', { sound: S.sound });
-    });
-    $('setPin').addEventListener('change', function (e) {
-      S.alwaysOnTop = e.target.checked;
-      QmCommands.call('window.pin', { on: S.alwaysOnTop });
-    });
-    $('setAccent').addEventListener('change', function (e) {
-      S.accent = e.target.value;
-      QmCommands.call('settings.set', { accent: S.accent });
-    });
-    $('setMode').addEventListener('change', function (e) {
-      QmPractice.setMode(e.target.value);
-      QmCommands.call('settings.set', { mode: S.mode });
-    });
-    $('setSpeakNew').addEventListener('change', function (e) {
-      S.speakNew = e.target.value;
-      QmCommands.call('settings.set', { speakNew: S.speakNew });
-    });
-    $('setGoal').addEventListener('change', onGoal);
-    $('setExport').addEventListener('click', function () { QmFiles.choose('exportProgress'); });
-    $('setExportErrors').addEventListener('click', function () { QmFiles.choose('exportErrors'); });
-    $('setRestore').addEventListener('click', onRestore);
-    $('setReset').addEventListener('click', onReset);
-  }
+export function showVersion(version) {
+  if (version) $('setVersion').textContent = 'v' + version;
+}
 
-  return { apply: apply, showVersion: showVersion, wire: wire };
-})();
+export function wire() {
+  const pop = $('settingsPop');
+  $('settingsBtn').addEventListener('click', function (e) {
+    e.stopPropagation();
+    pop.classList.toggle('open');
+  });
+  document.addEventListener('click', function (e) {
+    if (!pop.contains(e.target)) pop.classList.remove('open');
+  });
+  $('setSound').addEventListener('change', function (e) { change({ sound: e.target.checked }); });
+  $('setPin').addEventListener('change', function (e) {
+    call('window.pin', { on: e.target.checked }).then(function (answer) {
+      apply({ alwaysOnTop: answer ? answer.on === true : state.alwaysOnTop });
+    });
+  });
+  $('setAccent').addEventListener('change', function (e) { change({ accent: e.target.value }); });
+  $('setMode').addEventListener('change', function (e) { change({ mode: e.target.value }); });
+  $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
+  $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: goalOf(e.target.value) }); });
+  $('setExport').addEventListener('click', function () { files.choose('exportProgress'); });
+  $('setExportErrors').addEventListener('click', function () { files.choose('exportErrors'); });
+  armed('setRestore', '恢复进度…', '确认恢复？', function () { return files.choose('restore'); });
+  armed('setReset', '重置进度…', '确认重置？', reset);
+}
+
+export function isOpen() { return $('settingsPop').classList.contains('open'); }
+export function close() { $('settingsPop').classList.remove('open'); }

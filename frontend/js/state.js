@@ -1,18 +1,17 @@
-// The page's one state object, and the small helpers every part shares.
-var QmState = {
-  avatar: null,
-  current: null,
+// The page's state, owned here: the other modules read `state` and change it only through the
+// functions below, each of which says what happened rather than which field to set.
+export const state = {
   bookId: 'cet6',
   bookName: 'CET-6',
   accent: 'en-US',
   mode: 'spelling', // or 'dictation': the spelling hidden, heard first
-  speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off' 
+  speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off'
   sound: true,
   goal: 30, // answers a day the learner aims for
   alwaysOnTop: false,
-  version: '',
   mastered: 0,
   total: 0,
+  current: null, // the word on screen
   // 'loading' while a word is asked for, 'typing' while it takes keys, 'reviewing' while the
   // finished word is said before the next.
   phase: 'loading',
@@ -25,7 +24,72 @@ var QmState = {
   correctCount: 0 // clean typed answers
 };
 
-var QmUtil = {
-  $: function (id) { return document.getElementById(id); },
-  round: function (x) { return Math.floor(x + 0.5); }
-};
+// The phase is also on the body, for the style sheet and for anyone watching the page.
+export function setPhase(phase) {
+  state.phase = phase;
+  document.body.dataset.phase = phase;
+}
+
+// A new word is asked for: a late answer about the one before does nothing.
+export function beginTurn() {
+  state.turn += 1;
+  setPhase('loading');
+  return state.turn;
+}
+
+export function showing(word) { state.current = word; }
+
+// The book the native side says is open, from any answer that names one: boot, a switch, a
+// removal that moved elsewhere, a restore.
+export function takeBook(id, label, counts) {
+  if (id) state.bookId = id;
+  state.bookName = label;
+  state.mastered = (counts && counts.mastered) || 0;
+  state.total = (counts && counts.total) || 0;
+}
+
+// The mastered and total counts of the open book, where an answer carries them.
+export function takeCounts(answer) {
+  if (!answer) return;
+  if (typeof answer.mastered === 'number') state.mastered = answer.mastered;
+  if (typeof answer.total === 'number') state.total = answer.total;
+}
+
+// Settings as the native side holds them: it keeps them within its rules.
+export function takeSettings(s) {
+  if (!s) return;
+  if (typeof s.accent === 'string') state.accent = s.accent;
+  if (typeof s.speakNew === 'string') state.speakNew = s.speakNew;
+  if (typeof s.mode === 'string') state.mode = s.mode === 'dictation' ? 'dictation' : 'spelling';
+  if (typeof s.sound === 'boolean') state.sound = s.sound;
+  if (typeof s.alwaysOnTop === 'boolean') state.alwaysOnTop = s.alwaysOnTop;
+  if (typeof s.dailyGoal === 'number') state.goal = s.dailyGoal;
+}
+
+export function takeFirstStart(first) { state.firstStart = first === true; }
+
+// Today's answers so far, from the study history: 今日词 survives a restart.
+export function takeToday(count) {
+  if (typeof count === 'number') state.wordCount = count;
+}
+
+// One answer of any kind; a typed one also counts for accuracy and speed.
+export function countAnswer(typed) {
+  state.wordCount += 1;
+  state.firstStart = false;
+  if (!typed) return;
+  state.typedCount += 1;
+  state.typingMs += typed.ms;
+  state.sessionChars += typed.chars;
+  if (typed.clean) state.correctCount += 1;
+}
+
+// After a reset of progress the session's figures start again too.
+export function resetSession() {
+  state.mastered = 0;
+  state.wordCount = 0;
+  state.typedCount = 0;
+  state.correctCount = 0;
+  state.typingMs = 0;
+  state.sessionChars = 0;
+}

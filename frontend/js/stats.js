@@ -1,249 +1,248 @@
 // The statistics overlay: today, the streak, twelve weeks of activity, the reviews due in the
 // next two weeks (charted with uPlot, loaded on the first opening), each book's mastered words
 // and the words typed with the most wrong keys.
-var QmStats = (function () {
-  var S = QmState;
-  var $ = QmUtil.$;
-  var WEEKS = 12;
-  var chart = null;
-  var chartLib = null; // a promise of uPlot, or of null when it cannot be loaded
+import { $ } from './dom.js';
+import { state } from './state.js';
+import { call } from './commands.js';
+import * as senses from './senses.js';
 
-  function token(name) {
-    return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
-  }
+var WEEKS = 12;
+var chart = null;
+var chartLib = null; // a promise of uPlot, or of null when it cannot be loaded
 
-  // uPlot (50 KB) is needed only here: it is fetched at the first opening, never at start-up.
-  function loadChartLib() {
-    if (window.uPlot) return Promise.resolve(window.uPlot);
-    if (chartLib) return chartLib;
-    chartLib = new Promise(function (resolve) {
-      var css = document.createElement('link');
-      css.rel = 'stylesheet';
-      css.href = 'vendor/uPlot.min.css';
-      document.head.appendChild(css);
-      var script = document.createElement('script');
-      script.src = 'vendor/uPlot.iife.min.js';
-      script.onload = function () { resolve(window.uPlot || null); };
-      script.onerror = function () { resolve(null); }; // the figures are shown as text instead
-      document.body.appendChild(script);
-    });
-    return chartLib;
-  }
+function token(name) {
+  return getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+}
 
-  function isOpen() { return $('statsPanel').classList.contains('open'); }
+// uPlot (50 KB) is needed only here: it is fetched at the first opening, never at start-up.
+function loadChartLib() {
+  if (window.uPlot) return Promise.resolve(window.uPlot);
+  if (chartLib) return chartLib;
+  chartLib = new Promise(function (resolve) {
+    var css = document.createElement('link');
+    css.rel = 'stylesheet';
+    css.href = 'vendor/uPlot.min.css';
+    document.head.appendChild(css);
+    var script = document.createElement('script');
+    script.src = 'vendor/uPlot.iife.min.js';
+    script.onload = function () { resolve(window.uPlot || null); };
+    script.onerror = function () { resolve(null); }; // the figures are shown as text instead
+    document.body.appendChild(script);
+  });
+  return chartLib;
+}
 
-  function open() {
-    $('statsPanel').classList.add('open');
-    return refresh();
-  }
+function isOpen() { return $('statsPanel').classList.contains('open'); }
 
-  function close() { $('statsPanel').classList.remove('open'); }
+function open() {
+  $('statsPanel').classList.add('open');
+  return refresh();
+}
 
-  function refresh() {
-    return Promise.all([
-      QmCommands.call('stats.history'),
-      QmCommands.call('stats.schedule'),
-      loadChartLib()
-    ]).then(function (parts) {
-      if (!isOpen()) return;
-      showHistory(parts[0]);
-      showSchedule(parts[1], parts[2], (parts[0] && parts[0].date) || localDate());
-    });
-  }
+function close() { $('statsPanel').classList.remove('open'); }
 
-  function goalOf(history) {
-    var goal = history && typeof history.goal === 'number' ? history.goal : S.goal;
-    return goal > 0 ? goal : 30;
-  }
+function refresh() {
+  return Promise.all([
+    call('stats.history'),
+    call('stats.schedule'),
+    loadChartLib()
+  ]).then(function (parts) {
+    if (!isOpen()) return;
+    showHistory(parts[0]);
+    showSchedule(parts[1], parts[2], (parts[0] && parts[0].date) || localDate());
+  });
+}
 
-  function showGoal(fill, done, goal) {
-    fill.style.width = Math.min(100, Math.round(done / goal * 100)) + '%';
-    fill.classList.toggle('reached', done >= goal);
-  }
+function goalOf(history) {
+  return history && typeof history.goal === 'number' ? history.goal : state.goal;
+}
 
-  function showHistory(h) {
-    var note = $('statsNote');
-    var available = !!h && h.available !== false;
-    note.classList.toggle('hidden', available);
-    note.textContent = available ? '' : '学习记录暂不可用' +
-      (h && h.historyError ? '（' + h.historyError + '）' : '') +
-      '：今日数字、活动和错键统计暂缺；练习、待复习和词库进度照常。';
-    var today = (h && h.today) || {};
-    var answers = today.answers || 0;
-    var goal = goalOf(h);
-    $('sAnswers').textContent = String(answers);
-    $('sNew').textContent = String(today.newWords || 0);
-    $('sMinutes').textContent = String(today.minutes || 0);
-    $('sAccuracy').textContent = answers ? Math.round((today.accuracy || 0) * 100) + '%' : '—';
-    $('sStreak').textContent = String((h && h.streak) || 0);
-    $('sGoal').textContent = answers + ' / ' + goal;
-    showGoal($('sGoalFill'), answers, goal);
-    showHeatmap((h && h.days) || [], (h && h.date) || localDate(), goal);
-    showWrongWords((h && h.wrongWords) || []);
-  }
+function showGoal(fill, done, goal) {
+  fill.style.width = Math.min(100, Math.round(done / goal * 100)) + '%';
+  fill.classList.toggle('reached', done >= goal);
+}
 
-  // "2026-12-13" moved by `days`, read and written in UTC so no clock change shifts it.
-  function dayOf(date, days) {
-    var parts = String(date).split('-');
-    var t = Date.UTC(+parts[0], +parts[1] - 1, +parts[2]) + days * 86400000;
-    return new Date(isNaN(t) ? Date.now() + days * 86400000 : t);
-  }
+function showHistory(h) {
+  var note = $('statsNote');
+  var available = !!h && h.available !== false;
+  note.classList.toggle('hidden', available);
+  note.textContent = available ? '' : '学习记录暂不可用' +
+    (h && h.historyError ? '（' + h.historyError + '）' : '') +
+    '：今日数字、活动和错键统计暂缺；练习、待复习和词库进度照常。';
+  var today = (h && h.today) || {};
+  var answers = today.answers || 0;
+  var goal = goalOf(h);
+  $('sAnswers').textContent = String(answers);
+  $('sNew').textContent = String(today.newWords || 0);
+  $('sMinutes').textContent = String(today.minutes || 0);
+  $('sAccuracy').textContent = answers ? Math.round((today.accuracy || 0) * 100) + '%' : '—';
+  $('sStreak').textContent = String((h && h.streak) || 0);
+  $('sGoal').textContent = answers + ' / ' + goal;
+  showGoal($('sGoalFill'), answers, goal);
+  showHeatmap((h && h.days) || [], (h && h.date) || localDate(), goal);
+  showWrongWords((h && h.wrongWords) || []);
+}
 
-  function heatLevel(count, goal) {
-    if (count <= 0) return 0;
-    if (count >= goal) return 4;
-    if (count >= goal / 2) return 3;
-    if (count >= goal / 4) return 2;
-    return 1;
-  }
+// "2026-12-13" moved by `days`, read and written in UTC so no clock change shifts it.
+function dayOf(date, days) {
+  var parts = String(date).split('-');
+  var t = Date.UTC(+parts[0], +parts[1] - 1, +parts[2]) + days * 86400000;
+  return new Date(isNaN(t) ? Date.now() + days * 86400000 : t);
+}
 
-  // Columns are weeks from Monday; the last column ends with today, the days after it hidden.
-  function showHeatmap(days, date, goal) {
-    var grid = $('statsHeat');
-    grid.textContent = '';
-    var weekday = (dayOf(date, 0).getUTCDay() + 6) % 7; // Monday 0
-    var shown = (WEEKS - 1) * 7 + weekday + 1;
-    var first = days.length - shown;
-    for (var i = 0; i < WEEKS * 7; i++) {
-      var cell = document.createElement('i');
-      var back = shown - 1 - i; // days before today
-      if (back < 0) {
-        cell.className = 'future';
-      } else {
-        var count = first + i >= 0 ? days[first + i] || 0 : 0;
-        var d = dayOf(date, -back);
-        cell.className = 'h' + heatLevel(count, goal);
-        cell.title = (d.getUTCMonth() + 1) + '月' + d.getUTCDate() + '日 · ' + count + ' 次';
-      }
-      grid.appendChild(cell);
+function heatLevel(count, goal) {
+  if (count <= 0) return 0;
+  if (count >= goal) return 4;
+  if (count >= goal / 2) return 3;
+  if (count >= goal / 4) return 2;
+  return 1;
+}
+
+// Columns are weeks from Monday; the last column ends with today, the days after it hidden.
+function showHeatmap(days, date, goal) {
+  var grid = $('statsHeat');
+  grid.textContent = '';
+  var weekday = (dayOf(date, 0).getUTCDay() + 6) % 7; // Monday 0
+  var shown = (WEEKS - 1) * 7 + weekday + 1;
+  var first = days.length - shown;
+  for (var i = 0; i < WEEKS * 7; i++) {
+    var cell = document.createElement('i');
+    var back = shown - 1 - i; // days before today
+    if (back < 0) {
+      cell.className = 'future';
+    } else {
+      var count = first + i >= 0 ? days[first + i] || 0 : 0;
+      var d = dayOf(date, -back);
+      cell.className = 'h' + heatLevel(count, goal);
+      cell.title = (d.getUTCMonth() + 1) + '月' + d.getUTCDate() + '日 · ' + count + ' 次';
     }
+    grid.appendChild(cell);
   }
+}
 
-  function showWrongWords(words) {
-    var list = $('statsWrong');
-    list.textContent = '';
-    if (!words.length) {
-      var empty = document.createElement('li');
-      empty.className = 'stats-empty';
-      empty.textContent = '还没有拼错过的词。';
-      list.appendChild(empty);
-      return;
-    }
-    words.forEach(function (w) {
-      var li = document.createElement('li');
-      var meaning = QmSenses.lines(w.pos, w.meaning).map(function (s) {
-        return (s.pos ? s.pos + '. ' : '') + s.text;
-      }).join('；');
-      [['w-word', w.word], ['w-meaning', meaning], ['w-keys', '错键 ' + w.wrongKeys]]
-        .forEach(function (part) {
-          var span = document.createElement('span');
-          span.className = part[0];
-          span.textContent = part[1];
-          li.appendChild(span);
-        });
-      li.title = meaning + ' · ' + w.answers + ' 次拼错';
-      list.appendChild(li);
-    });
+function showWrongWords(words) {
+  var list = $('statsWrong');
+  list.textContent = '';
+  if (!words.length) {
+    var empty = document.createElement('li');
+    empty.className = 'stats-empty';
+    empty.textContent = '还没有拼错过的词。';
+    list.appendChild(empty);
+    return;
   }
+  words.forEach(function (w) {
+    var li = document.createElement('li');
+    var meaning = senses.lines(w.pos, w.meaning).map(function (s) {
+      return (s.pos ? s.pos + '. ' : '') + s.text;
+    }).join('；');
+    [['w-word', w.word], ['w-meaning', meaning], ['w-keys', '错键 ' + w.wrongKeys]]
+      .forEach(function (part) {
+        var span = document.createElement('span');
+        span.className = part[0];
+        span.textContent = part[1];
+        li.appendChild(span);
+      });
+    li.title = meaning + ' · ' + w.answers + ' 次拼错';
+    list.appendChild(li);
+  });
+}
 
-  function dueLabel(date, i) {
-    if (i === 0) return '今天';
-    if (i === 1) return '明天';
-    var d = dayOf(date, i);
-    return (d.getUTCMonth() + 1) + '/' + d.getUTCDate();
+function dueLabel(date, i) {
+  if (i === 0) return '今天';
+  if (i === 1) return '明天';
+  var d = dayOf(date, i);
+  return (d.getUTCMonth() + 1) + '/' + d.getUTCDate();
+}
+
+function localDate() {
+  var d = new Date();
+  return d.getFullYear() + '-' + (d.getMonth() + 1) + '-' + d.getDate();
+}
+
+function showSchedule(sched, uPlot, today) {
+  var due = (sched && sched.due) || [];
+  showForecast(due, uPlot, today);
+  var box = $('statsBooks');
+  box.textContent = '';
+  ((sched && sched.books) || []).forEach(function (b) {
+    var row = document.createElement('div');
+    row.className = 'book-bar';
+    var name = document.createElement('span');
+    name.className = 'name';
+    name.textContent = b.name || b.id;
+    var bar = document.createElement('div');
+    bar.className = 'goal-bar';
+    var fill = document.createElement('div');
+    fill.className = 'goal-fill';
+    fill.style.width = (b.total ? Math.round(b.mastered / b.total * 100) : 0) + '%';
+    bar.appendChild(fill);
+    var count = document.createElement('span');
+    count.className = 'count';
+    count.textContent = b.mastered + ' / ' + b.total;
+    row.appendChild(name);
+    row.appendChild(bar);
+    row.appendChild(count);
+    box.appendChild(row);
+  });
+}
+
+function forecastWidth() {
+  return Math.max(200, $('statsForecast').clientWidth);
+}
+
+function showForecast(due, uPlot, today) {
+  var box = $('statsForecast');
+  if (chart) {
+    chart.destroy();
+    chart = null;
   }
-
-  function localDate() {
-    var d = new Date();
-    return d.getFullYear() + '-' + (d.getMonth() + 1) + '-' + d.getDate();
+  box.textContent = '';
+  if (!uPlot) {
+    box.textContent = due.map(function (n, i) { return dueLabel(today, i) + ' ' + n; })
+      .join(' · ');
+    return;
   }
+  var xs = due.map(function (_, i) { return i; });
+  var ink = token('--ink-3');
+  chart = new uPlot({
+    width: forecastWidth(),
+    height: 180,
+    legend: { show: false },
+    cursor: { show: false },
+    scales: {
+      x: { time: false, range: [-0.6, Math.max(due.length, 1) - 0.4] },
+      y: { range: function (u, min, max) { return [0, Math.max(4, Math.ceil(max * 1.15))]; } }
+    },
+    axes: [
+      { stroke: ink, grid: { show: false }, ticks: { show: false }, incrs: [1, 2, 7], space: 40,
+        values: function (u, splits) {
+          return splits.map(function (i) { return i >= 0 && i < due.length ? dueLabel(today, i) : ''; });
+        } },
+      { stroke: ink, size: 36, grid: { stroke: token('--line-soft') }, ticks: { show: false },
+        incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000] }
+    ],
+    series: [
+      {},
+      { label: '待复习', stroke: token('--gold'), fill: token('--gold-deep-a50'), width: 1,
+        paths: uPlot.paths.bars({ size: [0.6, 36] }), points: { show: false } }
+    ]
+  }, [xs, due], box);
+}
 
-  function showSchedule(sched, uPlot, today) {
-    var due = (sched && sched.due) || [];
-    showForecast(due, uPlot, today);
-    var box = $('statsBooks');
-    box.textContent = '';
-    ((sched && sched.books) || []).forEach(function (b) {
-      var row = document.createElement('div');
-      row.className = 'book-bar';
-      var name = document.createElement('span');
-      name.className = 'name';
-      name.textContent = b.name || b.id;
-      var bar = document.createElement('div');
-      bar.className = 'goal-bar';
-      var fill = document.createElement('div');
-      fill.className = 'goal-fill';
-      fill.style.width = (b.total ? Math.round(b.mastered / b.total * 100) : 0) + '%';
-      bar.appendChild(fill);
-      var count = document.createElement('span');
-      count.className = 'count';
-      count.textContent = b.mastered + ' / ' + b.total;
-      row.appendChild(name);
-      row.appendChild(bar);
-      row.appendChild(count);
-      box.appendChild(row);
-    });
-  }
+function onResize() {
+  if (chart && isOpen()) chart.setSize({ width: forecastWidth(), height: 180 });
+}
 
-  function forecastWidth() {
-    return Math.max(200, $('statsForecast').clientWidth);
-  }
+// The goal beside 今日词, updated with every answer.
+function showTodayGoal() {
+  $('stGoal').textContent = '/' + state.goal;
+  showGoal($('goalFill'), state.wordCount, state.goal);
+}
 
-  function showForecast(due, uPlot, today) {
-    var box = $('statsForecast');
-    if (chart) {
-      chart.destroy();
-      chart = null;
-    }
-    box.textContent = '';
-    if (!uPlot) {
-      box.textContent = due.map(function (n, i) { return dueLabel(today, i) + ' ' + n; })
-        .join(' · ');
-      return;
-    }
-    var xs = due.map(function (_, i) { return i; });
-    var ink = token('--ink-3');
-    chart = new uPlot({
-      width: forecastWidth(),
-      height: 180,
-      legend: { show: false },
-      cursor: { show: false },
-      scales: {
-        x: { time: false, range: [-0.6, Math.max(due.length, 1) - 0.4] },
-        y: { range: function (u, min, max) { return [0, Math.max(4, Math.ceil(max * 1.15))]; } }
-      },
-      axes: [
-        { stroke: ink, grid: { show: false }, ticks: { show: false }, incrs: [1, 2, 7], space: 40,
-          values: function (u, splits) {
-            return splits.map(function (i) { return i >= 0 && i < due.length ? dueLabel(today, i) : ''; });
-          } },
-        { stroke: ink, size: 36, grid: { stroke: token('--line-soft') }, ticks: { show: false },
-          incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000] }
-      ],
-      series: [
-        {},
-        { label: '待复习', stroke: token('--gold'), fill: token('--gold-deep-a50'), width: 1,
-          paths: uPlot.paths.bars({ size: [0.6, 36] }), points: { show: false } }
-      ]
-    }, [xs, due], box);
-  }
+function wire() {
+  $('statsBtn').addEventListener('click', open);
+  $('statsClose').addEventListener('click', close);
+  window.addEventListener('resize', onResize);
+}
 
-  function onResize() {
-    if (chart && isOpen()) chart.setSize({ width: forecastWidth(), height: 180 });
-  }
-
-  // The goal beside 今日词, updated with every answer.
-  function updateGoal() {
-    var goal = S.goal > 0 ? S.goal : 30;
-    $('stGoal').textContent = '/' + goal;
-    showGoal($('goalFill'), S.wordCount, goal);
-  }
-
-  function wire() {
-    $('statsBtn').addEventListener('click', open);
-    $('statsClose').addEventListener('click', close);
-    window.addEventListener('resize', onResize);
-  }
-
-  return { open: open, close: close, isOpen: isOpen, wire: wire, updateGoal: updateGoal };
-})();
+export { open, close, isOpen, wire, showTodayGoal };

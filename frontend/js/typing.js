@@ -1,6 +1,6 @@
 // The typing judge: takes keys on the whole document for the current word, refuses and counts
 // wrong ones, and reports each slot change and the finished word to the page.
-var QmTyping = {
+export const typing = {
   active: false,
   expected: '',
   typed: '',

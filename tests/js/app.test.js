@@ -11,8 +11,9 @@ const { installFakeClock, settle } = require('./support/fake_clock');
 const BODY = fs.readFileSync(path.join(ROOT, 'frontend/index.html'), 'utf8')
   .replace(/<script[^>]*><\/script>/g, '');
 
-// `answers` maps a command to its answer, or to a function of the arguments.
-function appPage(answers) {
+// `answers` maps a command to its answer, or to a function of the arguments. The page has no
+// speech synthesis: each word is said by the fallback timer.
+async function appPage(answers) {
   const calls = [];
   let clock;
   const page = createPage({
@@ -20,7 +21,7 @@ function appPage(answers) {
     beforeScripts: (w) => {
       clock = installFakeClock(w);
       w.setInterval = () => 0;
-      w.QmBridge = {
+      w.__nimbra__ = {
         invoke: (cmd, args) => {
           calls.push([cmd, args === undefined ? undefined : JSON.parse(JSON.stringify(args))]);
           const a = answers[cmd];
@@ -30,9 +31,7 @@ function appPage(answers) {
       };
     },
   });
-  for (const script of ['typing', 'senses', 'state', 'notice', 'commands', 'practice', 'library', 'settings', 'stats', 'files', 'app']) {
-    page.load(`frontend/js/${script}.js`);
-  }
+  await page.importModule('frontend/js/app.js');
   const w = page.window;
   return {
     w,
@@ -47,10 +46,18 @@ function appPage(answers) {
   };
 }
 
+// Runs the page's clock forward in small steps, letting promises settle between them.
+async function run(a, ms) {
+  for (let t = 0; t < ms; t += 100) {
+    a.clock.tick(100);
+    await settle();
+  }
+}
+
 const WORD = { id: 'cat', spelling: 'cat', meaning: '猫', slot: 7 };
 
 test('boot fills the tab, counts, version and settings', async () => {
-  const a = appPage({
+  const a = await appPage({
     boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0', today: 7,
       settings: { accent: 'en-GB', sound: false, alwaysOnTop: true, dailyGoal: 45 } },
     'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, mastered: 4 },
@@ -79,7 +86,7 @@ test('boot fills the tab, counts, version and settings', async () => {
 });
 
 test('an empty book: the message, and next skips with the slot alone', async () => {
-  const a = appPage({ boot: {}, 'book.list': [], 'word.next': { id: '' } });
+  const a = await appPage({ boot: {}, 'book.list': [], 'word.next': { id: '' } });
   await settle();
   assert.equal(a.text('wordMeaning'), '词库已空');
   assert.equal(a.text('wordText'), '—');
@@ -98,7 +105,7 @@ test('grades: clean, wrong-key, hinted and not correct', async () => {
     { keys: ['C', 'a', 't'], correct: false, acc: '0%', done: false },
   ];
   for (const row of table) {
-    const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
+    const a = await appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
       'word.grade': (args) => ({ correct: row.correct && args.typed === 'cat', clean: row.done, mastered: 1, total: 3 }) });
     await settle();
     if (row.hint) a.click('hintBtn');
@@ -114,16 +121,15 @@ test('grades: clean, wrong-key, hinted and not correct', async () => {
     assert.equal(card.classList.contains('done'), row.done);
     a.clock.tick(600);
     assert.equal(card.classList.contains('done'), false);
-    // Without speech the next word follows 260 ms after each of the two pronunciations.
-    a.clock.tick(600);
-    await settle();
+    // Said twice (2.19 s each by the fallback timer, 260 ms apart), then the next word.
+    await run(a, 4800);
     assert.equal(a.sent('word.next').length, 2);
     assert.equal(a.text('avatarStatus'), '输入中');
   }
 });
 
 test('known words leave the accuracy alone; a book switch updates the tab and pass bar', async () => {
-  const a = appPage({
+  const a = await appPage({
     boot: { book: 'cet6', total: 4 }, 'book.list': [{ id: 'cet4', name: '四级 CET-4', total: 9 }],
     'word.next': WORD, 'word.known': { ok: true, mastered: 2, total: 4 },
     'book.switch': { ok: true, name: 'cet4', total: 9, mastered: 1 },
@@ -146,25 +152,26 @@ test('known words leave the accuracy alone; a book switch updates the tab and pa
 });
 
 test('a refused book switch keeps the library open', async () => {
-  const a = appPage({ boot: {}, 'book.list': [{ id: 'x' }], 'word.next': WORD,
-    'book.switch': { ok: false, error: 'not found' } });
+  const a = await appPage({ boot: {}, 'book.list': [{ id: 'x' }], 'word.next': WORD,
+    'book.switch': () => Promise.reject(new Error('book.switch：没有这个词库')) });
   await settle();
   a.click('backBtn');
   a.w.document.querySelector('.lib-card').click();
   await settle();
   assert.equal(a.w.document.getElementById('library').classList.contains('open'), true);
   assert.equal(a.text('bookTab'), 'CET-6');
+  assert.equal(a.text('noticeToast'), '操作失败：book.switch：没有这个词库');
 });
 
 test('words per minute counts typing time only: first key to last', async () => {
-  const a = appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
+  const a = await appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
     'word.grade': { correct: true } });
   await settle();
   a.clock.tick(1000);
   for (const k of 'abcde') a.press(k);
   await settle();
   assert.equal(a.text('stWpm'), '0');  // no time between keys: too little to tell
-  const b = appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
+  const b = await appPage({ boot: {}, 'book.list': [], 'word.next': { id: 'abcde', spelling: 'abcde', meaning: '五' },
     'word.grade': { correct: true } });
   await settle();
   b.clock.tick(60000);  // a minute of thinking is not typing
@@ -177,7 +184,7 @@ test('words per minute counts typing time only: first key to last', async () => 
 });
 
 test('accuracy counts typed answers only; the wrong keys of the word are shown', async () => {
-  const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
+  const a = await appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
     'word.grade': { correct: true }, 'word.known': { ok: true }, 'word.skip': { ok: true } });
   await settle();
   a.press('x');
@@ -186,8 +193,7 @@ test('accuracy counts typed answers only; the wrong keys of the word are shown',
   for (const k of 'cat') a.press(k);
   await settle();
   assert.equal(a.text('stAcc'), '0%');
-  a.clock.tick(1200);
-  await settle();
+  await run(a, 5000);
   a.press('ArrowDown');
   await settle();
   a.press('ArrowRight');
@@ -198,7 +204,7 @@ test('accuracy counts typed answers only; the wrong keys of the word are shown',
 });
 
 test('a first start shows the one-line hint until the first finished word', async () => {
-  const a = appPage({ boot: { firstStart: true }, 'book.list': [], 'word.next': WORD,
+  const a = await appPage({ boot: { firstStart: true }, 'book.list': [], 'word.next': WORD,
     'word.grade': { correct: true } });
   await settle();
   const hint = a.w.document.getElementById('firstHint');
@@ -207,14 +213,14 @@ test('a first start shows the one-line hint until the first finished word', asyn
   for (const k of 'cat') a.press(k);
   await settle();
   assert.equal(hint.classList.contains('hidden'), true);
-  const b = appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
+  const b = await appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
   await settle();
   assert.equal(b.w.document.getElementById('firstHint').classList.contains('hidden'), true);
 });
 
 test('start-up asks for boot and the first word at once, and says when the word is painted', async () => {
   let answerBoot;
-  const a = appPage({ boot: () => new Promise((r) => { answerBoot = r; }), 'book.list': [], 'word.next': WORD });
+  const a = await appPage({ boot: () => new Promise((r) => { answerBoot = r; }), 'book.list': [], 'word.next': WORD });
   await settle();
   // Asked before boot has answered; shown only after, together with the frame.
   assert.deepEqual(a.calls.map((c) => c[0]), ['boot', 'word.next']);
@@ -231,7 +237,7 @@ test('start-up asks for boot and the first word at once, and says when the word 
 });
 
 test('a start slow to answer shows the frame with its placeholders after half a second', async () => {
-  const a = appPage({ boot: () => new Promise(() => {}), 'book.list': [], 'word.next': WORD });
+  const a = await appPage({ boot: () => new Promise(() => {}), 'book.list': [], 'word.next': WORD });
   await settle();
   a.clock.tick(499);
   assert.equal(a.booting(), true);
@@ -241,7 +247,7 @@ test('a start slow to answer shows the frame with its placeholders after half a 
 });
 
 test('the clock stops ticking while the page is hidden and reads the time again when shown', async () => {
-  const a = appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
+  const a = await appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
   await settle();
   let hidden = false;
   Object.defineProperty(a.w.document, 'hidden', { configurable: true, get: () => hidden });

@@ -21,7 +21,10 @@ function installFakeSpeech(window) {
   return speech;
 }
 
-function audioPage({ speech = true, answer } = {}) {
+// `answer` answers the bridge; by default speak gives the timeline of "map".
+const MAP = { ok: true, visemes: [[0, 4], [0.12, 1], [0.24, 4], [0.36, 0]] };
+
+async function audioPage({ speech = true, answer = () => MAP } = {}) {
   let clock;
   let fakeSpeech = null;
   const invokes = [];
@@ -29,17 +32,17 @@ function audioPage({ speech = true, answer } = {}) {
     beforeScripts: (w) => {
       clock = installFakeClock(w);
       if (speech) fakeSpeech = installFakeSpeech(w);
+      w.__nimbra__ = {
+        invoke: (cmd, args) => {
+          invokes.push([cmd, { ...args }]);
+          return answer(cmd, args);
+        },
+        listen: () => () => {},
+      };
     },
   });
-  page.load('frontend/js/bridge.js');
-  page.load('frontend/js/audio.js');
-  const bridge = page.window.QmBridge;
-  const real = bridge.invoke;
-  bridge.invoke = (cmd, args) => {
-    invokes.push([cmd, { ...args }]);
-    return answer ? answer(cmd, args) : real(cmd, args);
-  };
-  return { page, clock, speech: fakeSpeech, invokes, fx: page.window.AudioFx };
+  const { audio } = await page.importModule('frontend/js/audio.js');
+  return { page, clock, speech: fakeSpeech, invokes, fx: audio };
 }
 
 async function speak(t, text, accent = 'en-GB') {
@@ -51,7 +54,7 @@ async function speak(t, text, accent = 'en-GB') {
 }
 
 test('an empty text completes at once without asking the bridge', async () => {
-  const t = audioPage();
+  const t = await audioPage();
   const r = await speak(t, '');
   assert.equal(r.done.length, 1);
   assert.equal(t.invokes.length, 0);
@@ -59,7 +62,7 @@ test('an empty text completes at once without asking the bridge', async () => {
 
 test('the utterance is set up and completes once, whichever report comes first', async () => {
   for (const order of [['end', 'error', 'timer'], ['error', 'end', 'timer'], ['timer', 'end', 'error']]) {
-    const t = audioPage();
+    const t = await audioPage();
     const start = t.clock.now;
     const r = await speak(t, 'apple');
     const u = t.speech.spoken[0];
@@ -77,7 +80,7 @@ test('the utterance is set up and completes once, whichever report comes first',
 });
 
 test('without speech synthesis the fallback timer completes: 2450 ms for five letters', async () => {
-  const t = audioPage({ speech: false });
+  const t = await audioPage({ speech: false });
   const start = t.clock.now;
   const r = await speak(t, 'apple', '');
   assert.deepEqual(t.invokes[0], ['speak', { text: 'apple' }]);
@@ -85,11 +88,11 @@ test('without speech synthesis the fallback timer completes: 2450 ms for five le
   assert.equal(r.done.length, 0);
   t.clock.tick(1);
   assert.deepEqual(r.done, [start + 2450]);
-  assert.deepEqual(r.visemes, [6, null]);
+  assert.deepEqual(r.visemes, [4, null]);
 });
 
 test('the timeline is handed over, then withdrawn after its end plus 200 ms', async () => {
-  const t = audioPage();
+  const t = await audioPage();
   const r = await speak(t, 'map');
   assert.deepEqual(r.visemes, [4]);
   t.clock.tick(559);
@@ -101,14 +104,14 @@ test('the timeline is handed over, then withdrawn after its end plus 200 ms', as
 test('a failed or odd bridge answer gives no timeline but the word is still spoken', async () => {
   for (const answer of [() => Promise.reject(new Error('x')), () => Promise.resolve({ error: '没有这个命令：speak' }),
     () => { throw new Error('sync'); }]) {
-    const t = audioPage({ answer });
+    const t = await audioPage({ answer });
     const r = await speak(t, 'go');
     assert.deepEqual(r.visemes, []);
     assert.equal(t.speech.spoken.length, 1);
     t.clock.tick(10000);
     assert.equal(r.done.length, 1);
   }
-  const empty = audioPage({ answer: () => Promise.resolve({ ok: true, visemes: [] }) });
+  const empty = await audioPage({ answer: () => Promise.resolve({ ok: true, visemes: [] }) });
   const r = await speak(empty, 'go');
   assert.deepEqual(r.visemes, [0]);
   empty.clock.tick(699);
@@ -118,7 +121,7 @@ test('a failed or odd bridge answer gives no timeline but the word is still spok
 });
 
 test('a second word cancels the first, whose completion comes through its error', async () => {
-  const t = audioPage();
+  const t = await audioPage();
   const first = await speak(t, 'one');
   const second = await speak(t, 'two');
   assert.equal(first.done.length, 1);
@@ -130,15 +133,15 @@ test('a second word cancels the first, whose completion comes through its error'
 });
 
 test('a throwing speech engine is swallowed', async () => {
-  const t = audioPage();
+  const t = await audioPage();
   t.page.window.speechSynthesis.speak = () => { throw new Error('no voice'); };
   const r = await speak(t, 'hi');
   t.clock.tick(900 + 2 * 130 + 900);
   assert.equal(r.done.length, 1);
 });
 
-test('blip shapes its tone, reuses one context, and is silent without Web Audio', () => {
-  const t = audioPage();
+test('blip shapes its tone, reuses one context, and is silent without Web Audio', async () => {
+  const t = await audioPage();
   assert.doesNotThrow(() => t.fx.blip(660, true));
   assert.equal(t.fx._ctx, null);
 
@@ -179,7 +182,7 @@ test('blip shapes its tone, reuses one context, and is silent without Web Audio'
 });
 
 test('the tone context is made ahead, rests after the last tone and wakes at the next', async () => {
-  const t = audioPage();
+  const t = await audioPage();
   const calls = [];
   t.page.window.AudioContext = function () {
     calls.push('new');

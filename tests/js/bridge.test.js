@@ -1,150 +1,108 @@
 'use strict';
 
+// The page's way to the native side, and the preview back-end that stands in for it in a plain
+// browser.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
-const path = require('node:path');
-const { createPage, ROOT } = require('./support/page');
+const { createPage } = require('./support/page');
+const { parseWordList } = require('../../tools/preview/serve');
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
 
-// A preview page whose fetch serves the given files ("../../words/x.txt" style URLs).
-function previewPage({ files = {}, storage } = {}) {
-  const fetched = [];
-  const page = createPage({
-    beforeScripts: (w) => {
-      if (storage !== undefined) w.localStorage.setItem('qm_progress', storage);
-      w.fetch = async (url) => {
-        fetched.push(url);
-        if (url === 'offline') throw new TypeError('network down');
-        const body = files[url];
-        return { ok: body !== undefined, text: async () => (body === undefined ? 'Not found' : body) };
-      };
-    },
-  });
-  page.load('frontend/js/bridge.js');
-  return { page, fetched, bridge: page.window.QmBridge, mock: page.window.MockBridge };
-}
-
-test('the facade picks the native bridge when the init script installed one', async () => {
+test('the page bridge passes calls through, and refuses every call without a native side', async () => {
   const calls = [];
   const page = createPage({
     beforeScripts: (w) => {
       w.__nimbra__ = {
-        invoke: (cmd, args) => { calls.push([cmd, args]); return { sync: true }; },
+        invoke: (cmd, args) => {
+          calls.push([cmd, args]);
+          if (cmd === 'throws') throw new Error('posting failed');
+          return { sync: true };
+        },
         listen: (event) => `listening ${event}`,
       };
     },
   });
-  page.load('frontend/js/bridge.js');
-  const bridge = page.window.QmBridge;
+  const bridge = await page.importModule('frontend/js/bridge.js');
   const answer = bridge.invoke('boot', {});
   assert.equal(typeof answer.then, 'function');
   assert.deepEqual(plain(await answer), { sync: true });
-  assert.equal(bridge.listen('book.changed', () => {}), 'listening book.changed');
-  assert.equal(calls.length, 1);
+  await assert.rejects(bridge.invoke('throws'), { message: 'posting failed' });
+  assert.equal(bridge.listen('file.chosen', () => {}), 'listening file.chosen');
+  assert.equal(calls.length, 2);
+
+  const alone = await createPage().importModule('frontend/js/bridge.js');
+  await assert.rejects(alone.invoke('boot'), { message: '没有连接到 Quillmere 程序' });
+  assert.equal(typeof alone.listen('file.chosen', () => {}), 'function');
 });
 
-test('the preview answers every command of its table', async () => {
-  const { bridge, fetched } = previewPage({
-    files: { '../../words/cet6.txt': '# Six\r\napple\tn::苹果\tapple pie::苹果派\r\n' },
+// A preview page whose fetch serves the dev server's two JSON documents.
+function previewPage(lists) {
+  const fetched = [];
+  const page = createPage({
+    beforeScripts: (w) => {
+      w.fetch = async (url) => {
+        fetched.push(url);
+        const books = Object.keys(lists).map((id) => ({ id, name: id.toUpperCase(), total: lists[id].length }));
+        const body = url === '/preview/books.json' ? books : lists[decodeURIComponent(url.slice('/preview/words/'.length, -5))];
+        return { ok: body !== undefined, status: body === undefined ? 404 : 200, json: async () => body };
+      };
+    },
   });
+  page.load('tools/preview/preview_bridge.js');
+  return { bridge: page.window.__nimbra__, preview: page.window.__preview, fetched };
+}
+
+test('the preview answers the page from the committed lists and keeps nothing', async () => {
+  const cat = { id: 'cat', spelling: 'cat', pos: 'n', meaning: '猫', phrases: '', phonetic: '' };
+  const { bridge, fetched } = previewPage({ cet6: [cat], 考研: [] });
   const boot = plain(await bridge.invoke('boot'));
-  assert.deepEqual(boot, { version: '1.0.0-mock', book: 'cet6', bookName: 'cet6', total: 0,
-    mastered: 0, settings: { mode: 'spelling', accent: 'en-US', sound: true } });
-  const books = plain(await bridge.invoke('book.list', {}));
-  assert.equal(books.length, 14);
-  assert.deepEqual(books[5], { id: 'kaoyan', name: '考研英语', level: '深造', total: 0, mastered: 0,
-    path: 'words/考研.txt' });
-  // word.next before any switch loads cet6
-  assert.deepEqual(plain(await bridge.invoke('word.next', { mode: 'spelling' })), {
-    id: 'apple', spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派',
-    phonetic: '', slot: 0, mode: 'spelling' });
-  assert.deepEqual(fetched, ['../../words/cet6.txt']);
-  assert.deepEqual(plain(await bridge.invoke('word.skip', { id: 'apple' })), { ok: true });
-  const saved = plain(await bridge.invoke('progress.save'));
-  assert.equal(saved.ok, true);
-  assert.equal(typeof saved.at, 'number');
-  assert.deepEqual(plain(await bridge.invoke('settings.set', { sound: false })), { sound: false });
-  assert.deepEqual(plain(await bridge.invoke('window.pin', { on: 1 })), { on: true });
-  for (const cmd of ['word.known', 'progress.reset', 'book.import', 'anything']) {
-    assert.deepEqual(plain(await bridge.invoke(cmd)), { ok: true });
-  }
-  assert.deepEqual(plain(await bridge.invoke('speak', { text: 'map' })),
-    { ok: true, visemes: [[0, 4], [0.12, 1], [0.24, 4], [0.36, 0]] });
-  assert.deepEqual(plain(await bridge.invoke('speak')), { ok: true, visemes: [[0, 0]] });
-  assert.equal(typeof bridge.listen('x', () => {}), 'function');
-});
-
-test('books load once, from the second place when the first fails, and unknown ids by name', async () => {
-  const { bridge, fetched } = previewPage({
-    files: { 'words/cet4.txt': 'a\nb\n', '../../words/abc.txt': 'x\tn::叉\n' },
-  });
-  assert.deepEqual(plain(await bridge.invoke('book.switch', { id: 'cet4' })),
-    { ok: true, id: 'cet4', name: 'cet4', total: 2, mastered: 0 });
+  assert.equal(boot.book, 'cet6');
+  assert.equal(boot.bookName, 'CET6');
+  assert.equal(boot.total, 1);
+  assert.equal(boot.history.available, false);
+  assert.deepEqual(plain(await bridge.invoke('book.list')).map((b) => b.id), ['cet6', '考研']);
+  assert.deepEqual(plain(await bridge.invoke('word.next')), { slot: 0, ...cat });
   await bridge.invoke('word.next');
-  await bridge.invoke('book.switch', { id: 'cet4' });
-  assert.deepEqual(fetched, ['../../words/cet4.txt', 'words/cet4.txt']);
-  assert.deepEqual(plain(await bridge.invoke('book.switch', { id: 'abc' })),
-    { ok: true, id: 'abc', name: 'abc', total: 1, mastered: 0 });
-  // Both places missing: the error page parses into few or no words.
-  assert.equal((await bridge.invoke('book.switch', { id: 'gre' })).total, 1);
-  const empty = previewPage({ files: { '../../words/cet6.txt': '# only a header\n' } });
-  assert.deepEqual(plain(await empty.bridge.invoke('word.next')), { id: '' });
-  const offline = previewPage();
-  offline.mock._active = 'x';
-  offline.page.window.fetch = async () => { throw new TypeError('network down'); };
-  await assert.rejects(offline.bridge.invoke('word.next'), { message: 'network down' });
-});
-
-test('the preview grading rules and its stored progress', async () => {
-  const { bridge, page } = previewPage({ storage: '{not json' });
-  const grade = async (args) => plain(await bridge.invoke('word.grade', { id: 'cat', ...args }));
+  assert.equal(fetched.filter((u) => u.startsWith('/preview/words/')).length, 1);  // read once
   const table = [
-    [{ typed: 'cat', errorCount: 0 }, true],
-    [{ typed: 'cat', errorCount: 1 }, false],
-    [{ typed: 'cat', hints: 1 }, false],
-    [{ typed: 'cat' }, true],
-    [{ typed: 'cap', errorCount: 0 }, false],
+    [{ typed: 'cat', errorCount: 0 }, { correct: true, clean: true }],
+    [{ typed: 'cat', errorCount: 1 }, { correct: true, clean: false }],
+    [{ typed: 'cat', hints: 1 }, { correct: true, clean: false }],
+    [{ typed: 'cap' }, { correct: false, clean: false }],
   ];
-  for (const [args, clean] of table) {
-    const fresh = previewPage();
-    const r = plain(await fresh.bridge.invoke('word.grade', { id: 'cat', ...args }));
-    assert.deepEqual(r, { correct: args.typed === 'cat', clean, mastered: 0, total: 0 },
-      JSON.stringify(args));
+  for (const [args, expected] of table) {
+    assert.deepEqual(plain(await bridge.invoke('word.grade', { id: 'cat', ...args })), expected);
   }
-  // Three passes, then a failure, kept in the page's storage.
-  await grade({ typed: 'cat' });
-  await grade({ typed: 'cap', errorCount: 1 });  // q 3 still passes
-  await grade({ typed: 'cat' });
-  assert.deepEqual(JSON.parse(page.window.localStorage.getItem('qm_progress')),
-    { cat: { mastery: 2, reps: 3 } });
-  await grade({ typed: 'x', errorCount: 5 });
-  assert.deepEqual(JSON.parse(page.window.localStorage.getItem('qm_progress')),
-    { cat: { mastery: 1, reps: 0 } });
+  assert.equal((await bridge.invoke('book.switch', { id: '考研' })).name, '考研');
+  assert.deepEqual(plain(await bridge.invoke('word.next')), { id: '' });
+  await assert.rejects(bridge.invoke('book.switch', { id: 'gmat' }), { message: '没有这个词库：gmat' });
+  await assert.rejects(bridge.invoke('progress.export', { path: '/x.zip' }),
+    { message: 'progress.export：预览里没有这个功能' });
+  assert.equal(plain(await bridge.invoke('settings.set', { dailyGoal: 45 })).dailyGoal, 45);
 });
 
-test('word-list parsing cases', () => {
-  const { mock } = previewPage();
-  const parse = (text) => plain(mock.parseWordList(text));
-  assert.deepEqual(parse('apple\tn::苹果\tapple pie::苹果派'),
-    [{ spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派', phonetic: '' }]);
-  assert.deepEqual(parse('word'), [{ spelling: 'word', pos: '', meaning: '', phrases: '', phonetic: '' }]);
-  assert.deepEqual(parse('# h\r\n\r\n\tn::x\r\nb\ta::b::c\r\nc\tplain\t\t/pleɪn/\r\n'), [
-    { spelling: 'b', pos: 'a', meaning: 'b::c', phrases: '', phonetic: '' },
-    { spelling: 'c', pos: '', meaning: 'plain', phrases: '', phonetic: '/pleɪn/' },
-  ]);
+test('the preview raises events by hand, once per listener still listening', async () => {
+  const { bridge, preview } = previewPage({ cet6: [] });
+  const heard = [];
+  const stop = bridge.listen('file-dropped', (d) => heard.push(['a', d.path]));
+  bridge.listen('file-dropped', (d) => heard.push(['b', d.path]));
+  preview.emit('file-dropped', { path: '/x.txt' });
+  stop();
+  preview.emit('file-dropped', { path: '/y.txt' });
+  assert.deepEqual(heard, [['a', '/x.txt'], ['b', '/x.txt'], ['b', '/y.txt']]);
 });
 
-test('QmVisemes matches the shared fixture of the native timelines', () => {
-  const { page } = previewPage();
-  const fixture = JSON.parse(fs.readFileSync(path.join(ROOT, 'tests/fixtures/visemes.json'), 'utf8'));
-  assert.ok(fixture.cases.length >= 5);
-  for (const c of fixture.cases) {
-    assert.deepEqual(plain(page.window.QmVisemes(c.text)), c.timeline, JSON.stringify(c.text));
+test('the dev server reads the committed lists: heading, senses, phrases, phonetics', () => {
+  const table = [
+    ['apple\tn::苹果\tapple pie::苹果派', '', [{ id: 'apple', spelling: 'apple', pos: 'n', meaning: '苹果', phrases: 'apple pie::苹果派', phonetic: '' }]],
+    ['word', '', [{ id: 'word', spelling: 'word', pos: '', meaning: '', phrases: '', phonetic: '' }]],
+    ['# 四级 CET-4\r\n\r\n\tn::x\r\nb\ta::b::c\r\nc\tplain\t\t/pleɪn/\r\n', '四级 CET-4', [
+      { id: 'b', spelling: 'b', pos: 'a', meaning: 'b::c', phrases: '', phonetic: '' },
+      { id: 'c', spelling: 'c', pos: '', meaning: 'plain', phrases: '', phonetic: '/pleɪn/' },
+    ]],
+  ];
+  for (const [text, heading, words] of table) {
+    assert.deepEqual(parseWordList(text), { heading, words }, JSON.stringify(text));
   }
-  // Counting characters, not bytes: café has five entries (the native side, six).
-  const cafe = plain(page.window.QmVisemes('café'));
-  assert.equal(cafe.length, 5);
-  assert.equal(cafe.at(-1)[0], 0.48);
 });

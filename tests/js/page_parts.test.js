@@ -6,35 +6,35 @@ const { createPage } = require('./support/page');
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
 
-function load(...scripts) {
+// A page module's exports, in a window whose timers are only recorded.
+async function load(file) {
   const timers = [];
   const page = createPage({
     beforeScripts: (w) => {
       w.setTimeout = (fn, ms) => { timers.push({ fn, ms }); return timers.length; };
     },
   });
-  for (const s of scripts) page.load(s);
-  return { page, timers, w: page.window };
+  return { timers, w: page.window, m: await page.importModule(file) };
 }
 
-test('the avatar does nothing without three.js', () => {
-  const { w } = load('frontend/js/avatar.js');
-  const avatar = w.QmAvatar.create(w.document.createElement('canvas'));
+test('the avatar does nothing without three.js', async () => {
+  const { m, w } = await load('frontend/js/avatar.js');
+  const avatar = m.create(w.document.createElement('canvas'));
   for (const op of ['setState', 'setViseme', 'say']) assert.doesNotThrow(() => avatar[op]('error'));
 });
 
-test('the dot lattice: 1016 face dots, corners at distance 1', () => {
-  const { w } = load('frontend/js/avatar.js');
-  const { positions, radii } = w.QmAvatar.lattice();
+test('the dot lattice: 1016 face dots, corners at distance 1', async () => {
+  const { m } = await load('frontend/js/avatar.js');
+  const { positions, radii } = m.lattice();
   assert.equal(radii.length, 1016);
   assert.equal(positions.length, 1016 * 3);
   assert.ok(Math.abs(Math.max(...radii) - 1) < 1e-12);
   assert.ok(Math.abs(Math.min(...radii) - 0.5774) < 0.01);
 });
 
-test('speaking follows the timeline and ends by its timer', () => {
-  const { w, timers } = load('frontend/js/avatar.js');
-  const m = w.QmAvatar.createMotion();
+test('speaking follows the timeline and ends by its timer', async () => {
+  const { m: avatar, timers } = await load('frontend/js/avatar.js');
+  const m = avatar.createMotion();
   m.say([[0, 4], [0.12, 1], [0.24, 4], [0.36, 0]]);
   assert.equal(m.state, 'speak');
   assert.equal(timers.at(-1).ms, 610);
@@ -58,9 +58,9 @@ test('speaking follows the timeline and ends by its timer', () => {
   assert.equal(timers.at(-1).ms, 1234);
 });
 
-test('key flickers take the maximum, not the sum; effects decay to zero', () => {
-  const { w } = load('frontend/js/avatar.js');
-  const m = w.QmAvatar.createMotion();
+test('key flickers take the maximum, not the sum; effects decay to zero', async () => {
+  const { m: avatar } = await load('frontend/js/avatar.js');
+  const m = avatar.createMotion();
   m.setViseme(0);
   m.setViseme(0);
   assert.equal(m.blipAmp, 0.265);
@@ -77,19 +77,18 @@ test('key flickers take the maximum, not the sum; effects decay to zero', () => 
   assert.deepEqual(out.map((v) => Math.round(v * 255)), [0xC0, 0x50, 0x4A]);
 });
 
-test('the background tile: four motifs, thirteen placements, safe data URI', () => {
-  const { w } = load('frontend/js/monogram.js');
-  const svg = w.Monogram.svg();
+test('the background tile: four motifs, thirteen placements, safe data URI', async () => {
+  const { m } = await load('frontend/js/monogram.js');
+  const svg = m.svg();
   assert.equal((svg.match(/<path /g) || []).length, 4);
   const uses = [...svg.matchAll(/<use xlink:href="#(\w+)"/g)].map((m) => m[1]);
   assert.deepEqual(uses, ['quatrefoil', 'quatrefoil', 'quatrefoil', 'quatrefoil', 'quatrefoil',
     'circle', 'circle', 'circle', 'circle', 'diamond', 'diamond', 'lv', 'lv']);
   assert.match(svg, /fill-opacity="0.13"/);
   assert.match(svg, /viewBox="0 0 128 128"/);
-  const tile = w.Monogram.tile(0.18);
+  const tile = m.tile(0.18);
   assert.ok(tile.startsWith('url("data:image/svg+xml,%3Csvg'));
   const uri = tile.slice(5, -2);
   assert.ok(!uri.includes('"') && !uri.includes("'"));
   assert.match(decodeURIComponent(uri), /fill-opacity="0.18"/);
-  assert.equal(w.Monogram.cssVariable(0.18), tile);
 });

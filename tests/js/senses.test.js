@@ -4,14 +4,13 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const { createPage } = require('./support/page');
 
-function senses() {
+async function senses() {
   const page = createPage();
-  page.load('frontend/js/senses.js');
-  return page.window;
+  return { w: page.window, senses: await page.importModule('frontend/js/senses.js') };
 }
 
-test('raw meanings become one line per sense', () => {
-  const w = senses();
+test('raw meanings become one line per sense', async () => {
+  const { senses: s } = await senses();
   const table = [
     ['n', '目标, 靶子, 指标¦vt::对准', ['n. 目标, 靶子, 指标', 'vt. 对准']],
     ['', '只有释义', ['只有释义']],
@@ -23,15 +22,15 @@ test('raw meanings become one line per sense', () => {
     ['n', '', []],
   ];
   for (const [pos, meaning, expected] of table) {
-    const lines = [...w.QmSenses.lines(pos, meaning)].map((l) => (l.pos ? `${l.pos}. ` : '') + l.text);
+    const lines = [...s.lines(pos, meaning)].map((l) => (l.pos ? `${l.pos}. ` : '') + l.text);
     assert.deepEqual(lines, expected, `${pos} | ${meaning}`);
   }
 });
 
-test('the card shows senses on lines and phrases in a line of their own', () => {
-  const w = senses();
+test('the card shows senses on lines and phrases in a line of their own', async () => {
+  const { w, senses: s } = await senses();
   const el = w.document.createElement('div');
-  w.QmSenses.render(el, { pos: 'n', meaning: '地图¦v::绘制', phrases: 'map out::规划' });
+  s.render(el, { pos: 'n', meaning: '地图¦v::绘制', phrases: 'map out::规划' });
   assert.deepEqual([...el.children].map((c) => [c.className, c.textContent]),
     [['sense', 'n. 地图'], ['sense', 'v. 绘制'], ['phrases', 'map out 规划']]);
 });

@@ -5,13 +5,12 @@ const assert = require('node:assert/strict');
 const { createPage } = require('./support/page');
 const { installFakeClock } = require('./support/fake_clock');
 
-function typingPage() {
+async function typingPage() {
   let clock;
   const page = createPage({ beforeScripts: (w) => { clock = installFakeClock(w); } });
-  page.load('frontend/js/typing.js');
+  const { typing } = await page.importModule('frontend/js/typing.js');
   const slots = [];
   const grades = [];
-  const typing = page.window.QmTyping;
   typing.init({
     onSlot: (s, word, key) => slots.push({ states: s.map((x) => x.state).join(''), word, key: key && { ...key } }),
     onGrade: (g) => grades.push({ ...g }),
@@ -24,8 +23,8 @@ function typingPage() {
   return { page, clock, typing, slots, grades, press };
 }
 
-test('right keys fill slots in order, wrong keys are refused and counted', () => {
-  const t = typingPage();
+test('right keys fill slots in order, wrong keys are refused and counted', async () => {
+  const t = await typingPage();
   t.typing.load({ spelling: 'Map', id: 'Map' });
   assert.equal(t.slots[0].states, 'pendingpendingpending');
   assert.equal(t.slots[0].key, null);
@@ -46,8 +45,8 @@ test('right keys fill slots in order, wrong keys are refused and counted', () =>
   assert.equal(t.press('p'), false);  // inactive: ignored, default untouched
 });
 
-test('named keys keep their default; a space is a key like any other', () => {
-  const t = typingPage();
+test('named keys keep their default; a space is a key like any other', async () => {
+  const t = await typingPage();
   t.typing.load({ spelling: 'ice cream' });
   for (const key of ['Shift', 'Enter', 'Backspace', 'Tab', 'F5']) assert.equal(t.press(key), false);
   assert.equal(t.typing.errorCount, 0);
@@ -55,8 +54,8 @@ test('named keys keep their default; a space is a key like any other', () => {
   assert.equal(t.grades[0].typed, 'ice cream');
 });
 
-test('hints fill the next letter and can finish the word', () => {
-  const t = typingPage();
+test('hints fill the next letter and can finish the word', async () => {
+  const t = await typingPage();
   t.typing.load({ spelling: 'ox' });
   t.press('o');
   assert.equal(t.typing.hint(), true);
@@ -67,8 +66,8 @@ test('hints fill the next letter and can finish the word', () => {
   assert.equal(t.typing.hint(), false);
 });
 
-test('arrow keys move on or replay; Escape never freezes the word; overlays take the keys', () => {
-  const t = typingPage();
+test('arrow keys move on or replay; Escape never freezes the word; overlays take the keys', async () => {
+  const t = await typingPage();
   t.typing.load({ spelling: 'cat' });
   assert.equal(t.press('ArrowDown'), true);
   assert.deepEqual(t.grades, [{ action: 'known' }]);
@@ -95,8 +94,8 @@ test('arrow keys move on or replay; Escape never freezes the word; overlays take
   assert.equal(t.typing.typed, 'ca');  // a shortcut is no letter
 });
 
-test('typing time runs from the first key to the last', () => {
-  const t = typingPage();
+test('typing time runs from the first key to the last', async () => {
+  const t = await typingPage();
   t.typing.load({ spelling: 'ab' });
   t.clock.tick(5000);  // thinking before the first key is not typing
   assert.equal(t.typing.typingMs(), 0);
@@ -108,8 +107,8 @@ test('typing time runs from the first key to the last', () => {
   assert.equal(t.typing.typingMs(), 500);
 });
 
-test('an empty spelling has no slots and only the arrows move on', () => {
-  const t = typingPage();
+test('an empty spelling has no slots and only the arrows move on', async () => {
+  const t = await typingPage();
   t.typing.load({});
   assert.equal(t.typing.slots.length, 0);
   assert.equal(t.press('a'), true);
@@ -120,8 +119,8 @@ test('an empty spelling has no slots and only the arrows move on', () => {
   assert.deepEqual(t.grades, [{ action: 'skip' }]);
 });
 
-test('in dictation three wrong keys on a letter give it as a hint; missed letters are marked', () => {
-  const t = typingPage();
+test('in dictation three wrong keys on a letter give it as a hint; missed letters are marked', async () => {
+  const t = await typingPage();
   t.typing.revealAfter = 3;
   t.typing.load({ spelling: 'ox' });
   t.press('a');

@@ -11,7 +11,7 @@ const path = require('node:path');
 const zlib = require('node:zlib');
 
 const ROOT = path.resolve(__dirname, '..', '..');
-const Monogram = require(path.join(ROOT, 'frontend/js/monogram.js'));
+const { pathToFileURL } = require('node:url');
 
 // ---- PNG ----
 const CRC_TABLE = new Int32Array(256).map((_, n) => {
@@ -170,4 +170,6 @@ for (const size of [16, 24, 32, 48, 64, 128, 256]) {
 // The background motifs as their own pictures.
 const FILES = { quatrefoil: 'monogram-star.svg', circle: 'monogram-circle-flower.svg',
   diamond: 'monogram-diamond-flower.svg', lv: 'monogram-lv.svg' };
-for (const [id, file] of Object.entries(FILES)) write(`frontend/img/${file}`, Monogram.motifSvg(id));
+import(pathToFileURL(path.join(ROOT, 'frontend/js/monogram.js')).href).then((monogram) => {
+  for (const [id, file] of Object.entries(FILES)) write(`frontend/img/${file}`, monogram.motifSvg(id));
+});

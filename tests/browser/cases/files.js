@@ -5,15 +5,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { useBrowser, openPractice, scriptBridge, SHOTS } = require('./support/session');
-
-const session = useBrowser();
+const { openPractice, scriptBridge, SHOTS } = require('../support/session');
 
 const OWN = { id: 'custom:Unit 1', name: 'Unit 1', level: '自定义', total: 24, mastered: 3, own: true };
 
 // `answers` maps a command to a list of answers given in turn (the last one repeats).
 async function openPage(answers, size = {}) {
-  const { context, page, errors } = await openPractice(session.browser, session.server.url, size);
+  const { context, page, errors } = await openPractice(size);
   await scriptBridge(page, answers);
   const sent = (cmd) => page.evaluate((c) => window.__calls.filter((x) => x[0] === c).map((x) => x[1]), cmd);
   return { page, errors, sent, close: () => context.close() };
@@ -22,7 +20,7 @@ async function openPage(answers, size = {}) {
 test('a dropped list with the name of another asks, keeps both, and shows the library', async () => {
   const books = await (async () => {
     const p = await openPage({});
-    const list = await p.page.evaluate(() => MockBridge.invoke('book.list'));
+    const list = await p.page.evaluate(() => window.__nimbra__.invoke('book.list'));
     await p.close();
     return list;
   })();
@@ -31,7 +29,7 @@ test('a dropped list with the name of another asks, keeps both, and shows the li
       { ok: true, id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', total: 24, encoding: 'GB18030', skipped: 2 }],
     'book.list': [books.concat([OWN, { ...OWN, id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', mastered: 0 }])],
   });
-  await p.page.evaluate(() => MockBridge.emit('file-dropped', { path: '/home/learner/Unit 1.txt', x: 5, y: 5 }));
+  await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/Unit 1.txt', x: 5, y: 5 }));
   await p.page.waitForSelector('#conflictPrompt.open');
   assert.match(await p.page.locator('#conflictText').textContent(), /「Unit 1」/);
   await p.page.screenshot({ path: path.join(SHOTS, 'import-conflict.png') });
@@ -86,7 +84,7 @@ test('backups: restore asks twice, then the restored progress is shown', async (
   assert.deepEqual(await p.sent('file.choose'), []);
   await p.page.click('#setRestore');
   assert.deepEqual(await p.sent('file.choose'), [{ purpose: 'restore' }]);
-  await p.page.evaluate(() => MockBridge.emit('file.chosen', { purpose: 'restore', path: '/backups/q.zip' }));
+  await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'restore', path: '/backups/q.zip' }));
   await p.page.waitForFunction(() => document.getElementById('stToday').textContent === '17');
   assert.equal(await p.page.locator('#bookTab').textContent(), 'CET-4');
   assert.equal(await p.page.locator('#passText').textContent(), '通关 640 / 3820 · 17%');
@@ -94,9 +92,9 @@ test('backups: restore asks twice, then the restored progress is shown', async (
   assert.match(await p.page.locator('#noticeToast').textContent(), /已恢复进度：812 个词的记录；原来的进度另存为 words.json.before-restore/);
 
   await p.page.click('#setExport');
-  await p.page.evaluate(() => MockBridge.emit('file.chosen', { purpose: 'exportProgress', cancelled: true }));
+  await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportProgress', cancelled: true }));
   assert.deepEqual(await p.sent('progress.export'), []);  // cancelled: nothing written
-  await p.page.evaluate(() => MockBridge.emit('file.chosen', { purpose: 'exportProgress', path: '/b/q.zip' }));
+  await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportProgress', path: '/b/q.zip' }));
   await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('已导出进度'));
   assert.deepEqual(await p.sent('progress.export'), [{ path: '/b/q.zip' }]);
   assert.deepEqual(p.errors, []);

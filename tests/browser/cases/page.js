@@ -4,26 +4,13 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { FAKE_SPEECH } = require('./support/browser');
-const { useBrowser, SHOTS } = require('./support/session');
-
-const session = useBrowser();
+const { FAKE_SPEECH } = require('../support/browser');
+const { shared, openPractice, scriptBridge, SHOTS } = require('../support/session');
 
 // A fresh page with the practice loop running; `calls` records every bridge command sent.
-async function openPage({ width = 1120, height = 760, clock = false } = {}) {
-  const context = await session.browser.newContext({ viewport: { width, height } });
-  const page = await context.newPage();
-  const errors = [];
-  page.on('pageerror', (e) => errors.push(e.message));
-  if (clock) await page.clock.install();
-  await page.addInitScript(FAKE_SPEECH);
-  await page.goto(`${session.server.url}/frontend/index.html`);
-  await page.waitForFunction(() => window.QmBridge && document.getElementById('wordText').textContent !== '—');
-  await page.evaluate(() => {
-    window.__calls = [];
-    const invoke = QmBridge.invoke;
-    QmBridge.invoke = (cmd, args) => { window.__calls.push([cmd, args]); return invoke(cmd, args); };
-  });
+async function openPage(options = {}) {
+  const { context, page, errors } = await openPractice(options);
+  await scriptBridge(page);
   return {
     page,
     errors,
@@ -104,10 +91,12 @@ test('the library lists the books and switching to cet4 shows the CET-4 tab', as
   const p = await openPage();
   await p.page.click('#backBtn');
   assert.match(await p.page.locator('#library').getAttribute('class'), /\bopen\b/);
+  await p.page.waitForSelector('#libImport');
   const names = await p.page.locator('.lib-card .name').allTextContents();
-  assert.equal(names.length, 15);  // the fourteen preview lists and the import card
-  assert.equal(names[14], '＋ 导入词库');
-  assert.equal(names[3], '四级 CET-4');
+  const lists = await p.page.evaluate(() => fetch('/preview/books.json').then((r) => r.json()));
+  assert.equal(names.length, lists.length + 1);  // every committed list and the import card
+  assert.equal(names.at(-1), '＋ 导入词库');
+  assert.ok(names.includes('四级 CET-4'));
   assert.equal(await p.page.locator('.lib-card.active .name').textContent(), '六级 CET-6');
   await p.page.locator('.lib-card', { hasText: '四级 CET-4' }).click();
   await p.page.waitForFunction(() => document.getElementById('bookTab').textContent === 'CET-4');
@@ -174,13 +163,13 @@ test('the avatar renders into a WebGL canvas', async () => {
 });
 
 test('the page works without three.js', async () => {
-  const context = await session.browser.newContext();
+  const context = await shared.browser.newContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   await page.route('**/vendor/three.min.js', (route) => route.fulfill({ status: 404, body: '' }));
   await page.addInitScript(FAKE_SPEECH);
-  await page.goto(`${session.server.url}/frontend/index.html`);
+  await page.goto(`${shared.server.url}/frontend/index.html`);
   await page.waitForFunction(() => document.getElementById('wordText').textContent !== '—');
   await page.click('#hintBtn');
   assert.deepEqual(errors, []);

@@ -5,28 +5,27 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { chromium } = require('playwright-core');
-const { chromiumPath } = require('./support/browser');
-const { useBrowser, openPractice, scriptBridge, SHOTS } = require('./support/session');
+const { openPractice, scriptBridge, pageModule, NO_WEBGL, SHOTS } = require('../support/session');
 
-const session = useBrowser();
+const phaseIs = (phase) => `document.body.dataset.phase === '${phase}'`;
 
 // Each word is said for `speechMs`, so a test can act while the two repetitions run.
-async function openPage({ width = 1120, height = 760, speechMs = 50, target = session.browser } = {}) {
+async function openPage({ width = 1120, height = 760, speechMs = 50, clock = false, webgl = true } = {}) {
   const sayFor = (ms) => {
     window.speechSynthesis.speak = (u) => {
       window.__spoken.push(u.text);
       setTimeout(() => u.onend && u.onend({}), ms);
     };
   };
-  const { context, page, errors } = await openPractice(target, session.server.url,
-    { width, height, initScripts: [[sayFor, speechMs]] });
+  const initScripts = [[sayFor, speechMs]];
+  if (!webgl) initScripts.push([NO_WEBGL]);
+  const { context, page, errors } = await openPractice({ width, height, clock, initScripts });
   await scriptBridge(page);
   const api = {
     page,
     errors,
     text: (id) => page.locator(`#${id}`).textContent(),
-    word: () => page.evaluate(() => QmState.current.spelling),
+    word: () => page.evaluate(async (m) => (await import(m)).state.current.spelling, pageModule('state')),
     sent: (cmd) => page.evaluate((c) => window.__calls.filter((x) => x[0] === c).map((x) => x[1]), cmd),
     async type(word) {
       for (const ch of word) await page.keyboard.press(ch === ' ' ? 'Space' : ch);
@@ -38,16 +37,16 @@ async function openPage({ width = 1120, height = 760, speechMs = 50, target = se
 
 test('traps: no key or click fails, repeats or freezes a word', async (t) => {
   await t.test('Enter after a word finished with a click does not click again', async () => {
-    const p = await openPage();
+    const p = await openPage({ clock: true });
     const first = await p.word();
     for (let i = 0; i < first.length; i++) await p.page.click('#hintBtn');
-    await p.page.waitForFunction((w) => QmState.phase === 'typing' && QmState.current.spelling !== w
-      || window.__calls.filter((c) => c[0] === 'word.next').length >= 1, first);
-    await p.page.waitForFunction(() => QmState.phase === 'typing');
+    await p.page.waitForFunction(phaseIs('reviewing'));
+    await p.page.clock.runFor(1000);  // said twice, then the next word
+    await p.page.waitForFunction(phaseIs('typing'));
     const second = await p.word();
     await p.page.keyboard.press('Enter');
     await p.page.keyboard.press('Space');
-    await p.page.waitForTimeout(300);
+    await p.page.clock.runFor(300);
     assert.equal((await p.sent('word.grade')).length, 1);
     assert.equal((await p.sent('word.skip')).length, 0);
     assert.equal(await p.word(), second);
@@ -56,18 +55,18 @@ test('traps: no key or click fails, repeats or freezes a word', async (t) => {
   });
 
   await t.test('下一个 while the answered word is said moves on at once, grading nothing again', async () => {
-    const p = await openPage({ speechMs: 1500 });
+    const p = await openPage({ speechMs: 1500, clock: true });
     const word = await p.word();
     await p.type(word);
-    await p.page.waitForFunction(() => QmState.phase === 'reviewing');
+    await p.page.waitForFunction(phaseIs('reviewing'));
     await p.page.click('#nextBtn');
     await p.page.click('#nextBtn');  // a second click lands on the new word or on nothing
-    await p.page.waitForTimeout(4500);  // past both repetitions of the old word
+    await p.page.clock.runFor(4500);  // past both repetitions of the old word
     assert.equal((await p.sent('word.grade')).length, 1);
     assert.ok((await p.sent('word.skip')).length <= 1);
     const nexts = (await p.sent('word.next')).length;
     assert.ok(nexts >= 1 && nexts <= 2, `word.next sent ${nexts} times`);
-    assert.equal(await p.page.evaluate(() => QmState.phase), 'typing');
+    await p.page.waitForFunction(phaseIs('typing'));
     await p.close();
   });
 
@@ -108,35 +107,28 @@ test('traps: no key or click fails, repeats or freezes a word', async (t) => {
 });
 
 test('the page runs without WebGL', async () => {
-  const noGl = await chromium.launch({
-    executablePath: chromiumPath(),
-    args: ['--no-sandbox', '--disable-3d-apis'],
-  });
-  try {
-    const p = await openPage({ target: noGl });
-    assert.ok((await p.text('wordText')).length > 0);
-    await p.type(await p.word());
-    await p.page.waitForFunction(() => window.__calls.some((c) => c[0] === 'word.grade'));
-    assert.deepEqual(p.errors, []);
-    await p.close();
-  } finally {
-    await noGl.close();
-  }
+  const p = await openPage({ webgl: false });
+  assert.ok((await p.text('wordText')).length > 0);
+  await p.type(await p.word());
+  await p.page.waitForFunction(() => window.__calls.some((c) => c[0] === 'word.grade'));
+  // three.js came and found no WebGL: the tutor's canvas is put away.
+  await p.page.waitForSelector('#avatarCanvas.hidden', { state: 'attached' });
+  assert.deepEqual(p.errors, []);
+  await p.close();
 });
 
 test('the word, its meaning, the typed letters and the clock fit every window from 640×480', async () => {
-  for (const [width, height] of [[640, 480], [800, 600], [1280, 800], [1920, 1080]]) {
-    const p = await openPage({ width, height });
-    // The longest word of a list, to see it shrink rather than break.
-    await p.page.evaluate(() => {
-      const long = { id: 'internationalization', spelling: 'internationalization', meaning: 'n. 国际化, 国际化的过程', slot: 1 };
-      QmState.current = long;
-      QmTyping.load(long);
-      document.getElementById('wordText').textContent = long.spelling;
-      document.getElementById('wordMeaning').textContent = long.meaning;
-      window.dispatchEvent(new Event('resize'));
-    });
-    await p.type('inter');
+  // One page, the window resized under it, as a learner drags its edge.
+  const p = await openPage({ width: 640, height: 480 });
+  // The longest word of a list, to see it shrink rather than break.
+  await scriptBridge(p.page, { 'word.next': [{ id: 'internationalization', spelling: 'internationalization',
+    pos: 'n', meaning: '国际化, 国际化的过程', slot: 1 }] });
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'internationalization');
+  await p.type('inter');
+  for (const [width, height] of [[640, 480], [800, 600], [1280, 800], [1920, 1080], [640, 480]]) {
+    await p.page.setViewportSize({ width, height });
+    await p.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));  // laid out anew
     for (const id of ['wordText', 'wordMeaning', 'typedText', 'pendingText']) {
       const box = await p.page.locator(`#${id}`).boundingBox();
       assert.ok(box, `${id} at ${width}×${height}`);
@@ -153,7 +145,7 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
     // Once the first word is painted, the clock's row is held at the height it would take
     // anyway, its counters inside it.
     await p.page.waitForFunction(() => document.querySelector('.counters.held'));
-    const row = await p.page.evaluate(() => {
+    const row = await p.page.evaluate(async (practice) => {
       const el = document.querySelector('.counters');
       const box = el.getBoundingClientRect();
       const inside = [...el.children].every((c) => {
@@ -164,9 +156,9 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
       el.classList.remove('held');
       el.style.height = '';
       const freeHeight = el.getBoundingClientRect().height;
-      QmPractice.holdClockRow();
+      (await import(practice)).holdClockRow();
       return { held: el.classList.contains('held') && el.getBoundingClientRect().height === freeHeight, heldHeight, freeHeight, inside };
-    });
+    }, pageModule('practice'));
     assert.deepEqual(row, { held: true, heldHeight: row.freeHeight, freeHeight: row.freeHeight, inside: true },
       `the clock's row at ${width}×${height}`);
     if (width === 640) {
@@ -175,8 +167,8 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
       await p.page.waitForFunction((was) => document.getElementById('counterTimer').textContent !== was, shown, { timeout: 3000 });
     }
     await p.page.screenshot({ path: path.join(SHOTS, `practice-${width}x${height}.png`) });
-    await p.close();
   }
+  await p.close();
 });
 
 test('dictation: the word is heard, not seen; three wrong keys give a letter; the end shows all', async () => {
@@ -193,7 +185,7 @@ test('dictation: the word is heard, not seen; three wrong keys give a letter; th
   // The word on screen is hidden at once, and the next words arrive spoken.
   assert.match(await p.text('wordText'), /^[_ \-]+$/);
   await p.page.click('#nextBtn');
-  await p.page.waitForFunction((w) => QmState.phase === 'typing' && QmState.current.spelling !== w, spelling);
+  await p.page.waitForFunction(phaseIs('typing'));  // the click left it loading
   const word = await p.word();
   assert.equal((await p.text('wordText')).length, word.length);
   assert.match(await p.text('wordText'), /^[_ \-]+$/);
@@ -205,9 +197,8 @@ test('dictation: the word is heard, not seen; three wrong keys give a letter; th
   const wrong = [...'qjxzvkwy'].filter((c) => c !== word[0].toLowerCase()).slice(0, 3);
   for (const k of wrong) await p.page.keyboard.press(k);
   assert.equal(await p.text('typedText'), word[0]);
-  assert.equal(await p.page.evaluate(() => QmTyping.hints), 1);
   await p.type(word.slice(1));
-  await p.page.waitForFunction(() => QmState.phase === 'reviewing');
+  await p.page.waitForFunction(phaseIs('reviewing'));
   const grade = (await p.sent('word.grade')).at(-1);
   assert.equal(grade.hints, 1);
   assert.equal(grade.errorCount, 3);

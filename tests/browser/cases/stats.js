@@ -5,9 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { useBrowser, openPractice, scriptBridge, SHOTS } = require('./support/session');
-
-const session = useBrowser();
+const { openPractice, scriptBridge, SHOTS } = require('../support/session');
 
 const DAYS = Array.from({ length: 84 }, (_, i) => (i % 7 === 5 ? 0 : (i * 7) % 45));
 const HISTORY = {
@@ -29,9 +27,9 @@ const SCHEDULE = {
 };
 
 async function openPage({ width = 1120, height = 760, history = HISTORY } = {}) {
-  const { context, page, errors } = await openPractice(session.browser, session.server.url,
-    { width, height });
-  await scriptBridge(page, { 'stats.history': [history], 'stats.schedule': [SCHEDULE] });
+  const { context, page, errors } = await openPractice({ width, height });
+  await scriptBridge(page, { 'stats.history': [history], 'stats.schedule': [SCHEDULE],
+    'settings.set': [{ refused: '每日目标请填写 1 到 1000 之间的整数' }, { dailyGoal: 45 }] });
   return { page, errors, close: () => context.close() };
 }
 
@@ -87,10 +85,12 @@ test('an unavailable history is said, and the rest still shows', async () => {
 });
 
 test('the overlay fits every window from 640×480', async () => {
+  const p = await openPage();
+  await p.page.click('#statsBtn');
+  await p.page.waitForSelector('#statsForecast .uplot canvas');
   for (const [width, height] of [[640, 480], [800, 600], [1120, 760], [1920, 1080]]) {
-    const p = await openPage({ width, height });
-    await p.page.click('#statsBtn');
-    await p.page.waitForSelector('#statsForecast .uplot canvas');
+    await p.page.setViewportSize({ width, height });
+    await p.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));  // laid out anew
     // Nothing wider than the window: the panel scrolls down, never sideways.
     const overflow = await p.page.evaluate(() => {
       const body = document.querySelector('.stats-body');
@@ -98,8 +98,8 @@ test('the overlay fits every window from 640×480', async () => {
     });
     assert.ok(overflow <= 0, `${width}×${height}: ${overflow}px wider than the panel`);
     await p.page.screenshot({ path: path.join(SHOTS, `stats-${width}x${height}.png`) });
-    await p.close();
   }
+  await p.close();
 });
 
 test('the daily goal: set in the settings, shown beside 今日词, nonsense refused', async () => {
@@ -113,6 +113,7 @@ test('the daily goal: set in the settings, shown beside 今日词, nonsense refu
   await p.page.press('#setGoal', 'Enter');
   await p.page.waitForFunction(() => document.getElementById('stGoal').textContent === '/45');
   const sent = await p.page.evaluate(() => window.__calls.filter((c) => c[0] === 'settings.set').map((c) => c[1]));
-  assert.deepEqual(sent, [{ dailyGoal: 45 }]);
+  // The native side keeps the rule: the page sends what was typed and shows the answer.
+  assert.deepEqual(sent, [{ dailyGoal: 0 }, { dailyGoal: 45 }]);
   await p.close();
 });

@@ -1,55 +1,69 @@
-// One static server and one browser for a test file, started before its tests and closed after.
+// One preview server and one browser for the whole browser suite, started before its first
+// test and closed after its last; each test opens its own context.
 'use strict';
 
 const test = require('node:test');
 const fs = require('node:fs');
 const path = require('node:path');
 const { launch, FAKE_SPEECH } = require('./browser');
-const { startServer, ROOT } = require('./static_server');
+const { startServer, ROOT } = require('../../../tools/preview/serve');
 
 const SHOTS = path.join(ROOT, 'build', 'screenshots');
 
-function useBrowser() {
-  const shared = { server: null, browser: null };
-  test.before(async () => {
-    shared.server = await startServer();
-    shared.browser = await launch();
-    fs.mkdirSync(SHOTS, { recursive: true });
-  });
-  test.after(async () => {
-    await shared.browser?.close();
-    await shared.server?.close();
-  });
-  return shared;
-}
+const shared = { server: null, browser: null };
+test.before(async () => {
+  shared.server = await startServer();
+  shared.browser = await launch();
+  fs.mkdirSync(SHOTS, { recursive: true });
+});
+test.after(async () => {
+  await shared.browser?.close();
+  await shared.server?.close();
+});
+
+// The page's own module, as the page runs it: a test reads and drives the page through these.
+const pageModule = (name) => `/frontend/js/${name}.js`;
+
+// Without WebGL (a blocked GPU, a remote display): every WebGL context is refused.
+const NO_WEBGL = () => {
+  const getContext = HTMLCanvasElement.prototype.getContext;
+  HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+    return /webgl/.test(String(kind)) ? null : getContext.call(this, kind, ...rest);
+  };
+};
 
 // The practice page in a fresh context, its first word on screen; `initScripts` ([fn, arg]
-// pairs) run before the page's own. Page errors are collected in `errors`.
-async function openPractice(browser, url, { width = 1120, height = 760, initScripts = [] } = {}) {
-  const context = await browser.newContext({ viewport: { width, height } });
+// pairs) run before the page's own; `clock` installs Playwright's clock, which runs on with
+// real time until a test moves it on. Page errors are collected in `errors`.
+async function openPractice({ width = 1120, height = 760, initScripts = [], clock = false } = {}) {
+  const context = await shared.browser.newContext({ viewport: { width, height } });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  if (clock) await page.clock.install();
   await page.addInitScript(FAKE_SPEECH);
   for (const [fn, arg] of initScripts) await page.addInitScript(fn, arg);
-  await page.goto(`${url}/frontend/index.html`);
-  await page.waitForFunction(() => window.QmBridge && QmState.phase === 'typing');
+  await page.goto(`${shared.server.url}/frontend/index.html`);
+  await page.waitForFunction(() => document.body.dataset.phase === 'typing');
   return { context, page, errors };
 }
 
 // Records every command the page sends in window.__calls, and answers the commands of
-// `scripted` (command: answers given in turn, the last repeating) instead of the preview.
+// `scripted` (command: answers given in turn, the last repeating; {refused: reason} refuses)
+// instead of the preview.
 function scriptBridge(page, scripted = {}) {
   return page.evaluate((answers) => {
     window.__calls = [];
-    const invoke = QmBridge.invoke;
-    QmBridge.invoke = (cmd, args) => {
+    const bridge = window.__nimbra__;
+    const invoke = bridge.invoke;
+    bridge.invoke = (cmd, args) => {
       window.__calls.push([cmd, args]);
       const list = answers[cmd];
-      if (list) return Promise.resolve(list.length > 1 ? list.shift() : list[0]);
-      return invoke(cmd, args);
+      if (!list) return invoke(cmd, args);
+      const answer = list.length > 1 ? list.shift() : list[0];
+      return answer && answer.refused ? Promise.reject(new Error(answer.refused)) : Promise.resolve(answer);
     };
   }, scripted);
 }
 
-module.exports = { useBrowser, openPractice, scriptBridge, SHOTS, ROOT };
+module.exports = { shared, openPractice, scriptBridge, pageModule, NO_WEBGL, SHOTS, ROOT };

@@ -1,12 +1,19 @@
-// Loads page scripts into a jsdom window the way a browser does (classic scripts, globals on
-// window), and turns any error a script throws while loading into a test failure.
+// A jsdom window that runs page code as a browser would: classic scripts with `load`, the
+// page's ES modules with `importModule` (evaluated inside the window, each page with its own
+// module instances). Any error a script throws while loading fails the test.
 'use strict';
 
 const fs = require('node:fs');
 const path = require('node:path');
+const vm = require('node:vm');
+const { pathToFileURL, fileURLToPath } = require('node:url');
 const { JSDOM, VirtualConsole } = require('jsdom');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
+
+if (typeof vm.SourceTextModule !== 'function') {
+  throw new Error('page modules need node --experimental-vm-modules');
+}
 
 function createPage({ url = 'https://quillmere.test/index.html', html = '<!doctype html><body></body>', beforeScripts } = {}) {
   const errors = [];
@@ -23,6 +30,19 @@ function createPage({ url = 'https://quillmere.test/index.html', html = '<!docty
     virtualConsole,
   });
   if (beforeScripts) beforeScripts(dom.window);
+  const modules = new Map();
+  const context = dom.getInternalVMContext();
+
+  function moduleAt(file) {
+    if (!modules.has(file)) {
+      modules.set(file, new vm.SourceTextModule(fs.readFileSync(file, 'utf8'), {
+        identifier: pathToFileURL(file).href,
+        context,
+      }));
+    }
+    return modules.get(file);
+  }
+
   return {
     dom,
     window: dom.window,
@@ -33,6 +53,15 @@ function createPage({ url = 'https://quillmere.test/index.html', html = '<!docty
       script.textContent = fs.readFileSync(path.join(ROOT, relativePath), 'utf8');
       dom.window.document.body.appendChild(script);
       if (errors.length) throw errors[0];
+    },
+    // The module's exports, once it and everything it imports have run.
+    async importModule(relativePath) {
+      const root = moduleAt(path.join(ROOT, relativePath));
+      await root.link((specifier, from) =>
+        moduleAt(path.resolve(path.dirname(fileURLToPath(from.identifier)), specifier)));
+      await root.evaluate();
+      if (errors.length) throw errors[0];
+      return root.namespace;
     },
   };
 }

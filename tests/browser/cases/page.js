@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { FAKE_SPEECH } = require('../support/browser');
-const { shared, openPractice, scriptBridge, SHOTS } = require('../support/session');
+const { shared, openPractice, scriptBridge, SHOTS, resize } = require('../support/session');
 
 // A fresh page with the practice loop running; `calls` records every bridge command sent.
 async function openPage(options = {}) {
@@ -138,14 +138,15 @@ test('the reset needs two clicks within 3 s', async () => {
 });
 
 test('a narrow window stacks the cards; 821 px keeps them side by side', async () => {
-  for (const [width, stacked] of [[820, true], [821, false]]) {
-    const p = await openPage({ width, height: 900 });
+  const p = await openPage({ width: 820, height: 900 });
+  for (const [width, stacked] of [[820, true], [821, false], [820, true]]) {
+    await resize(p.page, width, 900);
     const word = await p.page.locator('.word-card').boundingBox();
     const type = await p.page.locator('.type-card').boundingBox();
     assert.equal(type.y > word.y + word.height - 1, stacked, `width ${width}`);
     if (stacked) await p.page.screenshot({ path: path.join(SHOTS, 'page-narrow.png') });
-    await p.close();
   }
+  await p.close();
 });
 
 test('the avatar renders into a WebGL canvas', async () => {

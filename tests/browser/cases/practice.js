@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { openPractice, scriptBridge, pageModule, NO_WEBGL, SHOTS } = require('../support/session');
+const { openPractice, scriptBridge, pageModule, NO_WEBGL, SHOTS, resize } = require('../support/session');
 
 const phaseIs = (phase) => `document.body.dataset.phase === '${phase}'`;
 
@@ -127,8 +127,7 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
   await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'internationalization');
   await p.type('inter');
   for (const [width, height] of [[640, 480], [800, 600], [1280, 800], [1920, 1080], [640, 480]]) {
-    await p.page.setViewportSize({ width, height });
-    await p.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));  // laid out anew
+    await resize(p.page, width, height);
     for (const id of ['wordText', 'wordMeaning', 'typedText', 'pendingText']) {
       const box = await p.page.locator(`#${id}`).boundingBox();
       assert.ok(box, `${id} at ${width}×${height}`);

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { openPractice, scriptBridge, SHOTS } = require('../support/session');
+const { openPractice, scriptBridge, SHOTS, resize } = require('../support/session');
 
 const DAYS = Array.from({ length: 84 }, (_, i) => (i % 7 === 5 ? 0 : (i * 7) % 45));
 const HISTORY = {
@@ -89,8 +89,7 @@ test('the overlay fits every window from 640×480', async () => {
   await p.page.click('#statsBtn');
   await p.page.waitForSelector('#statsForecast .uplot canvas');
   for (const [width, height] of [[640, 480], [800, 600], [1120, 760], [1920, 1080]]) {
-    await p.page.setViewportSize({ width, height });
-    await p.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));  // laid out anew
+    await resize(p.page, width, height);
     // Nothing wider than the window: the panel scrolls down, never sideways.
     const overflow = await p.page.evaluate(() => {
       const body = document.querySelector('.stats-body');

@@ -66,4 +66,10 @@ function scriptBridge(page, scripted = {}) {
   }, scripted);
 }
 
-module.exports = { shared, openPractice, scriptBridge, pageModule, NO_WEBGL, SHOTS, ROOT };
+// The window resized as a learner drags its edge; back once the page has laid itself out anew.
+async function resize(page, width, height) {
+  await page.setViewportSize({ width, height });
+  await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+}
+
+module.exports = { shared, openPractice, scriptBridge, resize, pageModule, NO_WEBGL, SHOTS, ROOT };

@@ -1,0 +1,233 @@
+// A learner with years of history beside a new one: the commands that read the history, the
+// records or the learner's lists, through the bridge's Dispatch as the page reaches them, on
+// generated data: 20,000 records with 100,000 or 1,000,000 answers, and 3,000 small lists.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <random>
+
+#include "app/commands.h"
+#include "host/virtual_fs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace quillmere;
+using Json = nlohmann::json;
+
+const std::string kWords = std::string(QM_SOURCE_DIR) + "/words";
+constexpr std::int64_t kNow = 1'800'000'000;
+
+struct NoWindow : nimbra::WindowControl {
+    void SetTopmost(bool) override {}
+    void ApplyAppIcon() override {}
+    void DetachInputMethod() override {}
+    bool ChooseFile(const nimbra::FileChoice&, std::function<void(const std::string&)>) override {
+        return false;
+    }
+};
+
+// The program's parts on the data in `dir`, started as the program starts them.
+struct App {
+    explicit App(const fs::path& dir)
+        : service(vfs, [dir] { return dir / "words.json"; }, [] { return kNow; }) {
+        service.start(kWords);
+        registerCommands({service, registry, window});
+    }
+    Json run(const std::string& cmd, const Json& args = Json::object()) {
+        const nimbra::Reply r = registry.Dispatch(cmd, args);
+        if (!r.ok) throw std::runtime_error(cmd + ": " + r.value.dump());
+        return r.value;
+    }
+    NoWindow window;
+    nimbra::VirtualFS vfs;
+    nimbra::CommandRegistry registry;
+    WordService service;
+};
+
+std::vector<std::string> builtInSpellings() {
+    std::vector<std::string> words;
+    nimbra::VirtualFS vfs;
+    WordService probe(vfs, [] { return fs::temp_directory_path() / "qm-heavy-probe/words.json"; });
+    probe.start(kWords);
+    for (const BookInfo& book : probe.library().lists())
+        for (const std::string& w : probe.library().spellingsOf(book)) words.push_back(w);
+    std::sort(words.begin(), words.end());
+    words.erase(std::unique(words.begin(), words.end()), words.end());
+    return words;
+}
+
+// `answers` answers over two years, `records` records, `lists` lists of 20 words of one's own.
+fs::path makeLearner(const std::string& name, int records, int answers, int lists) {
+    const fs::path dir = fs::temp_directory_path() / ("qm-heavy-" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir / "books");
+    static const std::vector<std::string> words = builtInSpellings();
+    std::mt19937 random(7);
+
+    ProgressStore store;
+    store.settings.lastBook = "cet6";
+    for (int i = 0; i < records && i < static_cast<int>(words.size()); ++i) {
+        WordProgress p;
+        p.book = "cet6";
+        p.mastery = i % 3;
+        p.reps = i % 6;
+        p.interval = 1 + i % 40;
+        p.nextDue = static_cast<std::int32_t>(kNow - 86400 + (i % 30) * 86400);
+        store.words[words[static_cast<std::size_t>(i)]] = p;
+    }
+    std::ofstream(dir / "words.json") << serializeProgress(store, 0);
+
+    { StudyHistory created(dir / "history.sqlite3"); }  // its schema, as the program makes it
+    sqlite3* db = nullptr;
+    sqlite3_open((dir / "history.sqlite3").c_str(), &db);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db,
+                       "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints,"
+                       " elapsed_ms, mode, interval_days, ease, clean)"
+                       " VALUES (?, ?, 'cet6', ?, ?, ?, ?, 2000, 'spelling', 3, 2.5, ?)",
+                       -1, &insert, nullptr);
+    const std::int64_t span = 2 * 365 * 86400;
+    const int vocabulary = std::max(1, std::min(records, static_cast<int>(words.size())));
+    for (int i = 0; i < answers; ++i) {
+        const int wrong = random() % 4 == 0 ? static_cast<int>(random() % 4) : 0;
+        const int hints = random() % 20 == 0 ? 1 : 0;
+        const int quality = wrong || hints ? 2 + static_cast<int>(random() % 2) : 5;
+        sqlite3_bind_int64(insert, 1, kNow - span + span * i / std::max(answers, 1));
+        const std::string& word = words[random() % static_cast<unsigned>(vocabulary)];
+        sqlite3_bind_text(insert, 2, word.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(insert, 3, random() % 10 == 0 ? "skip" : "grade", -1, SQLITE_STATIC);
+        sqlite3_bind_int(insert, 4, quality);
+        sqlite3_bind_int(insert, 5, wrong);
+        sqlite3_bind_int(insert, 6, hints);
+        sqlite3_bind_int(insert, 7, wrong == 0 && hints == 0 ? 1 : 0);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_finalize(insert);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    for (int n = 0; n < lists; ++n) {
+        std::ofstream list(dir / "books" / ("unit-" + std::to_string(n) + ".txt"));
+        for (int w = 0; w < 20; ++w)
+            list << words[static_cast<std::size_t>((n * 20 + w) % words.size())] << "\t词义\n";
+    }
+    return dir;
+}
+
+struct Learner {
+    const char* name;
+    int records;
+    int answers;
+    int lists;
+};
+constexpr Learner kLearners[] = {
+    {"light", 0, 0, 0},
+    {"heavy-100k", 20000, 100'000, 0},
+    {"heavy-1M", 20000, 1'000'000, 0},
+    {"lists-3000", 0, 0, 3000},
+};
+
+// Each learner's data is made once per run, then copied fresh for a start.
+const fs::path& learnerDir(int which) {
+    static std::map<int, fs::path> made;
+    auto it = made.find(which);
+    if (it == made.end()) {
+        const Learner& l = kLearners[which];
+        it = made.emplace(which, makeLearner(l.name, l.records, l.answers, l.lists)).first;
+    }
+    return it->second;
+}
+
+App& startedApp(int which) {
+    static std::map<int, std::unique_ptr<App>> apps;
+    auto& app = apps[which];
+    if (!app) app = std::make_unique<App>(learnerDir(which));
+    return *app;
+}
+
+void name(benchmark::State& state) { state.SetLabel(kLearners[state.range(0)].name); }
+
+void BM_BookList(benchmark::State& state) {
+    App& app = startedApp(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(app.run("book.list"));
+    name(state);
+}
+
+void BM_StatsHistory(benchmark::State& state) {
+    App& app = startedApp(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(app.run("stats.history"));
+    name(state);
+}
+
+void BM_StatsSchedule(benchmark::State& state) {
+    App& app = startedApp(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(app.run("stats.schedule"));
+    name(state);
+}
+
+// To the error book and its first word; the way back is not timed.
+void BM_SwitchToErrorBook(benchmark::State& state) {
+    App& app = startedApp(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(app.run("book.switch", {{"id", kErrorBookId}}));
+        benchmark::DoNotOptimize(app.run("word.next"));
+        state.PauseTiming();
+        app.run("book.switch", {{"id", "cet6"}});
+        state.ResumeTiming();
+    }
+    name(state);
+}
+
+// The program's own start, from reading the lists to the first word's answer.
+void BM_StartToFirstWord(benchmark::State& state) {
+    const fs::path& dir = learnerDir(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        auto app = std::make_unique<App>(dir);
+        benchmark::DoNotOptimize(app->run("boot"));
+        benchmark::DoNotOptimize(app->run("word.next"));
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    name(state);
+}
+
+// The first import after the start, into a folder holding the learner's lists.
+void BM_FirstImport(benchmark::State& state) {
+    const fs::path& dir = learnerDir(static_cast<int>(state.range(0)));
+    const fs::path list = fs::temp_directory_path() / "qm-heavy-import.txt";
+    std::ofstream(list) << "apple\t苹果\n";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove(dir / "books" / "qm-heavy-import.txt");
+        auto app = std::make_unique<App>(dir);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(app->run("book.import", {{"path", list.string()}}));
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    fs::remove(dir / "books" / "qm-heavy-import.txt");
+    name(state);
+}
+
+#define EACH_LEARNER(bm) BENCHMARK(bm)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)
+
+EACH_LEARNER(BM_BookList);
+EACH_LEARNER(BM_StatsHistory);
+EACH_LEARNER(BM_StatsSchedule);
+EACH_LEARNER(BM_SwitchToErrorBook);
+EACH_LEARNER(BM_StartToFirstWord)->Iterations(3);
+BENCHMARK(BM_FirstImport)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(3)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -120,6 +120,10 @@ std::vector<std::string> LearnerRecords::weakWords() {
     return history_ ? history_->weakWords() : std::vector<std::string>();
 }
 
+std::int64_t LearnerRecords::weakCount() {
+    return history_ ? history_->weakCount() : 0;
+}
+
 std::vector<WrongWord> LearnerRecords::mostWrongKeys(int limit) {
     return history_ ? history_->mostWrongKeys(limit) : std::vector<WrongWord>();
 }

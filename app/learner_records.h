@@ -96,6 +96,7 @@ class LearnerRecords {
     std::int64_t answersToday();
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
+    std::int64_t weakCount();
     std::vector<WrongWord> mostWrongKeys(int limit);
     // Reviews due on each of `days` local days from today: overdue ones count today.
     std::vector<std::int32_t> dueForecast(int days) const;

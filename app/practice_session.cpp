@@ -10,7 +10,7 @@ namespace quillmere {
 
 BookRegistry PracticeSession::books() {
     BookRegistry all = library_.lists();
-    errorBook_.total = records_.weakWords().size();
+    errorBook_.total = static_cast<std::uint64_t>(records_.weakCount());
     all.push_back(errorBook_);
     return all;
 }

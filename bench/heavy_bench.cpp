@@ -35,7 +35,8 @@ struct NoWindow : nimbra::WindowControl {
 // The program's parts on the data in `dir`, started as the program starts them.
 struct App {
     explicit App(const fs::path& dir)
-        : service(vfs, [dir] { return dir / "words.json"; }, [] { return kNow; }) {
+        : service(
+              vfs, [dir] { return dir / "words.json"; }, [] { return kNow; }) {
         service.start(kWords);
         registerCommands({service, registry, window});
     }
@@ -153,7 +154,9 @@ App& startedApp(int which) {
     return *app;
 }
 
-void name(benchmark::State& state) { state.SetLabel(kLearners[state.range(0)].name); }
+void name(benchmark::State& state) {
+    state.SetLabel(kLearners[state.range(0)].name);
+}
 
 void BM_BookList(benchmark::State& state) {
     App& app = startedApp(static_cast<int>(state.range(0)));

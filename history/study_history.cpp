@@ -7,6 +7,7 @@
 #include <ctime>
 #include <iterator>
 #include <limits>
+#include <map>
 #include <string>
 
 #include "base/app_paths.h"
@@ -19,8 +20,8 @@ namespace quillmere {
 namespace {
 
 // The history's format. 0: the first, unversioned; 1: the same table, versioned; 2: each
-// answer says whether it was clean.
-constexpr int kHistoryVersion = 2;
+// answer says whether it was clean; 3: summaries by word and by day, kept with each answer.
+constexpr int kHistoryVersion = 3;
 
 // The answers table, column by column: the table is created from this and a file is ours only
 // when its table has exactly these columns.
@@ -60,6 +61,32 @@ constexpr const char* kIndexes =
     "CREATE INDEX IF NOT EXISTS answers_wrong ON answers(word, wrong_keys) WHERE wrong_keys > 0;";
 constexpr const char* kIndexNames[] = {"answers_at", "answers_word", "answers_wrong"};
 
+// What the statistics and the error book read, kept up to date with each answer so that no
+// query reads the whole history. A word's row: its first and last answer, whether it is weak
+// (see weakWords()), its wrong keys. A day's row (its local midnight): answers, clean ones,
+// time typing.
+constexpr int kSummariesSince = 3;
+constexpr const char* kSummaries =
+    "CREATE TABLE word_summary (word TEXT PRIMARY KEY, first_at INTEGER NOT NULL,"
+    " last_at INTEGER NOT NULL, weak INTEGER NOT NULL, wrong_keys INTEGER NOT NULL,"
+    " wrong_answers INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE INDEX word_summary_weak ON word_summary(last_at DESC, word) WHERE weak;"
+    "CREATE INDEX word_summary_wrong ON word_summary(wrong_keys DESC, word) WHERE wrong_keys > 0;"
+    "CREATE INDEX word_summary_first ON word_summary(first_at);"
+    "CREATE TABLE day_summary (day INTEGER PRIMARY KEY, answers INTEGER NOT NULL,"
+    " clean INTEGER NOT NULL, elapsed_ms INTEGER NOT NULL);";
+constexpr const char* kSummaryNames[] = {"word_summary", "word_summary_weak", "word_summary_wrong",
+                                         "word_summary_first", "day_summary"};
+
+// A word's last three answers decide whether it is weak: it is when one of them was not clean,
+// unless the last two were.
+bool isWeak(const std::vector<bool>& lastThreeClean) {
+    const bool anyUnclean =
+        std::find(lastThreeClean.begin(), lastThreeClean.end(), false) != lastThreeClean.end();
+    const bool lastTwoClean = lastThreeClean.size() >= 2 && lastThreeClean[0] && lastThreeClean[1];
+    return anyUnclean && !lastTwoClean;
+}
+
 std::string createTableSql() {
     std::string sql = "CREATE TABLE answers (";
     for (const Column& c : kColumns) {
@@ -86,31 +113,52 @@ constexpr const char* kLegacyClean = QM_LEGACY_CLEAN;
 constexpr const char* kCountSince = "SELECT COUNT(*) FROM answers WHERE at >= ?";
 
 constexpr const char* kWeakWords =
-    "WITH recent AS ("
-    " SELECT word, at, clean,"
-    "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n"
-    " FROM answers)"
-    " SELECT word FROM recent WHERE n <= 3 GROUP BY word"
-    " HAVING SUM(NOT clean) > 0 AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END) < 2"
-    " ORDER BY MAX(at) DESC, word";
+    "SELECT word FROM word_summary WHERE weak ORDER BY last_at DESC, word";
+constexpr const char* kWeakCount = "SELECT COUNT(*) FROM word_summary WHERE weak";
 
+// Today's day ends at the next midnight; an answer stamped later (a clock put back) counts
+// today rather than nowhere.
 constexpr const char* kToday =
-    "SELECT COUNT(*), COALESCE(SUM(elapsed_ms), 0), COALESCE(SUM(clean), 0)"
-    " FROM answers WHERE at >= ?1";
+    "SELECT COALESCE(SUM(answers), 0), COALESCE(SUM(elapsed_ms), 0), COALESCE(SUM(clean), 0)"
+    " FROM day_summary WHERE day >= ?1";
 
-// Today's words with no answer before today: the index on (word, at) answers each at once.
-constexpr const char* kTodayNew =
-    "SELECT COUNT(DISTINCT word) FROM answers AS a WHERE at >= ?1"
-    " AND NOT EXISTS (SELECT 1 FROM answers AS b WHERE b.word = a.word AND b.at < ?1)";
+// Today's words with no answer before today.
+constexpr const char* kTodayNew = "SELECT COUNT(*) FROM word_summary WHERE first_at >= ?1";
 
-// Day by day, each an index probe: exact local days without reading the history.
-constexpr const char* kCountBetween = "SELECT COUNT(*) FROM answers WHERE at >= ?1 AND at < ?2";
+constexpr const char* kCountBetween =
+    "SELECT COALESCE(SUM(answers), 0) FROM day_summary WHERE day >= ?1 AND day < ?2";
 constexpr const char* kAnyBetween =
-    "SELECT EXISTS (SELECT 1 FROM answers WHERE at >= ?1 AND at < ?2)";
+    "SELECT EXISTS (SELECT 1 FROM day_summary WHERE day >= ?1 AND day < ?2)";
 
 constexpr const char* kWrongWords =
-    "SELECT word, SUM(wrong_keys) AS wrong, COUNT(*) FROM answers WHERE wrong_keys > 0"
-    " GROUP BY word ORDER BY wrong DESC, word LIMIT ?1";
+    "SELECT word, wrong_keys, wrong_answers FROM word_summary WHERE wrong_keys > 0"
+    " ORDER BY wrong_keys DESC, word LIMIT ?1";
+
+// Keeping the summaries with an answer: the word's last three answers (the answer itself
+// among them, whatever its time), then the two rows.
+constexpr const char* kLastThree =
+    "SELECT clean FROM answers WHERE word = ?1 ORDER BY at DESC, id DESC LIMIT 3";
+constexpr const char* kWordSummary =
+    "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys, wrong_answers)"
+    " VALUES (?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT (word) DO UPDATE SET"
+    " first_at = MIN(first_at, excluded.first_at), last_at = MAX(last_at, excluded.last_at),"
+    " weak = excluded.weak, wrong_keys = wrong_keys + excluded.wrong_keys,"
+    " wrong_answers = wrong_answers + excluded.wrong_answers";
+constexpr const char* kDaySummary =
+    "INSERT INTO day_summary (day, answers, clean, elapsed_ms) VALUES (?1, 1, ?2, ?3)"
+    " ON CONFLICT (day) DO UPDATE SET answers = answers + 1, clean = clean + excluded.clean,"
+    " elapsed_ms = elapsed_ms + excluded.elapsed_ms";
+
+// The summaries of a history written before they existed, made once from its answers.
+constexpr const char* kWordSummaryFromAnswers =
+    "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys, wrong_answers)"
+    " SELECT word, MIN(at), MAX(at), 0, COALESCE(SUM(CASE WHEN wrong_keys > 0 THEN wrong_keys"
+    " END), 0), COUNT(CASE WHEN wrong_keys > 0 THEN 1 END) FROM answers GROUP BY word;"
+    "WITH recent AS (SELECT word, clean,"
+    "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n FROM answers)"
+    " UPDATE word_summary SET weak = 1 WHERE word IN (SELECT word FROM recent WHERE n <= 3"
+    "  GROUP BY word HAVING SUM(NOT clean) > 0"
+    "  AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END) < 2);";
 
 }  // namespace
 
@@ -175,12 +223,15 @@ SchemaCheck inspect(sqlite3* db) {
         rc = query(db, "SELECT type, name FROM sqlite_schema", [&](sqlite3_stmt* s) {
             ++objects;
             const std::string type = columnText(s, 0), name = columnText(s, 1);
+            const auto among = [&](const auto& names) {
+                return std::find_if(std::begin(names), std::end(names),
+                                    [&](const char* n) { return name == n; }) != std::end(names);
+            };
             if (type == "table" && name == "answers") {
                 table = true;
-            } else if (type == "index" && std::find_if(std::begin(kIndexNames),
-                                                       std::end(kIndexNames), [&](const char* n) {
-                                                           return name == n;
-                                                       }) != std::end(kIndexNames)) {
+            } else if (type == "index" && among(kIndexNames)) {
+            } else if ((type == "table" || type == "index") && among(kSummaryNames) &&
+                       check.version >= kSummariesSince) {
             } else if (name.rfind("sqlite_", 0) != 0 && check.why.empty()) {
                 check.why = "holds a " + type + " \"" + name.substr(0, 64) + "\" that is not ours";
             }
@@ -443,8 +494,9 @@ int StudyHistory::exec(const char* sql) {
 }
 
 void StudyHistory::closeStatements() {
-    for (Statement* s : {&insert_, &countSince_, &weak_, &today_, &todayNew_, &countBetween_,
-                         &anyBetween_, &wrongWords_})
+    for (Statement* s :
+         {&insert_, &countSince_, &weak_, &weakCount_, &today_, &todayNew_, &countBetween_,
+          &anyBetween_, &wrongWords_, &lastThree_, &wordSummary_, &daySummary_})
         s->reset();
 }
 
@@ -492,17 +544,25 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
     }
     // WAL: an answer is one short append. NORMAL: words.json carries the schedule durably; a
     // power cut may cost the history its last answers, never its consistency.
-    std::string setUp = "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+    int code = exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
     // A current file is not written to here: another copy may hold it locked for a while.
-    if (check.kind == SchemaCheck::Empty || check.version < kHistoryVersion) {
-        setUp += "BEGIN IMMEDIATE;";
+    if (code == SQLITE_OK &&
+        (check.kind == SchemaCheck::Empty || check.version < kHistoryVersion)) {
+        std::string setUp = "BEGIN IMMEDIATE;";
         if (check.kind == SchemaCheck::Empty) setUp += createTableSql();
         // From 0 only the indexes may be missing.
         if (check.kind == SchemaCheck::Ours && check.version < 2) setUp += kAddClean;
-        setUp += kIndexes + std::string("PRAGMA user_version = ") +
-                 std::to_string(kHistoryVersion) + "; COMMIT;";
+        setUp += kIndexes;
+        if (check.kind == SchemaCheck::Empty || check.version < kSummariesSince)
+            setUp += kSummaries;
+        code = exec(setUp.c_str());
+        if (code == SQLITE_OK && check.kind == SchemaCheck::Ours && check.version < kSummariesSince)
+            code = summarizeAnswers();
+        if (code == SQLITE_OK)
+            code = exec(
+                ("PRAGMA user_version = " + std::to_string(kHistoryVersion) + "; COMMIT;").c_str());
     }
-    if (const int code = exec(setUp.c_str()); code != SQLITE_OK) {
+    if (code != SQLITE_OK) {
         const std::string why = error_;
         exec("ROLLBACK");
         error_ = why;
@@ -516,10 +576,18 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
     const struct {
         Statement* into;
         const char* sql;
-    } statements[] = {{&insert_, kInsert},         {&countSince_, kCountSince},
-                      {&weak_, kWeakWords},        {&today_, kToday},
-                      {&todayNew_, kTodayNew},     {&countBetween_, kCountBetween},
-                      {&anyBetween_, kAnyBetween}, {&wrongWords_, kWrongWords}};
+    } statements[] = {{&insert_, kInsert},
+                      {&countSince_, kCountSince},
+                      {&weak_, kWeakWords},
+                      {&weakCount_, kWeakCount},
+                      {&today_, kToday},
+                      {&todayNew_, kTodayNew},
+                      {&countBetween_, kCountBetween},
+                      {&anyBetween_, kAnyBetween},
+                      {&wrongWords_, kWrongWords},
+                      {&lastThree_, kLastThree},
+                      {&wordSummary_, kWordSummary},
+                      {&daySummary_, kDaySummary}};
     for (const auto& [into, sql] : statements) {
         sqlite3_stmt* statement = nullptr;
         if (sqlite3_prepare_v3(db_.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &statement,
@@ -583,6 +651,79 @@ int StudyHistory::insert(const Answer& a) {
     sqlite3_bind_int(s, 12, a.clean ? 1 : 0);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return rc;
+    return summarize(a);
+}
+
+int StudyHistory::summarize(const Answer& a) {
+    std::vector<bool> lastThree;
+    sqlite3_stmt* s = lastThree_.get();
+    sqlite3_bind_text(s, 1, a.word.data(), static_cast<int>(a.word.size()), SQLITE_TRANSIENT);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) lastThree.push_back(sqlite3_column_int(s, 0) != 0);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return rc;
+
+    s = wordSummary_.get();
+    sqlite3_bind_text(s, 1, a.word.data(), static_cast<int>(a.word.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int64(s, 2, a.at);
+    sqlite3_bind_int64(s, 3, a.at);
+    sqlite3_bind_int(s, 4, isWeak(lastThree) ? 1 : 0);
+    sqlite3_bind_int(s, 5, a.wrongKeys > 0 ? a.wrongKeys : 0);
+    sqlite3_bind_int(s, 6, a.wrongKeys > 0 ? 1 : 0);
+    rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) return rc;
+
+    s = daySummary_.get();
+    sqlite3_bind_int64(s, 1, nimbra::LocalMidnight(a.at));
+    sqlite3_bind_int(s, 2, a.clean ? 1 : 0);
+    sqlite3_bind_int64(s, 3, a.elapsedMs);
+    rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    return rc;
+}
+
+int StudyHistory::summarizeAnswers() {
+    if (const int rc = exec(kWordSummaryFromAnswers); rc != SQLITE_OK) return rc;
+    // Days are local: counted here, where the local midnight of each answer is known.
+    struct Day {
+        std::int64_t answers = 0, clean = 0, ms = 0;
+    };
+    std::map<std::int64_t, Day> days;
+    std::int64_t from = 1, to = 0, midnight = 0;  // the day of the previous answer
+    int rc = query(db_.get(), "SELECT at, clean, elapsed_ms FROM answers", [&](sqlite3_stmt* r) {
+        const std::int64_t at = sqlite3_column_int64(r, 0);
+        if (at < from || at >= to) {
+            midnight = nimbra::LocalMidnight(at);
+            from = midnight;
+            to = nimbra::LocalMidnight(at, 1);
+        }
+        Day& day = days[midnight];
+        day.answers += 1;
+        day.clean += sqlite3_column_int(r, 1) != 0 ? 1 : 0;
+        day.ms += sqlite3_column_int64(r, 2);
+    });
+    if (rc != SQLITE_OK) {
+        fail("cannot summarize the answers");
+        return rc;
+    }
+    sqlite3_stmt* raw = nullptr;
+    rc = sqlite3_prepare_v2(db_.get(),
+                            "INSERT INTO day_summary (day, answers, clean, elapsed_ms)"
+                            " VALUES (?, ?, ?, ?)",
+                            -1, &raw, nullptr);
+    Statement put(raw);
+    for (const auto& [day, d] : days) {
+        if (rc != SQLITE_OK) break;
+        sqlite3_bind_int64(put.get(), 1, day);
+        sqlite3_bind_int64(put.get(), 2, d.answers);
+        sqlite3_bind_int64(put.get(), 3, d.clean);
+        sqlite3_bind_int64(put.get(), 4, d.ms);
+        rc = sqlite3_step(put.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_.get());
+        sqlite3_reset(put.get());
+    }
+    if (rc != SQLITE_OK) fail("cannot summarize the answers");
     return rc;
 }
 
@@ -608,6 +749,15 @@ std::vector<std::string> StudyHistory::weakWords() {
     }
     sqlite3_reset(s);
     return words;
+}
+
+std::int64_t StudyHistory::weakCount() {
+    if (!db_) return 0;
+    std::int64_t count = 0;
+    sqlite3_stmt* s = weakCount_.get();
+    if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
+    return count;
 }
 
 namespace {

@@ -98,6 +98,8 @@ class StudyHistory {
     // The learner's weak words, most recently answered first: a wrong key, a hint, a failure
     // or a skip among a word's last three answers, unless its last two answers were clean.
     std::vector<std::string> weakWords();
+    // How many weak words there are; 0 when unavailable.
+    std::int64_t weakCount();
 
     // The figures of the statistics page at `now`, with `dayCount` local days of activity and
     // the `wrongWords` words with the most wrong keys. Empty figures when unavailable.
@@ -113,8 +115,13 @@ class StudyHistory {
     std::int64_t between(sqlite3_stmt* s, std::int64_t from, std::int64_t to);
     int exec(const char* sql);
     void fail(const std::string& what);
-    // One insert, no transaction of its own: the step's result code.
+    // One insert with its summaries, no transaction of its own: the first failing step's
+    // result code, else SQLITE_DONE.
     int insert(const Answer& a);
+    // The summaries' rows of the answer just inserted.
+    int summarize(const Answer& a);
+    // The summaries of a history that had none, from all its answers, in the open transaction.
+    int summarizeAnswers();
     // Writes the waiting answers in one transaction; see record().
     bool flush();
 
@@ -130,11 +137,15 @@ class StudyHistory {
     Statement insert_;
     Statement countSince_;
     Statement weak_;
+    Statement weakCount_;
     Statement today_;
     Statement todayNew_;
     Statement countBetween_;
     Statement anyBetween_;
     Statement wrongWords_;
+    Statement lastThree_;
+    Statement wordSummary_;
+    Statement daySummary_;
     std::string error_;
     std::filesystem::path file_;
     // The last open found the file locked by another process: it is tried again.

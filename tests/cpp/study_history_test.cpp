@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <limits>
+#include <tuple>
 
+#include "base/local_day.h"
 #include "command_harness.h"
 #include "history/study_history.h"
 #include "practice/judge.h"
@@ -262,7 +265,7 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
             case Case::Migrated:
                 EXPECT_TRUE(history.available()) << history.error();
                 EXPECT_EQ(Count(file), 1);
-                EXPECT_EQ(Count(file, "PRAGMA user_version"), 2);
+                EXPECT_EQ(Count(file, "PRAGMA user_version"), 3);
                 // The answer of the first format is judged by the rule of its time: clean.
                 EXPECT_EQ(Count(file, "SELECT clean FROM answers"), 1);
                 break;
@@ -527,6 +530,135 @@ TEST_F(StudyHistoryTest, StatisticsCommands) {
     EXPECT_EQ(sched["due"][13], 0);  // beta, known: in 21 days, beyond the forecast
     EXPECT_EQ(sched["books"],
               (Json::array({{{"id", "cet6"}, {"name", "Six"}, {"mastered", 1}, {"total", 2}}})));
+}
+
+// The figures as they were read before the history kept summaries: straight from the answers.
+struct Reference {
+    std::vector<std::string> weak;
+    std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> wrong;
+    quillmere::HistoryStats stats;
+};
+
+Reference ReadAnswersAsBefore(const fs::path& file, std::int64_t now, int dayCount) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const auto each = [&](const std::string& sql, auto&& row) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) row(s);
+        sqlite3_finalize(s);
+    };
+    const auto text = [](sqlite3_stmt* s, int i) {
+        return std::string(reinterpret_cast<const char*>(sqlite3_column_text(s, i)));
+    };
+    const auto count = [&](const std::string& sql) {
+        std::int64_t n = 0;
+        each(sql, [&](sqlite3_stmt* s) { n = sqlite3_column_int64(s, 0); });
+        return n;
+    };
+    Reference r;
+    each(
+        "WITH recent AS (SELECT word, at, clean, ROW_NUMBER() OVER (PARTITION BY word ORDER BY"
+        " at DESC, id DESC) AS n FROM answers) SELECT word FROM recent WHERE n <= 3 GROUP BY"
+        " word HAVING SUM(NOT clean) > 0 AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END)"
+        " < 2 ORDER BY MAX(at) DESC, word",
+        [&](sqlite3_stmt* s) { r.weak.push_back(text(s, 0)); });
+    each(
+        "SELECT word, SUM(wrong_keys) AS wrong, COUNT(*) FROM answers WHERE wrong_keys > 0"
+        " GROUP BY word ORDER BY wrong DESC, word LIMIT 20",
+        [&](sqlite3_stmt* s) {
+            r.wrong.emplace_back(text(s, 0), sqlite3_column_int64(s, 1),
+                                 sqlite3_column_int64(s, 2));
+        });
+    const std::string today = std::to_string(nimbra::LocalMidnight(now));
+    r.stats.todayAnswers = count("SELECT COUNT(*) FROM answers WHERE at >= " + today);
+    r.stats.todayMs =
+        count("SELECT COALESCE(SUM(elapsed_ms), 0) FROM answers WHERE at >= " + today);
+    r.stats.todayClean = count("SELECT COALESCE(SUM(clean), 0) FROM answers WHERE at >= " + today);
+    r.stats.todayNewWords =
+        count("SELECT COUNT(DISTINCT word) FROM answers AS a WHERE at >= " + today +
+              " AND NOT EXISTS (SELECT 1 FROM answers AS b WHERE b.word = a.word AND b.at < " +
+              today + ")");
+    const auto between = [&](std::int64_t from, std::int64_t to) {
+        return count("SELECT COUNT(*) FROM answers WHERE at >= " + std::to_string(from) +
+                     " AND at < " + std::to_string(to));
+    };
+    for (int ago = dayCount - 1; ago >= 0; --ago) {
+        r.stats.days.push_back(between(nimbra::LocalMidnight(now, -ago),
+                                       ago == 0 ? std::numeric_limits<std::int64_t>::max()
+                                                : nimbra::LocalMidnight(now, 1 - ago)));
+    }
+    const auto studied = [&](int ago) {
+        return between(nimbra::LocalMidnight(now, -ago), nimbra::LocalMidnight(now, 1 - ago)) > 0;
+    };
+    for (int ago = studied(0) ? 0 : 1; studied(ago); ++ago) ++r.stats.streak;
+    sqlite3_close(db);
+    return r;
+}
+
+// The error book, the words typed worst and the day figures come from summaries kept with each
+// answer: they equal what the answers themselves say, for a history that had no summaries (made
+// once when it is opened) and after each later answer, a clock put back among them.
+TEST(HistorySummaryTest, TheSummariesSayWhatTheAnswersSay) {
+    TempDir dir;
+    const fs::path file = dir.path() / "history.sqlite3";
+    const std::int64_t now = LocalNoon(0);
+    Exec(file, std::string(kOldTable) +
+                   "ALTER TABLE answers ADD COLUMN clean INTEGER NOT NULL DEFAULT 0;"
+                   "DELETE FROM answers; PRAGMA user_version = 2;");
+    std::uint32_t seed = 12345;
+    const auto next = [&](std::uint32_t below) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % below;
+    };
+    const auto randomAnswer = [&] {
+        // Nine days back to two hours ahead of now; some answers just either side of midnight.
+        std::int64_t at = now - static_cast<std::int64_t>(next(9 * 86400)) + 7200;
+        if (next(5) == 0) at = nimbra::LocalMidnight(now, -static_cast<int>(next(9))) - 1 + next(3);
+        const int wrong = next(3) == 0 ? static_cast<int>(next(4)) : 0;
+        const int hints = next(8) == 0 ? 1 : 0;
+        auto a = Graded(at, "w" + std::to_string(next(12)), wrong, hints, next(5000));
+        if (next(6) == 0) a.action = "skip", a.clean = false, a.quality = 0;
+        if (next(9) == 0) a.action = "known", a.clean = true, a.quality = 0;
+        return a;
+    };
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        for (int i = 0; i < 300; ++i) {
+            const auto a = randomAnswer();
+            const std::string sql = "INSERT INTO answers VALUES (NULL, " + std::to_string(a.at) +
+                                    ", '" + a.word + "', 'cet6', '" + a.action + "', " +
+                                    std::to_string(a.quality) + ", " + std::to_string(a.wrongKeys) +
+                                    ", " + std::to_string(a.hints) + ", " +
+                                    std::to_string(a.elapsedMs) + ", 'spelling', 1, 2.5, " +
+                                    (a.clean ? "1" : "0") + ")";
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+        }
+        sqlite3_close(db);
+    }
+    const auto expectSame = [&](quillmere::StudyHistory& history, const char* when) {
+        SCOPED_TRACE(when);
+        const Reference before = ReadAnswersAsBefore(file, now, 14);
+        EXPECT_EQ(history.weakWords(), before.weak);
+        EXPECT_EQ(history.weakCount(), static_cast<std::int64_t>(before.weak.size()));
+        const auto stats = history.stats(now, 14, 20);
+        std::vector<std::tuple<std::string, std::int64_t, std::int64_t>> wrong;
+        for (const auto& w : stats.wrongWords) wrong.emplace_back(w.word, w.wrongKeys, w.answers);
+        EXPECT_EQ(wrong, before.wrong);
+        EXPECT_EQ(stats.todayAnswers, before.stats.todayAnswers);
+        EXPECT_EQ(stats.todayNewWords, before.stats.todayNewWords);
+        EXPECT_EQ(stats.todayMs, before.stats.todayMs);
+        EXPECT_EQ(stats.todayClean, before.stats.todayClean);
+        EXPECT_EQ(stats.days, before.stats.days);
+        EXPECT_EQ(stats.streak, before.stats.streak);
+    };
+    quillmere::StudyHistory history(file);
+    ASSERT_TRUE(history.available()) << history.error();
+    EXPECT_EQ(Count(file, "PRAGMA user_version"), 3);
+    expectSame(history, "summaries made when the history is opened");
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(history.record(randomAnswer()));
+    expectSame(history, "summaries kept with each answer");
 }
 
 }  // namespace

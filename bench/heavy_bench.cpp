@@ -113,7 +113,11 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
     }
     sqlite3_finalize(insert);
     sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // As a history of the format before summaries: the program makes them when it opens it.
+    sqlite3_exec(db, "DROP TABLE word_summary; DROP TABLE day_summary; PRAGMA user_version = 2;",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
+    fs::copy_file(dir / "history.sqlite3", dir / "history-format-2.sqlite3");
 
     for (int n = 0; n < lists; ++n) {
         std::ofstream list(dir / "books" / ("unit-" + std::to_string(n) + ".txt"));
@@ -221,6 +225,21 @@ void BM_FirstImport(benchmark::State& state) {
     fs::remove(dir / "books" / "qm-heavy-import.txt");
     name(state);
 }
+
+// The one-time cost of a history written before the summaries: opening it makes them.
+void BM_OpenHistoryOfFormat2(benchmark::State& state) {
+    const fs::path& dir = learnerDir(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::copy_file(dir / "history-format-2.sqlite3", dir / "opened.sqlite3",
+                      fs::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        StudyHistory history(dir / "opened.sqlite3");
+        benchmark::DoNotOptimize(history.available());
+    }
+    name(state);
+}
+BENCHMARK(BM_OpenHistoryOfFormat2)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(1);
 
 #define EACH_LEARNER(bm) BENCHMARK(bm)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)
 

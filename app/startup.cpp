@@ -86,8 +86,8 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     WordService service(app.Vfs(), [progressPath] { return progressPath; });
     registerCommands({service, app.Registry(), app});
 
-    // The word lists and the progress file are read while the page loads: no command can
-    // reach the service before it has started.
+    // The word lists and the progress file are read while the page loads, on the command
+    // thread: every command comes after the start.
     const auto startService = [&] {
         const std::string extracted = extractWordArchive(app.Vfs(), nimbra::AppTempDir());
         const std::string wordsDir = extracted.empty() ? findWordsDirectory() : extracted;
@@ -101,6 +101,7 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
         nimbra::WriteBootLog("vfsPaths=" + std::to_string(app.Vfs().Paths().size()));
     };
     const int exitCode = app.Run(startService);
+    app.FinishCommands();
     // Every change was saved when it was made; only a failed save is tried once more.
     if (service.records().unsaved() && !service.records().save().saved) {
         nimbra::WriteBootLog("progress could not be saved at exit");

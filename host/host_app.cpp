@@ -12,28 +12,46 @@ HostApp::HostApp(AppConfig config, std::span<const EmbeddedFile> files, HostOpti
     vfs_.LoadResources(files);
 }
 
-HostApp::~HostApp() = default;
+HostApp::~HostApp() {
+    worker_.Finish();  // before the window goes: a command may still reach it
+}
 
 int HostApp::Run(const std::function<void()>& whilePageLoads) {
-    window_ = CreatePlatformWindow(config_, registry_, vfs_, options_);
-    return window_->Run(whilePageLoads);
+    window_ =
+        CreatePlatformWindow(config_, registry_, vfs_, options_,
+                             [this](std::function<void()> job) { worker_.Post(std::move(job)); });
+    return window_->Run([this, whilePageLoads] {
+        if (whilePageLoads) worker_.Post(whilePageLoads);
+    });
 }
 
 void HostApp::SetTopmost(bool on) {
-    if (window_) window_->SetTopmost(on);
+    if (window_) window_->OnWindowThread([w = window_.get(), on] { w->SetTopmost(on); });
 }
 
 void HostApp::ApplyAppIcon() {
-    if (window_) window_->ApplyAppIcon();
+    if (window_) window_->OnWindowThread([w = window_.get()] { w->ApplyAppIcon(); });
+}
+
+void HostApp::DetachInputMethod() {
+    if (window_) window_->OnWindowThread([w = window_.get()] { w->DetachInputMethod(); });
 }
 
 bool HostApp::ChooseFile(const FileChoice& choice,
                          std::function<void(const std::string& path)> done) {
-    return window_ && window_->ChooseFile(choice, std::move(done));
-}
-
-void HostApp::DetachInputMethod() {
-    if (window_) window_->DetachInputMethod();
+    if (!window_ || choosing_.exchange(true)) return false;
+    window_->OnWindowThread([this, w = window_.get(), choice, done = std::move(done)] {
+        const bool shown = w->ChooseFile(choice, [this, done](const std::string& path) {
+            choosing_ = false;
+            done(path);
+        });
+        if (!shown) {
+            // No window any more: nothing was picked.
+            choosing_ = false;
+            done("");
+        }
+    });
+    return true;
 }
 
 }  // namespace nimbra

@@ -1,12 +1,14 @@
 // The framework's application object: configuration, bridge registry and served files.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <span>
 
 #include "host/app_config.h"
 #include "host/command_registry.h"
+#include "host/command_worker.h"
 #include "host/embedded_file.h"
 #include "host/platform_window.h"
 #include "host/virtual_fs.h"
@@ -23,9 +25,14 @@ class HostApp : public WindowControl {
     HostApp& operator=(const HostApp&) = delete;
 
     // Runs the window until it closes and returns its exit code (see PlatformWindow::Run).
+    // `whilePageLoads` is the first job of the command thread: every command comes after it.
     int Run(const std::function<void()>& whilePageLoads = {});
+    // Runs the commands still queued, then ends the command thread: after it, what the
+    // commands reach is this thread's again.
+    void FinishCommands() { worker_.Finish(); }
 
-    // Reach the window while it exists; before and after, they do nothing.
+    // Reach the window while it exists, from any thread; before and after, they do nothing.
+    // A file dialog is refused while another is open.
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
@@ -41,6 +48,8 @@ class HostApp : public WindowControl {
     CommandRegistry& registry_;
     VirtualFS& vfs_;
     std::unique_ptr<PlatformWindow> window_;
+    std::atomic<bool> choosing_{false};
+    CommandWorker worker_;  // last: its jobs may reach every member above
 };
 
 }  // namespace nimbra

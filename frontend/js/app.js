@@ -21,7 +21,7 @@ function applyBoot(boot) {
   takeFirstStart(boot.firstStart);
   takeToday(boot.today);
   if (boot.history && boot.history.available === false) {
-    notice.error('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
+    notice.info('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
   }
   settings.showVersion(boot.version);
   settings.apply(boot.settings);

@@ -1,6 +1,7 @@
 // Every command of the page goes through here: a refusal is shown to the learner and resolves
 // to null, so no caller mistakes it for a result; an answer whose save failed raises the
-// lasting warning, and a later good save clears it.
+// lasting warning, and a later good save clears it. While an answer is slow to come the page
+// says it is fetching; the learner types on meanwhile.
 import { invoke } from './bridge.js';
 import * as notice from './notice.js';
 
@@ -8,8 +9,28 @@ import * as notice from './notice.js';
 const SAVING = new Set(['word.grade', 'word.known', 'word.skip', 'settings.set', 'book.switch',
   'window.pin', 'progress.reset', 'progress.restore']);
 
+// Answers sooner than this are not worth a word: most come within a frame or two.
+const SLOW_MS = 150;
+let waiting = 0;
+let slowTimer = null;
+
+function started() {
+  waiting += 1;
+  if (waiting === 1) {
+    slowTimer = setTimeout(function () { document.body.classList.add('waiting'); }, SLOW_MS);
+  }
+}
+
+function ended() {
+  waiting -= 1;
+  if (waiting > 0) return;
+  clearTimeout(slowTimer);
+  document.body.classList.remove('waiting');
+}
+
 export function call(cmd, args) {
-  return invoke(cmd, args).then(function (answer) {
+  started();
+  return invoke(cmd, args).finally(ended).then(function (answer) {
     if (answer && typeof answer === 'object' && !Array.isArray(answer)) {
       if (answer.saved === false) notice.unsaved(answer.saveError || '');
       else if (SAVING.has(cmd)) notice.saved();

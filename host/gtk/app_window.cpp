@@ -36,14 +36,16 @@ void ShowStartupNotice(const std::string& title, const std::string& text) {
 
 std::unique_ptr<PlatformWindow> CreatePlatformWindow(const AppConfig& config,
                                                      CommandRegistry& registry, VirtualFS& vfs,
-                                                     const HostOptions& options) {
-    return std::make_unique<AppWindow>(config, registry, vfs, options);
+                                                     const HostOptions& options,
+                                                     MessageRunner runMessage) {
+    return std::make_unique<AppWindow>(config, registry, vfs, options, std::move(runMessage));
 }
 
 AppWindow::AppWindow(const AppConfig& config, CommandRegistry& registry, VirtualFS& vfs,
-                     const HostOptions& options)
+                     const HostOptions& options, MessageRunner runMessage)
     : config_(config),
       registry_(registry),
+      runMessage_(std::move(runMessage)),
       vfs_(vfs),
       options_(options),
       alive_(std::make_shared<AppWindow*>(this)),
@@ -263,9 +265,19 @@ void AppWindow::RunScript(const std::string& script) {
                                         nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
-void AppWindow::PostJson(const std::string& json) {
-    // JSON is a JavaScript literal: the page receives the parsed value, as a posted message.
-    RunScript("window.__nimbra_shim_deliver(" + json + ");");
+void AppWindow::OnWindowThread(std::function<void()> job) {
+    struct Held {
+        std::weak_ptr<AppWindow*> alive;
+        std::function<void()> job;
+    };
+    g_main_context_invoke_full(
+        nullptr, G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* held = static_cast<Held*>(data);
+            if (auto alive = held->alive.lock(); alive && *alive) held->job();
+            return G_SOURCE_REMOVE;
+        },
+        new Held{alive_, std::move(job)}, [](gpointer data) { delete static_cast<Held*>(data); });
 }
 
 void AppWindow::DrainScripts() {

@@ -19,12 +19,13 @@ namespace nimbra {
 class AppWindow final : public PlatformWindow {
   public:
     AppWindow(const AppConfig& config, CommandRegistry& registry, VirtualFS& vfs,
-              const HostOptions& options);
+              const HostOptions& options, MessageRunner runMessage);
     ~AppWindow() override;
     AppWindow(const AppWindow&) = delete;
     AppWindow& operator=(const AppWindow&) = delete;
 
     int Run(const std::function<void()>& whilePageLoads) override;
+    void OnWindowThread(std::function<void()> job) override;
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
@@ -45,7 +46,6 @@ class AppWindow final : public PlatformWindow {
 
     // Page channel.
     void RunScript(const std::string& script);
-    void PostJson(const std::string& json);
     void DrainScripts();
 
     // Serving the app origin (app_scheme.cpp).
@@ -78,6 +78,7 @@ class AppWindow final : public PlatformWindow {
 
     AppConfig config_;
     CommandRegistry& registry_;
+    MessageRunner runMessage_;
     VirtualFS& vfs_;
     HostOptions options_;
 

@@ -138,8 +138,14 @@ void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResul
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     GCharPtr text(jsc_value_to_string(value));
-    HandleGateMessage(w->registry_, text.get(),
-                      [w](const std::string& json) { w->PostJson(json); });
+    // Answered from the command thread, through the queue: JSON is a JavaScript literal, so
+    // the page receives the parsed value, as a posted message.
+    w->runMessage_(
+        [&registry = w->registry_, &queue = w->queue_, message = std::string(text.get())] {
+            HandleGateMessage(registry, message, [&queue](const std::string& json) {
+                queue.Push("window.__nimbra_shim_deliver(" + json + ");");
+            });
+        });
 }
 
 void AppWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {

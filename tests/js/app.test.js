@@ -268,3 +268,25 @@ test('the clock stops ticking while the page is hidden and reads the time again 
   change();
   assert.deepEqual(stopped.slice(1), [41]);
 });
+
+test('an answer slow to come says the page is fetching; the word takes keys meanwhile', async () => {
+  let answer;
+  const a = await appPage({ boot: {}, 'book.list': [], 'word.next': WORD,
+    'settings.set': () => new Promise((r) => { answer = r; }) });
+  await settle();
+  const sound = a.w.document.getElementById('setSound');
+  sound.checked = false;
+  sound.dispatchEvent(new a.w.Event('change'));
+  const waiting = () => a.w.document.body.classList.contains('waiting');
+  a.clock.tick(149);
+  assert.equal(waiting(), false);  // a quick answer is not worth a word
+  a.clock.tick(1);
+  assert.equal(waiting(), true);
+  a.press('c');
+  a.press('a');
+  assert.equal(a.text('typedText'), 'ca');
+  answer({ sound: false });
+  await settle();
+  assert.equal(waiting(), false);
+  assert.equal(a.w.document.getElementById('setSound').checked, false);
+});

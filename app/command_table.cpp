@@ -66,6 +66,12 @@ std::filesystem::path requiredPath(const Json& args) {
     return path;
 }
 
+void noteCounts(Json& answer, WordService& service) {
+    answer["mastered"] = service.session().mastered();
+    answer["total"] = service.session().total();
+    answer["due"] = service.records().dueToday();
+}
+
 void noteSave(Json& answer, const SaveOutcome& save) {
     if (save.saved) return;
     answer["saved"] = false;
@@ -80,17 +86,18 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
     if (s.records().settings().alwaysOnTop) ctx.window.SetTopmost(true);
     const std::string& id = s.session().active().id;
     const BookInfo* book = s.session().findBook(id);
-    return {{"version", kVersion},
-            {"book", id},
-            {"bookName", book ? book->name : id},
-            {"total", s.session().total()},
-            {"mastered", s.session().mastered()},
-            {"firstStart", s.firstStart()},
-            {"today", s.records().answersToday()},
-            {"history", s.records().historyAvailable()
-                            ? Json{{"available", true}}
-                            : Json{{"available", false}, {"error", s.records().historyError()}}},
-            {"settings", settingsToJson(s.records().settings())}};
+    Json answer = {
+        {"version", kVersion},
+        {"book", id},
+        {"bookName", book ? book->name : id},
+        {"firstStart", s.firstStart()},
+        {"today", s.records().answersToday()},
+        {"history", s.records().historyAvailable()
+                        ? Json{{"available", true}}
+                        : Json{{"available", false}, {"error", s.records().historyError()}}},
+        {"settings", settingsToJson(s.records().settings())}};
+    noteCounts(answer, s);
+    return answer;
 }
 
 // The page has painted its first word: the boot log times a start by what the learner saw,

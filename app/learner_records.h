@@ -100,6 +100,8 @@ class LearnerRecords {
     std::vector<WrongWord> mostWrongKeys(int limit);
     // Reviews due on each of `days` local days from today: overdue ones count today.
     std::vector<std::int32_t> dueForecast(int days) const;
+    // Reviews due by the end of today, the overdue ones among them.
+    std::int32_t dueToday() const { return dueForecast(1).front(); }
 
   private:
     Clock clock_;

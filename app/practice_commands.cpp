@@ -50,10 +50,8 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);
     const AnswerOutcome outcome = ctx.service.session().grade(id, judged.quality, judged.accuracy,
                                                               slot, {errors, hints, elapsedMs});
-    Json answer = {{"correct", judged.correct},
-                   {"clean", outcome.clean},
-                   {"mastered", ctx.service.session().mastered()},
-                   {"total", ctx.service.session().total()}};
+    Json answer = {{"correct", judged.correct}, {"clean", outcome.clean}};
+    noteCounts(answer, ctx.service);
     noteSave(answer, outcome.save);
     return answer;
 }
@@ -67,8 +65,7 @@ Json wordKnown(const CommandContext& ctx, const Json& args) {
         const AnswerOutcome outcome = s.session().markKnown(id, slot);
         noteSave(answer, outcome.save);
     }
-    answer["mastered"] = s.session().mastered();
-    answer["total"] = s.session().total();
+    noteCounts(answer, s);
     return answer;
 }
 
@@ -78,6 +75,7 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
     Json answer = {{"ok", true}};
     if (id.empty()) return answer;  // nothing to record
     const AnswerOutcome outcome = ctx.service.session().skip(id, slot);
+    noteCounts(answer, ctx.service);
     noteSave(answer, outcome.save);
     return answer;
 }

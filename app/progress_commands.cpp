@@ -61,8 +61,10 @@ Json progressSave(const CommandContext& ctx, const Json&) {
 
 Json progressReset(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    Json answer = {{"ok", true}, {"mastered", 0}, {"total", s.session().total()}};
-    noteSave(answer, s.session().reset());
+    Json answer = {{"ok", true}};
+    const SaveOutcome save = s.session().reset();
+    noteCounts(answer, s);
+    noteSave(answer, save);
     return answer;
 }
 
@@ -78,16 +80,16 @@ Json progressRestore(const CommandContext& ctx, const Json& args) {
     return learnerRefusals([&]() -> Json {
         const BackupOutcome out = restoreProgress(s.records(), s.session(), requiredPath(args));
         const BookInfo* book = s.session().findBook(s.session().active().id);
-        return {{"ok", true},
-                {"words", out.words},
-                {"history", out.history},
-                {"keptAs", out.keptAs},
-                {"book", s.session().active().id},
-                {"bookName", book ? book->name : ""},
-                {"total", s.session().total()},
-                {"mastered", s.session().mastered()},
-                {"today", s.records().answersToday()},
-                {"settings", settingsToJson(s.records().settings())}};
+        Json answer = {{"ok", true},
+                       {"words", out.words},
+                       {"history", out.history},
+                       {"keptAs", out.keptAs},
+                       {"book", s.session().active().id},
+                       {"bookName", book ? book->name : ""},
+                       {"today", s.records().answersToday()},
+                       {"settings", settingsToJson(s.records().settings())}};
+        noteCounts(answer, s);
+        return answer;
     });
 }
 

@@ -24,6 +24,7 @@ export function updateStats() {
   $('stAcc').textContent = state.typedCount
     ? round(state.correctCount / state.typedCount * 100) + '%' : '100%';
   $('stToday').textContent = String(state.wordCount);
+  $('stDue').textContent = String(state.due);
   showTodayGoal();
   showFirstStartHint();
 }
@@ -200,8 +201,8 @@ function grade(result) {
     const card = document.querySelector('.type-card');
     card.classList.toggle('done', clean);
     setTimeout(function () { card.classList.remove('done'); }, 600);
-    updateStats();
     takeBookCounts(answer);
+    updateStats();
     avatarState(clean ? 'correct' : 'error');
     pronounce(2, function () {
       avatarState('idle');
@@ -233,8 +234,9 @@ export function onGrade(action) {
       setPhase('loading');
       const skipArgs = { slot: 0 };
       if (state.current) skipArgs.id = state.current.spelling;
-      return call('word.skip', skipArgs).then(function () {
+      return call('word.skip', skipArgs).then(function (answer) {
         countAnswer(null);
+        takeBookCounts(answer);
         updateStats();
         return nextWord();
       });

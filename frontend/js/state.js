@@ -11,6 +11,7 @@ export const state = {
   alwaysOnTop: false,
   mastered: 0,
   total: 0,
+  due: 0, // reviews due by the end of today (待复习)
   current: null, // the word on screen
   // 'loading' while a word is asked for, 'typing' while it takes keys, 'reviewing' while the
   // finished word is said before the next.
@@ -46,13 +47,16 @@ export function takeBook(id, label, counts) {
   state.bookName = label;
   state.mastered = (counts && counts.mastered) || 0;
   state.total = (counts && counts.total) || 0;
+  if (counts && typeof counts.due === 'number') state.due = counts.due;
 }
 
-// The mastered and total counts of the open book, where an answer carries them.
+// The mastered and total counts of the open book and the reviews due, where an answer
+// carries them.
 export function takeCounts(answer) {
   if (!answer) return;
   if (typeof answer.mastered === 'number') state.mastered = answer.mastered;
   if (typeof answer.total === 'number') state.total = answer.total;
+  if (typeof answer.due === 'number') state.due = answer.due;
 }
 
 // Settings as the native side holds them: it keeps them within its rules.

@@ -147,11 +147,23 @@ function showWrongWords(words) {
   });
 }
 
+// Each bar's day; the first also says its date, so the chart reads from a known day.
 function dueLabel(date, i) {
-  if (i === 0) return '今天';
-  if (i === 1) return '明天';
   var d = dayOf(date, i);
-  return (d.getUTCMonth() + 1) + '/' + d.getUTCDate();
+  var day = (d.getUTCMonth() + 1) + '/' + d.getUTCDate();
+  if (i === 0) return '今天 ' + day;
+  if (i === 1) return '明天';
+  return day;
+}
+
+// Steps of 1, 2 and 5 up to a million: some step keeps the count's labels apart.
+var COUNT_STEPS = [];
+for (var step = 1; step <= 1e6; step *= 10) COUNT_STEPS.push(step, 2 * step, 5 * step);
+
+// The count axis is as wide as its widest label: "12000" needs more room than "40".
+function countAxisWidth(u, values) {
+  var longest = (values || []).reduce(function (n, v) { return Math.max(n, String(v).length); }, 1);
+  return 16 + longest * 8;
 }
 
 function localDate() {
@@ -218,8 +230,8 @@ function showForecast(due, uPlot, today) {
         values: function (u, splits) {
           return splits.map(function (i) { return i >= 0 && i < due.length ? dueLabel(today, i) : ''; });
         } },
-      { stroke: ink, size: 36, grid: { stroke: token('--line-soft') }, ticks: { show: false },
-        incrs: [1, 2, 5, 10, 20, 50, 100, 200, 500, 1000] }
+      { stroke: ink, size: countAxisWidth, grid: { stroke: token('--line-soft') },
+        ticks: { show: false }, incrs: COUNT_STEPS, space: 24 }
     ],
     series: [
       {},

@@ -71,8 +71,11 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                                            {"slot", word["slot"]},
                                            {"action", "typed"},
                                            {"hints", 0}});
-    EXPECT_EQ(wrong,
-              (Json{{"correct", false}, {"clean", false}, {"mastered", 0}, {"total", cet4Total}}));
+    EXPECT_EQ(wrong, (Json{{"correct", false},
+                           {"clean", false},
+                           {"mastered", 0},
+                           {"total", cet4Total},
+                           {"due", 0}}));
     EXPECT_EQ(app.SavedDocument()["words"][id]["mastery"], 0);
     EXPECT_EQ(app.SavedDocument()["words"][id]["nextDue"], app.now + 86400);
     ASSERT_EQ(app.page.size(), 1u);
@@ -82,8 +85,11 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     Json right = app.Invoke(
         "word.grade",
         {{"id", id}, {"typed", id}, {"errorCount", 0}, {"elapsedMs", 10.0}, {"slot", 7}});
-    EXPECT_EQ(right,
-              (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", cet4Total}}));
+    EXPECT_EQ(right, (Json{{"correct", true},
+                           {"clean", true},
+                           {"mastered", 1},
+                           {"total", cet4Total},
+                           {"due", 0}}));
     Json saved = app.SavedDocument();
     EXPECT_EQ(saved["words"][id]["mastery"], 2);
     EXPECT_EQ(saved["words"][id]["nextDue"], app.now + 86400);
@@ -103,9 +109,10 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                     .entries.at(app.service().session().total() / 2 + 1)
                     .spelling;
     EXPECT_EQ(app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
-              (Json{{"ok", true}, {"mastered", 2}, {"total", cet4Total}}));
+              (Json{{"ok", true}, {"mastered", 2}, {"total", cet4Total}, {"due", 0}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);
-    EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}), (Json{{"ok", true}}));
+    EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}),
+              (Json{{"ok", true}, {"mastered", 1}, {"total", cet4Total}, {"due", 0}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // a skip is saved at once
     // Today: the two grades, the known word and the skip, from the study history.
     EXPECT_EQ(app.service().records().answersToday(), 4);
@@ -144,7 +151,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
 
     // Reset forgets every record of every book, keeps the settings.
     EXPECT_EQ(app.Invoke("progress.reset"),
-              (Json{{"ok", true}, {"mastered", 0}, {"total", cet4Total}}));
+              (Json{{"ok", true}, {"mastered", 0}, {"total", cet4Total}, {"due", 0}}));
     saved = app.SavedDocument();
     EXPECT_EQ(saved["words"], Json::object());
     EXPECT_EQ(saved["books"], Json::object());

@@ -96,7 +96,8 @@ TEST_F(CommandsTest, EmptyWordsFolder) {
     EXPECT_EQ(boot["book"], "");
     EXPECT_EQ(boot["bookName"], "");
     EXPECT_EQ(boot["total"], 0);
-    EXPECT_EQ(h.Invoke("progress.reset"), (Json{{"ok", true}, {"mastered", 0}, {"total", 0}}));
+    EXPECT_EQ(h.Invoke("progress.reset"),
+              (Json{{"ok", true}, {"mastered", 0}, {"total", 0}, {"due", 0}}));
 }
 
 TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
@@ -119,9 +120,23 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
               "word.next：参数 mode 应为文字，而不是数字");
 }
 
+// The main screen's 待复习: the reviews due by the end of today, overdue ones among them; an
+// answer that reschedules a due word takes it off.
+TEST_F(CommandsTest, TheReviewsDueToday) {
+    EXPECT_EQ(app->Invoke("boot")["due"], 0);  // nothing scheduled yet
+    for (const char* id : {"alpha", "beta"})
+        app->Invoke("word.grade", {{"id", id}, {"typed", id}, {"elapsedMs", 900}});
+    EXPECT_EQ(app->Invoke("boot")["due"], 0);  // both due on a later day
+    app->now += 60 * 86400;
+    EXPECT_EQ(app->Invoke("boot")["due"], 2);
+    EXPECT_EQ(app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}})["due"], 1);
+    EXPECT_EQ(app->Invoke("word.known", {{"id", "beta"}})["due"], 0);
+}
+
 TEST_F(CommandsTest, GradeKnownSkipRules) {
     Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
-    EXPECT_EQ(r, (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", 2}}));
+    EXPECT_EQ(
+        r, (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", 2}, {"due", 0}}));
     EXPECT_EQ(app->service().records().record("alpha")->slot, 7);
     // Every argument is checked before anything changes.
     struct Bad {
@@ -146,7 +161,7 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     EXPECT_EQ(app->service().records().record(""), nullptr);
 
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
-              (Json{{"ok", true}, {"mastered", 1}, {"total", 2}}));
+              (Json{{"ok", true}, {"mastered", 1}, {"total", 2}, {"due", 0}}));
     EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
     EXPECT_EQ(app->service().records().record(""), nullptr);  // an empty id records nothing
 

@@ -26,9 +26,9 @@ const SCHEDULE = {
   ],
 };
 
-async function openPage({ width = 1120, height = 760, history = HISTORY } = {}) {
+async function openPage({ width = 1120, height = 760, history = HISTORY, schedule = SCHEDULE } = {}) {
   const { context, page, errors } = await openPractice({ width, height });
-  await scriptBridge(page, { 'stats.history': [history], 'stats.schedule': [SCHEDULE],
+  await scriptBridge(page, { 'stats.history': [history], 'stats.schedule': [schedule],
     'settings.set': [{ refused: '每日目标请填写 1 到 1000 之间的整数' }, { dailyGoal: 45 }] });
   return { page, errors, close: () => context.close() };
 }
@@ -98,6 +98,24 @@ test('the overlay fits every window from 640×480', async () => {
     assert.ok(overflow <= 0, `${width}×${height}: ${overflow}px wider than the panel`);
     await p.page.screenshot({ path: path.join(SHOTS, `stats-${width}x${height}.png`) });
   }
+  await p.close();
+});
+
+test('the forecast stays readable for a learner with thousands of reviews due', async () => {
+  const due = [14326, 2210, 1980, 0, 1702, 1500, 1200, 900, 850, 700, 650, 400, 320, 100];
+  const p = await openPage({ width: 640, height: 480, schedule: { ...SCHEDULE, due } });
+  await p.page.click('#statsBtn');
+  await p.page.waitForSelector('#statsForecast .uplot canvas');
+  await p.page.locator('#statsForecast').scrollIntoViewIfNeeded();
+  // The count axis holds its widest label: the plot starts right of it.
+  const room = await p.page.evaluate(() => {
+    const over = document.querySelector('#statsForecast .u-over');
+    const ctx = document.createElement('canvas').getContext('2d');
+    ctx.font = '12px ' + getComputedStyle(document.body).fontFamily;
+    return { axis: over.offsetLeft, label: ctx.measureText('16,000').width };
+  });
+  assert.ok(room.axis >= room.label + 6, `axis ${room.axis}px for a label of ${room.label}px`);
+  await p.page.screenshot({ path: path.join(SHOTS, 'stats-many-due.png') });
   await p.close();
 });
 

@@ -137,14 +137,22 @@ test('the reset needs two clicks within 3 s', async () => {
   await p.close();
 });
 
-test('a narrow window stacks the cards; 821 px keeps them side by side', async () => {
+test('a narrow, tall window stacks the cards; wider or shorter keeps them side by side; all inside the frame', async () => {
   const p = await openPage({ width: 820, height: 900 });
-  for (const [width, stacked] of [[820, true], [821, false], [820, true]]) {
-    await resize(p.page, width, 900);
+  for (const [width, height, stacked] of [[820, 900, true], [821, 900, false], [820, 899, false],
+    [640, 900, true], [640, 760, false], [820, 900, true]]) {
+    await resize(p.page, width, height);
     const word = await p.page.locator('.word-card').boundingBox();
     const type = await p.page.locator('.type-card').boundingBox();
-    assert.equal(type.y > word.y + word.height - 1, stacked, `width ${width}`);
-    if (stacked) await p.page.screenshot({ path: path.join(SHOTS, 'page-narrow.png') });
+    assert.equal(type.y > word.y + word.height - 1, stacked, `${width}×${height}`);
+    const fits = await p.page.evaluate(() => {
+      const frame = document.querySelector('.frame').getBoundingClientRect();
+      const bar = document.querySelector('.bottombar').getBoundingClientRect();
+      const card = document.querySelector('.type-card').getBoundingClientRect();
+      return card.bottom <= bar.top && bar.bottom <= frame.bottom + 0.5;
+    });
+    assert.ok(fits, `the cards and the bar inside the frame at ${width}×${height}`);
+    if (stacked) await p.page.screenshot({ path: path.join(SHOTS, `page-narrow-${width}x${height}.png`) });
   }
   await p.close();
 });

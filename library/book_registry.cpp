@@ -7,6 +7,7 @@
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/utf8.h"
+#include "library/own_list_index.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -24,9 +25,9 @@ BookInfo makeBook(std::string id, std::string file, std::string_view text) {
     return book;
 }
 
-// Calls `fn(path, text)` for each readable ".txt" file directly in `folder`.
+// Calls `fn(path)` for each ".txt" file directly in `folder` whose name is UTF-8.
 template <typename Fn>
-void forEachListFile(const fs::path& folder, Fn&& fn) {
+void forEachListPath(const fs::path& folder, Fn&& fn) {
     std::error_code ec;
     if (!fs::exists(folder, ec)) return;
     // A folder that cannot be listed, or stops listing part-way, keeps what was found.
@@ -41,9 +42,17 @@ void forEachListFile(const fs::path& folder, Fn&& fn) {
                                  nimbra::RepairUtf8(path.filename().string()));
             continue;
         }
+        fn(path);
+    }
+}
+
+// Calls `fn(path, text)` for each readable list file directly in `folder`.
+template <typename Fn>
+void forEachListFile(const fs::path& folder, Fn&& fn) {
+    forEachListPath(folder, [&](const fs::path& path) {
         std::string text;
         if (nimbra::ReadFileBytes(path, text)) fn(path, text);
-    }
+    });
 }
 
 void sortById(BookRegistry& registry) {
@@ -92,9 +101,22 @@ BookInfo ownBook(const fs::path& folder, const std::string& fileName, std::strin
 
 BookRegistry scanOwnBooks(const fs::path& folder) {
     BookRegistry registry;
-    forEachListFile(folder, [&](const fs::path& path, const std::string& text) {
-        registry.push_back(ownBook(folder, path.filename().string(), text));
+    OwnListIndex index(folder);
+    forEachListPath(folder, [&](const fs::path& path) {
+        const std::string name = path.filename().string();
+        const ListStamp stamp = OwnListIndex::stampOf(path);
+        BookInfo book = ownBook(folder, name, "");
+        if (const std::uint64_t* total = index.total(name, stamp)) {
+            book.total = *total;  // counted at an earlier start, unchanged since
+        } else {
+            std::string text;
+            if (!nimbra::ReadFileBytes(path, text)) return;
+            book.total = countWordLines(text);
+        }
+        index.note(name, stamp, book.total);
+        registry.push_back(std::move(book));
     });
+    if (!index.save()) nimbra::WriteBootLog("words: the index of own lists cannot be written");
     sortById(registry);
     return registry;
 }

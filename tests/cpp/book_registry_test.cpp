@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/virtual_fs.h"
 #include "library//book_registry.h"
+#include "library/own_list_index.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -98,6 +102,66 @@ TEST(BookRegistryTest, FindBookIsExact) {
     EXPECT_NE(findBook(registry, "cet4"), nullptr);
     EXPECT_EQ(findBook(registry, "CET4"), nullptr);
     EXPECT_EQ(findBook(registry, "cet4 "), nullptr);
+}
+
+// The learner's own lists are counted once: later starts take each count from the index while
+// the file is unchanged, and count again a list that changed; the index follows the folder.
+TEST(BookRegistryTest, OwnListCountsComeFromTheIndexWhileTheFilesAreUnchanged) {
+    TempDir dir;
+    const auto d = dir.path();
+    WriteFile(d / "Unit 1.txt", "a\nb\n");
+    WriteFile(d / "Unit 2.txt", "c\n");
+    const auto totals = [&] {
+        std::vector<std::pair<std::string, std::uint64_t>> out;
+        for (const BookInfo& b : scanOwnBooks(d)) out.emplace_back(b.name, b.total);
+        return out;
+    };
+    using Totals = std::vector<std::pair<std::string, std::uint64_t>>;
+    EXPECT_EQ(totals(), (Totals{{"Unit 1", 2}, {"Unit 2", 1}}));
+    const auto index = d / kOwnListIndexName;
+    ASSERT_TRUE(std::filesystem::exists(index));
+
+    // An index that says otherwise for an unchanged file is believed: the file is not read.
+    std::string text = testing_support::ReadFile(index);
+    const auto at = text.find("\"total\":2");
+    ASSERT_NE(at, std::string::npos) << text;
+    WriteFile(index, text.replace(at, 9, "\"total\":7"));
+    EXPECT_EQ(totals(), (Totals{{"Unit 1", 7}, {"Unit 2", 1}}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        Totals expected;
+    };
+    const Case cases[] = {
+        {"a list changed",
+         [&] { WriteFile(d / "Unit 1.txt", "a\nb\nc\n"); },
+         {{"Unit 1", 3}, {"Unit 2", 1}}},
+        {"a list removed and one added",
+         [&] {
+             std::filesystem::remove(d / "Unit 2.txt");
+             WriteFile(d / "Unit 3.txt", "x\ny\n");
+         },
+         {{"Unit 1", 3}, {"Unit 3", 2}}},
+        {"a damaged index",
+         [&] { WriteFile(index, "{\"lists\": 5"); },
+         {{"Unit 1", 3}, {"Unit 3", 2}}},
+        {"no index", [&] { std::filesystem::remove(index); }, {{"Unit 1", 3}, {"Unit 3", 2}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(totals(), c.expected);
+        EXPECT_EQ(totals(), c.expected);  // and the same again from the index it left
+        // The index names the lists there are, and no other.
+        const std::string kept = testing_support::ReadFile(index);
+        for (const char* name : {"Unit 1", "Unit 2", "Unit 3"}) {
+            const bool listed = std::find_if(c.expected.begin(), c.expected.end(), [&](auto& t) {
+                                    return t.first == name;
+                                }) != c.expected.end();
+            EXPECT_EQ(kept.find(name) != std::string::npos, listed) << name;
+        }
+    }
 }
 
 }  // namespace

@@ -1,0 +1,69 @@
+#include "library/own_list_index.h"
+
+#include <sys/stat.h>
+
+#include <utility>
+
+#include "base/file_io.h"
+#include "base/json_read.h"
+
+namespace quillmere {
+namespace {
+
+// Far beyond any learner's index (3,000 lists take about 300 KB); a bigger file is not ours.
+constexpr std::uintmax_t kMaxIndexBytes = 16 * 1024 * 1024;
+
+}  // namespace
+
+OwnListIndex::OwnListIndex(std::filesystem::path folder) : folder_(std::move(folder)) {
+    const std::filesystem::path file = folder_ / kOwnListIndexName;
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(file, ec);
+    std::string text;
+    if (ec || size > kMaxIndexBytes || !nimbra::ReadFileBytes(file, text)) return;
+    try {
+        const nlohmann::json index = nimbra::ParseJson(text);
+        for (const auto& [name, e] : index.at("lists").items()) {
+            Entry entry;
+            entry.stamp.size = e.at("size").get<std::uint64_t>();
+            entry.stamp.changedNs = e.at("changedNs").get<std::int64_t>();
+            entry.total = e.at("total").get<std::uint64_t>();
+            read_[name] = entry;
+        }
+    } catch (const std::exception&) {
+        read_.clear();  // damaged or not ours: every list is counted again and the index rewritten
+    }
+}
+
+ListStamp OwnListIndex::stampOf(const std::filesystem::path& file) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_size),
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+
+const std::uint64_t* OwnListIndex::total(const std::string& file, const ListStamp& stamp) const {
+    const auto it = read_.find(file);
+    return it != read_.end() && it->second.stamp == stamp ? &it->second.total : nullptr;
+}
+
+void OwnListIndex::note(const std::string& file, const ListStamp& stamp, std::uint64_t total) {
+    noted_[file] = Entry{stamp, total};
+}
+
+bool OwnListIndex::save() {
+    if (noted_ == read_) return true;
+    nlohmann::json lists = nlohmann::json::object();
+    for (const auto& [name, e] : noted_) {
+        lists[name] = {
+            {"size", e.stamp.size}, {"changedNs", e.stamp.changedNs}, {"total", e.total}};
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder_, ec)) return false;
+    const bool saved = nimbra::ReplaceFileAtomically(
+        folder_ / kOwnListIndexName, nlohmann::json{{"lists", std::move(lists)}}.dump());
+    if (saved) read_ = noted_;
+    return saved;
+}
+
+}  // namespace quillmere

@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #include "base/boot_log.h"
+#include "base/file_uri.h"
 #include "base/json_read.h"
 #include "base/utf8.h"
 #include "speech/viseme.h"
@@ -61,7 +62,7 @@ Json learnerRefusals(const std::function<Json()>& act) {
 }
 
 std::filesystem::path requiredPath(const Json& args) {
-    const std::string path = nimbra::ArgString(args, "path", "");
+    const std::string path = nimbra::PathFromPage(nimbra::ArgString(args, "path", ""));
     if (path.empty()) throw std::invalid_argument("没有指定文件");
     return path;
 }

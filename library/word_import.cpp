@@ -187,8 +187,12 @@ std::string bookNameFromFile(std::string_view fileName) {
     if (slash != std::string_view::npos) fileName.remove_prefix(slash + 1);
     const auto dot = fileName.rfind('.');
     if (dot != std::string_view::npos && dot > 0) fileName = fileName.substr(0, dot);
+    // A name made on Windows is often GBK: read so when it is not UTF-8.
+    std::string readable;
+    if (nimbra::IsValidUtf8(fileName) || !convert(fileName, "GB18030", readable))
+        readable = nimbra::RepairUtf8(fileName);
     std::string name;
-    for (const char c : nimbra::RepairUtf8(fileName)) {
+    for (const char c : readable) {
         const auto u = static_cast<unsigned char>(c);
         if (u < 0x20 || u == 0x7F || c == '/' || c == '\\' || c == ':') continue;
         name += c;

@@ -249,14 +249,19 @@ void AppWindow::OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, 
     if (uris && uris.get()[0]) {
         // The first file only; other kinds of URI carry no local path and emit nothing.
         if (GCharPtr path(g_filename_from_uri(uris.get()[0], nullptr, nullptr)); path) {
-            GCharPtr utf8(g_filename_to_utf8(path.get(), -1, nullptr, nullptr, nullptr));
-            if (utf8) {
-                w->registry_.Emit("file-dropped", Json{{"path", utf8.get()}, {"x", x}, {"y", y}});
-                emitted = true;
-            }
+            w->registry_.Emit("file-dropped",
+                              Json{{"path", PathForPage(path.get())}, {"x", x}, {"y", y}});
+            emitted = true;
         }
     }
     gtk_drag_finish(context, emitted, FALSE, time);
+}
+
+std::string PathForPage(const char* path) {
+    if (g_utf8_validate(path, -1, nullptr)) return path;
+    // Not UTF-8: as a file URI, its bytes escaped (see base/file_uri.h).
+    GCharPtr uri(g_filename_to_uri(path, nullptr, nullptr));
+    return uri ? uri.get() : "";
 }
 
 void AppWindow::RunScript(const std::string& script) {

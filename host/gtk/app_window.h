@@ -16,6 +16,9 @@
 
 namespace nimbra {
 
+// A path of the file system as the page carries it: as it is when UTF-8, else a file URI.
+std::string PathForPage(const char* path);
+
 class AppWindow final : public PlatformWindow {
   public:
     AppWindow(const AppConfig& config, CommandRegistry& registry, VirtualFS& vfs,

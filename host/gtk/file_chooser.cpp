@@ -33,7 +33,7 @@ bool AppWindow::ChooseFile(const FileChoice& choice,
         ReadFileBytes(hook, path);
         while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
         // Later, like a dialog: the command that asked has answered first.
-        g_idle_add(AnswerFromTest, new TestAnswer{std::move(done), std::move(path)});
+        g_idle_add(AnswerFromTest, new TestAnswer{std::move(done), PathForPage(path.c_str())});
         return true;
     }
     chooser_.reset(gtk_file_chooser_native_new(
@@ -72,7 +72,7 @@ void AppWindow::OnChooserResponse(GtkNativeDialog* dialog, gint response, gpoint
     std::string path;
     if (response == GTK_RESPONSE_ACCEPT) {
         GCharPtr file(gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(dialog)));
-        if (file) path = file.get();
+        if (file) path = PathForPage(file.get());
     }
     auto done = std::move(w->chosen_);
     w->chosen_ = nullptr;

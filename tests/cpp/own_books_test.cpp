@@ -132,6 +132,18 @@ TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
               "book.import：参数 onConflict 应为 ask、replace 或 keepBoth，而不是“merge”");
 }
 
+// A file named on Windows (GBK bytes, not UTF-8) comes from the dialog or a drop as a file URI:
+// it is found, and its list is named in Chinese.
+TEST_F(OwnBooksTest, AFileNamedInGbkIsImportedUnderItsChineseName) {
+    const std::string gbkName = "\xB5\xA5\xB4\xCA";  // 单词
+    WriteFile(dir.path() / "in" / (gbkName + ".txt"), "apple\t苹果\n");
+    const std::string uri = "file://" + (dir.path() / "in").string() + "/%B5%A5%B4%CA.txt";
+    const Json answer = app->Invoke("book.import", {{"path", uri}});
+    EXPECT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_EQ(answer["name"], "单词");
+    EXPECT_TRUE(fs::exists(books() / "单词.txt"));
+}
+
 TEST_F(OwnBooksTest, BadInputIsRefusedAndChangesNothing) {
     WriteFile(in("empty.txt"), "");
     WriteFile(in("picture.txt"), std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));

@@ -1,9 +1,31 @@
 #include <gtest/gtest.h>
 
+#include "base/file_uri.h"
 #include "base/utf8.h"
 
 namespace nimbra {
 namespace {
+
+// A path the page carries back: a file URI's escapes are the name's bytes, whatever they are.
+TEST(FileUriTest, PathsFromThePage) {
+    const struct {
+        const char* text;
+        std::string path;
+    } cases[] = {
+        {"/home/learner/Unit 1.txt", "/home/learner/Unit 1.txt"},  // UTF-8 paths come as they are
+        {"file:///home/x/%B5%A5%B4%CA.txt", "/home/x/\xB5\xA5\xB4\xCA.txt"},
+        {"file://localhost/a%20b%25c", "/a b%c"},
+        {"file:///a%2Fb", "/a/b"},
+        {"file:///%E5%8D%95", "/单"},
+        // Not a local file's URI: taken as the text it is, which names no file.
+        {"file://host/share/x", "file://host/share/x"},
+        {"file://relative", "file://relative"},
+        {"file:///bad%2", "file:///bad%2"},
+        {"file:///bad%zz", "file:///bad%zz"},
+        {"file:///nul%00byte", "file:///nul%00byte"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nimbra::PathFromPage(c.text), c.path) << c.text;
+}
 
 TEST(Utf8Test, RepairsEachBadByteAndKeepsGoodSequences) {
     const std::string R = "\xEF\xBF\xBD";

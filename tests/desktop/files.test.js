@@ -1,6 +1,6 @@
 // The learner's own list and a backup on the real program, the file dialog answered through
 // the host's test hook: the list is imported into the learner's folder and practised; a backup
-// exported, progress reset, and the backup restored.
+// exported, progress reset, and the backup restored; all in a folder whose name is not UTF-8.
 'use strict';
 
 const test = require('node:test');
@@ -25,8 +25,12 @@ test('import a list through the file dialog, back up, reset and restore', async 
     driver = await d.openProgram(server.url);
     await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
 
-    // A GB18030 list (苹果 / 香蕉), as many Chinese teachers' files are.
-    const list = path.join(home.dir, 'Unit 7.txt');
+    // A GB18030 list (苹果 / 香蕉), as many Chinese teachers' files are, in a folder named on
+    // Windows: its name (资料) is GBK bytes, not UTF-8.
+    const folder = Buffer.concat([Buffer.from(home.dir + '/'), Buffer.from([0xD7, 0xCA, 0xC1, 0xCF])]);
+    fs.mkdirSync(folder);
+    const inFolder = (name) => Buffer.concat([folder, Buffer.from('/' + name)]);
+    const list = inFolder('Unit 7.txt');
     fs.writeFileSync(list, Buffer.concat([Buffer.from('apple\t'), Buffer.from([0xC6, 0xBB, 0xB9, 0xFB]),
       Buffer.from('\r\nbanana\t'), Buffer.from([0xCF, 0xE3, 0xBD, 0xB6]), Buffer.from('\r\n')]));
     home.choose(list);
@@ -46,7 +50,7 @@ test('import a list through the file dialog, back up, reset and restore', async 
     await progress((p) => p.words[word] && p.words[word].reps === 1, 'the answer saved');
 
     // Back up, reset, restore.
-    const backup = path.join(home.dir, 'backup.zip');
+    const backup = inFolder('backup.zip');
     home.choose(backup);
     await click('settingsBtn');
     await click('setExport');

@@ -94,8 +94,10 @@ BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
                            {"files", files}};
     members.emplace(members.begin(), "manifest.json", manifest.dump(2));
     std::string error;
-    if (!nimbra::WriteZip(target, members, error))
-        throw std::runtime_error("无法写入备份：" + error);
+    const auto bytes = nimbra::ZipBytes(members, error);
+    if (!bytes) throw std::runtime_error("无法写入备份：" + error);
+    if (!nimbra::ReplaceFileAtomically(target, *bytes, records.unfinishedWrites()))
+        throw std::runtime_error("无法写入备份：" + std::string(std::strerror(errno)));
     return out;
 }
 
@@ -207,7 +209,8 @@ std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
         }
     }
     if (entries.empty()) throw std::invalid_argument("还没有错词可以导出");
-    if (!nimbra::ReplaceFileAtomically(target, formatWordList(kErrorBookId, entries)))
+    if (!nimbra::ReplaceFileAtomically(target, formatWordList(kErrorBookId, entries),
+                                       records.unfinishedWrites()))
         throw std::runtime_error("无法写入文件：" + std::string(std::strerror(errno)));
     return entries.size();
 }

@@ -1,5 +1,7 @@
 #include "app/learner_records.h"
 
+#include "base/file_io.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -16,6 +18,7 @@ bool LearnerRecords::load() {
     // A first start and a damaged file both leave the defaults.
     const bool first = !file_.load() && store_.words.empty();
     removeWorkFiles();
+    nimbra::RemoveUnfinishedCopies(unfinishedWrites());
     history_ = std::make_unique<StudyHistory>(historyPath());
     if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
     return first;

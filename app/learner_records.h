@@ -89,6 +89,11 @@ class LearnerRecords {
         change();
         history_ = std::make_unique<StudyHistory>(historyPath());
     }
+    // Names the copies being written into folders of the learner's choosing (exports); those a
+    // stop left behind are removed at the next start.
+    std::filesystem::path unfinishedWrites() const {
+        return file_.path().parent_path() / "unfinished-writes";
+    }
     bool copyHistoryTo(const std::filesystem::path& file) {
         return history_ && history_->copyTo(file);
     }

@@ -171,12 +171,27 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
     return true;
 }
 
-bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+namespace {
+
+bool replaceFile(const std::filesystem::path& file, std::string_view bytes,
+                 const std::filesystem::path* journal) {
     // A name of our own, made exclusively: a "<file>.tmp" of the learner's is never touched.
-    std::string pattern = file.string() + ".XXXXXX";
+    std::string pattern = file.string() + std::string(kUnfinishedMark) + "XXXXXX";
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
     if (!fd) return false;
     const std::filesystem::path temp(pattern);
+    if (journal) {
+        // One append per name: a line is whole or absent whatever stops the program.
+        UniqueFd log(
+            ::open(journal->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+        const std::string line = pattern + "\n";
+        if (!log || !WriteAll(log.get(), line.data(), line.size())) {
+            const int saved = errno;
+            ::unlink(temp.c_str());
+            errno = saved;
+            return false;
+        }
+    }
     if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), bytes.data(), bytes.size()) ||
         ::fdatasync(fd.get()) != 0 || !CloseChecked(fd)) {
         const int saved = errno;
@@ -191,6 +206,34 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
+    return replaceFile(file, bytes, nullptr);
+}
+
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                           const std::filesystem::path& journal) {
+    return replaceFile(file, bytes, &journal);
+}
+
+void RemoveUnfinishedCopies(const std::filesystem::path& journal) {
+    std::string text;
+    if (!ReadFileBytes(journal, text)) return;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string name = text.substr(start, end - start);
+        start = end + 1;
+        // Only a name of the shape made above: the journal names nothing else of the learner's.
+        const auto mark = name.rfind(kUnfinishedMark);
+        if (mark == std::string::npos || name.size() != mark + kUnfinishedMark.size() + 6) continue;
+        struct stat st {};
+        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+    }
+    ::unlink(journal.c_str());
 }
 
 }  // namespace nimbra

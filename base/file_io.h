@@ -34,8 +34,16 @@ bool KeepCopyInFolderNumbered(const std::filesystem::path& file,
 // there is removed first, never written through. False (errno set) on failure, leaving nothing.
 bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes);
 // Writes `bytes` beside `file` and renames the copy over it: readers see the old file or the
-// new one, never a part.
+// new one, never a part. The copy's name is the file's, kUnfinishedMark and six characters,
+// made exclusively.
+inline constexpr std::string_view kUnfinishedMark = ".unfinished-";
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// The same for a file in a folder of the learner's choosing: the copy's name is first added to
+// `journal`, so that a copy a stop leaves behind is removed at the next start.
+bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
+                           const std::filesystem::path& journal);
+// Removes the copies `journal` names that are still there, then the journal.
+void RemoveUnfinishedCopies(const std::filesystem::path& journal);
 
 // A "/"-separated relative path that cannot leave the folder it is resolved in: not empty,
 // not absolute, no ".." part.

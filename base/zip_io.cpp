@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "base/file_io.h"
 
 namespace nimbra {
 namespace {
@@ -62,34 +66,61 @@ std::optional<std::string> ReadZipMember(zip_t* archive, const char* name, std::
     return out;
 }
 
-bool WriteZip(const std::filesystem::path& file,
-              const std::vector<std::pair<std::string, std::string>>& members, std::string& error) {
-    // libzip builds the archive in a new file of its own beside the target and renames it
-    // over the target only when complete: no name of the learner's is ever touched.
-    int code = 0;
-    zip_t* archive = zip_open(file.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+std::optional<std::string> ZipBytes(const std::vector<std::pair<std::string, std::string>>& members,
+                                    std::string& error) {
+    // Built in memory: libzip's own way writes a file of its own beside the target, which a
+    // stop would leave in the learner's folder.
+    zip_error_t ze;
+    zip_error_init(&ze);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &ze);
+    zip_t* archive = buffer ? zip_open_from_source(buffer, ZIP_TRUNCATE, &ze) : nullptr;
     if (!archive) {
-        zip_error_t e;
-        zip_error_init_with_code(&e, code);
-        error = zip_error_strerror(&e);
-        zip_error_fini(&e);
-        return false;
+        error = zip_error_strerror(&ze);
+        zip_error_fini(&ze);
+        if (buffer) zip_source_free(buffer);
+        return std::nullopt;
     }
+    zip_error_fini(&ze);
+    zip_source_keep(buffer);  // its bytes are read back after the archive is closed
+    const auto fail = [&](const char* why) {
+        error = why;
+        zip_discard(archive);
+        zip_source_free(buffer);
+        return std::nullopt;
+    };
     for (const auto& [name, bytes] : members) {
         zip_source_t* source = zip_source_buffer(archive, bytes.data(), bytes.size(), 0);
         if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
             if (source) zip_source_free(source);
-            error = zip_strerror(archive);
-            zip_discard(archive);
-            return false;
+            return fail(zip_strerror(archive));
         }
     }
-    if (zip_close(archive) != 0) {
-        error = zip_strerror(archive);
-        zip_discard(archive);
-        return false;
+    if (zip_close(archive) != 0) return fail(zip_strerror(archive));
+    std::string out;
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_source_stat(buffer, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+        zip_source_open(buffer) == 0) {
+        out.resize(st.size);
+        const zip_int64_t read = zip_source_read(buffer, out.data(), st.size);
+        zip_source_close(buffer);
+        if (read != static_cast<zip_int64_t>(st.size)) out.clear();
     }
-    return true;
+    zip_source_free(buffer);
+    if (out.empty()) {
+        error = "cannot read the archive back";
+        return std::nullopt;
+    }
+    return out;
+}
+
+bool WriteZip(const std::filesystem::path& file,
+              const std::vector<std::pair<std::string, std::string>>& members, std::string& error) {
+    const auto bytes = ZipBytes(members, error);
+    if (!bytes) return false;
+    if (ReplaceFileAtomically(file, *bytes)) return true;
+    error = std::strerror(errno);
+    return false;
 }
 
 }  // namespace nimbra

@@ -35,6 +35,9 @@ bool ReadZipMember(zip_t* archive, zip_uint64_t index, std::string& out,
 // The named member's bytes: nothing when it is missing, unreadable or over `maxBytes`.
 std::optional<std::string> ReadZipMember(zip_t* archive, const char* name, std::uint64_t maxBytes);
 
+// An archive of the named members, made in memory; nothing with the reason in `error`.
+std::optional<std::string> ZipBytes(const std::vector<std::pair<std::string, std::string>>& members,
+                                    std::string& error);
 // Writes a new archive of the named members to `file` (replacing what is there, in one
 // rename); false with the reason in `error` on failure, leaving the file as it was.
 bool WriteZip(const std::filesystem::path& file,

@@ -1,7 +1,10 @@
 // Backups of progress through the bridge: a round trip restores words.json and the history;
 // a backup that is not sound is refused whole and changes nothing.
 #include <gtest/gtest.h>
+
 #include <sqlite3.h>
+#include <algorithm>
+#include <fstream>
 
 #include "base/zip_io.h"
 #include "command_harness.h"
@@ -296,12 +299,23 @@ TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
         EXPECT_EQ(ReadFile(out(name)), "the learner's");
     EXPECT_EQ(std::distance(fs::directory_iterator(out("")), {}), 4);
 
-    const auto files = dataFiles();
+    // An export stopped part-way (the program killed) leaves its copy in the learner's folder,
+    // under a name the journal holds; the next start removes it, and nothing else there.
+    auto files = dataFiles();
+    const fs::path stopped = out("b.zip.unfinished-Xy12Zw");
+    WriteFile(stopped, "part of a backup");
+    WriteFile(out("c.zip.unfinished-Ab34Cd"), "the learner's, never ours");
+    std::ofstream(data() / "unfinished-writes", std::ios::app) << stopped.string() << "\n"
+                                                               << out("e.txt").string() << "\n";
     for (const char* leftover :
          {"history.sqlite3.restoring", "history.sqlite3.restoring-wal", "history.sqlite3.export"})
         WriteFile(data() / leftover, "left by a stop");
     app->Start();
+    files.erase(std::remove(files.begin(), files.end(), "unfinished-writes"), files.end());
     EXPECT_EQ(dataFiles(), files);
+    EXPECT_FALSE(fs::exists(stopped));
+    EXPECT_TRUE(fs::exists(out("c.zip.unfinished-Ab34Cd")));
+    EXPECT_TRUE(fs::exists(out("e.txt")));  // a name of another shape is never removed
 }
 
 TEST_F(BackupTest, TheErrorWordsAsAListThatImportsAgain) {

@@ -102,7 +102,7 @@ BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
 }
 
 BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
-                              const fs::path& source) {
+                              const fs::path& source, std::uintmax_t maxProgressBytes) {
     // Everything is read and checked before anything is replaced.
     const std::string bytes = readBackupFile(source);
     nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(bytes);
@@ -122,8 +122,7 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     if (!format.is_number_integer() || format.get<int>() < 1) refuse("备份的 manifest.json 已损坏");
     if (format.get<int>() > kBackupFormat) refuse("这个备份来自更新的版本，请先更新程序");
 
-    const auto wordsText =
-        nimbra::ReadZipMember(archive.get(), "words.json", kMaxProgressFileBytes);
+    const auto wordsText = nimbra::ReadZipMember(archive.get(), "words.json", maxProgressBytes);
     if (!wordsText) refuse("备份里没有可读的 words.json");
     ProgressStore restored;
     try {
@@ -133,8 +132,8 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     }
     // Compact text can hold more records than the program reads back from its own file: such a
     // backup would restore, then be set aside as damaged at the next start.
-    if (serializeProgress(restored, 0).size() > kMaxProgressFileBytes)
-        refuse("备份里的进度太大（超过 " + std::to_string(kMaxProgressFileBytes >> 20) +
+    if (serializeProgress(restored, 0).size() > maxProgressBytes)
+        refuse("备份里的进度太大（超过 " + std::to_string(maxProgressBytes >> 20) +
                " MB），本程序无法读取");
 
     const fs::path progressPath = records.progressPath();

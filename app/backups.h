@@ -8,6 +8,7 @@
 #include "app/learner_records.h"
 #include "app/outcomes.h"
 #include "app/practice_session.h"
+#include "progress/progress_file.h"
 
 namespace quillmere {
 
@@ -16,9 +17,11 @@ namespace quillmere {
 BackupOutcome exportProgress(LearnerRecords& records, const std::filesystem::path& target);
 // Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one that is
 // not sound: nothing is changed), keeps the current words.json and history aside, then takes
-// the backup's and opens the book it names.
+// the backup's and opens the book it names. Its words.json must be one the program can read
+// back once saved: `maxProgressBytes` (the progress file's limit; smaller in tests).
 BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
-                              const std::filesystem::path& source);
+                              const std::filesystem::path& source,
+                              std::uintmax_t maxProgressBytes = kMaxProgressFileBytes);
 // The error book's words (or, while it is empty, the active book's words with wrong keys) as
 // a word list; answers how many. Throws std::invalid_argument when there are none.
 std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,

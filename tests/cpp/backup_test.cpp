@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/backups.h"
 #include "base/zip_io.h"
 #include "command_harness.h"
 #include "history/study_history.h"
@@ -285,6 +286,32 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     for (const fs::path& path : {out("missing.zip"), out("")})
         EXPECT_EQ(call("progress.restore", path)["ok"], false) << path;
     EXPECT_EQ(app->service().records().record("alpha")->reps, 1);
+}
+
+// A backup whose compact words.json the program could not read back once saved in its own
+// (fuller) form is refused: it would be set aside as too large at the next start. Shown with a
+// small limit; the program's is 256 MB.
+TEST_F(BackupTest, ABackupThatWouldOutgrowTheProgressFileIsRefused) {
+    const std::string manifest = Json{{"program", "Quillmere"}, {"format", 1}}.dump();
+    std::string words = "{\"words\":{";
+    for (int i = 0; i < 300; ++i) words += (i ? ",\"w" : "\"w") + std::to_string(i) + "\":{}";
+    words += "}}";
+    const fs::path file = out("empty-records.zip");
+    fs::create_directories(file.parent_path());
+    std::string error;
+    ASSERT_TRUE(
+        nimbra::WriteZip(file, {{"manifest.json", manifest}, {"words.json", words}}, error));
+    ASSERT_LT(words.size(), 8u << 10);  // small as it comes
+    auto& s = app->service();
+    const std::string before = ReadFile(app->ProgressPath());
+    try {
+        quillmere::restoreProgress(s.records(), s.session(), file, 8 << 10);
+        ADD_FAILURE() << "restored";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_NE(std::string(e.what()).find("进度太大"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(ReadFile(app->ProgressPath()), before);
+    EXPECT_EQ(quillmere::restoreProgress(s.records(), s.session(), file, 1 << 20).words, 300u);
 }
 
 // Exports write through names of their own: a learner's file that happens to sit beside the

@@ -72,6 +72,7 @@ std::string PracticeSession::openStartBook() {
 }
 
 void PracticeSession::bookChanged(const std::string& id) {
+    listCounts_.reset();  // a list added, replaced or gone
     if (active_.id != id) return;
     if (library_.find(id)) {
         open(id);  // replaced under the learner: the new words
@@ -96,13 +97,16 @@ std::map<std::string, std::int32_t> PracticeSession::masteredByBook() {
         return static_cast<std::int32_t>(std::count_if(
             words.begin(), words.end(), [&](const auto& w) { return records_.isMastered(w); }));
     };
-    std::map<std::string, std::int32_t> counts;
+    // Counted over every list once; from then on each answer that changes a word's mastery
+    // adds or takes one from the lists that have it (see answer()).
+    if (!listCounts_) {
+        listCounts_.emplace();
+        for (const BookInfo& book : library_.lists())
+            (*listCounts_)[book.id] = countMastered(library_.spellingsOf(book));
+    }
+    std::map<std::string, std::int32_t> counts = *listCounts_;
     counts[kErrorBookId] =
         active_.id == kErrorBookId ? mastered_ : countMastered(records_.weakWords());
-    for (const BookInfo& book : library_.lists()) {
-        counts[book.id] =
-            countMastered(book.id == active_.id ? distinct_ : library_.spellingsOf(book));
-    }
     return counts;
 }
 
@@ -148,6 +152,13 @@ AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a) {
     records_.apply(a);
     const bool is = records_.isMastered(a.word);
     if (was != is && lists(a.word)) mastered_ += is ? 1 : -1;
+    if (was != is && listCounts_) {
+        for (const BookInfo& book : library_.lists()) {
+            const std::vector<std::string>& words = library_.spellingsOf(book);
+            if (std::binary_search(words.begin(), words.end(), a.word))
+                (*listCounts_)[book.id] += is ? 1 : -1;
+        }
+    }
     return records_.commit(a, mastered_, total());
 }
 
@@ -187,10 +198,12 @@ AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
 
 SaveOutcome PracticeSession::reset() {
     mastered_ = 0;
+    listCounts_.reset();
     return records_.reset();
 }
 
 void PracticeSession::restored() {
+    listCounts_.reset();
     const std::string last = records_.settings().lastBook;
     if (!(findBook(last) && open(last))) open(active_.id);
 }

@@ -44,7 +44,7 @@ class PracticeSession {
     std::int32_t total() const { return static_cast<std::int32_t>(active_.entries.size()); }
     // Distinct words of the active book whose record is mastered.
     std::int32_t mastered() const { return mastered_; }
-    // The same count for every book, reading each list.
+    // The same count for every book: the lists' counted once, then kept with each answer.
     std::map<std::string, std::int32_t> masteredByBook();
     // True when the active book lists the word.
     bool lists(const std::string& id) const;
@@ -74,6 +74,8 @@ class PracticeSession {
     ActiveBook active_;
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     std::int32_t mastered_ = 0;
+    // Mastered words of each list of the library, once asked for; none until then.
+    std::optional<std::map<std::string, std::int32_t>> listCounts_;
     BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};
 };
 

@@ -120,6 +120,49 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
               "word.next：参数 mode 应为文字，而不是数字");
 }
 
+// Each list's mastered count is counted once, then kept with each answer: it equals a count
+// made afresh at a start, for a word in two lists too, through answers that master a word and
+// ones that lose it, an import and a reset.
+TEST_F(CommandsTest, MasteredCountsKeptWithEachAnswerEqualAFreshCount) {
+    WriteFile(words() / "cet4.txt", "# Four\nbeta\tn::二\ngamma\tn::三\n");
+    app->Start();
+    const auto counts = [&] {
+        std::map<std::string, int> out;
+        for (const Json& b : app->Invoke("book.list")) out[b["id"]] = b["mastered"];
+        return out;
+    };
+    const auto afresh = [&] {
+        CommandHarness fresh(dir.path() / "data", words().string());
+        fresh.now = app->now;
+        std::map<std::string, int> out;
+        for (const Json& b : fresh.Invoke("book.list")) out[b["id"]] = b["mastered"];
+        return out;
+    };
+    EXPECT_EQ(counts(), afresh());
+    const auto step = [&](const char* what, const std::function<void()>& act) {
+        SCOPED_TRACE(what);
+        act();
+        const auto kept = counts();
+        EXPECT_EQ(kept, afresh());
+        return kept;
+    };
+    const auto known = step("a word of two lists known", [&] {
+        app->Invoke("word.known", {{"id", "beta"}});
+    });
+    EXPECT_EQ(known.at("cet4"), 1);
+    EXPECT_EQ(known.at("cet6"), 1);
+    step("known again", [&] { app->Invoke("word.known", {{"id", "gamma"}}); });
+    step("failed, and failed again", [&] {
+        for (int i = 0; i < 3; ++i)
+            app->Invoke("word.grade", {{"id", "beta"}, {"typed", "b"}, {"errorCount", 5}});
+    });
+    step("a list imported", [&] {
+        WriteFile(dir.path() / "in" / "mine.txt", "gamma\t三\nalpha\t一\n");
+        app->Invoke("book.import", {{"path", (dir.path() / "in" / "mine.txt").string()}});
+    });
+    step("progress reset", [&] { app->Invoke("progress.reset"); });
+}
+
 // The main screen's 待复习: the reviews due by the end of today, overdue ones among them; an
 // answer that reschedules a due word takes it off.
 TEST_F(CommandsTest, TheReviewsDueToday) {

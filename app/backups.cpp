@@ -11,6 +11,7 @@
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/json_read.h"
+#include "base/utf8.h"
 #include "base/zip_io.h"
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,9 @@ constexpr const char* kProgram = "Quillmere";
 constexpr int kBackupFormat = 1;
 constexpr std::uint64_t kMaxBackupBytes = 1ull << 30;
 constexpr std::uint64_t kMaxManifestBytes = 64u << 10;
+// The learner's lists travel under this folder of the archive.
+constexpr std::string_view kListsFolder = "books/";
+constexpr std::size_t kMaxBackupLists = 10'000;
 
 std::string utcStamp(std::int64_t now) {
     const auto t = static_cast<std::time_t>(now);
@@ -70,7 +74,8 @@ fs::path keepStoreAside(const ProgressStore& store, std::int64_t now, const fs::
 
 }  // namespace
 
-BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
+BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
+                             const fs::path& target) {
     BackupOutcome out;
     std::vector<std::pair<std::string, std::string>> members;
     const std::int64_t now = records.now();
@@ -85,6 +90,10 @@ BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
         }
     }
     records.removeWorkFiles();
+    for (OwnListFile& list : library.ownListFiles()) {
+        members.emplace_back(std::string(kListsFolder) + list.file, std::move(list.text));
+        ++out.lists;
+    }
     Json files = Json::array();
     for (const auto& member : members) files.push_back(member.first);
     const Json manifest = {{"program", kProgram},
@@ -101,8 +110,35 @@ BackupOutcome exportProgress(LearnerRecords& records, const fs::path& target) {
     return out;
 }
 
+namespace {
+
+// The learner's lists a backup carries, each checked; none for a backup made before backups
+// carried them.
+std::vector<OwnListFile> listsOf(zip_t* archive) {
+    std::vector<OwnListFile> lists;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(archive, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        const std::string_view name = raw ? raw : "";
+        if (!name.starts_with(kListsFolder)) continue;
+        if (lists.size() == kMaxBackupLists)
+            refuse("备份里的词库超过 " + std::to_string(kMaxBackupLists) + " 个");
+        OwnListFile list{std::string(name.substr(kListsFolder.size())), {}};
+        if (!nimbra::ReadZipMember(archive, static_cast<zip_uint64_t>(i), list.text,
+                                   kMaxImportBytes))
+            refuse("备份里的词库无法读取：" +
+                   nimbra::TruncateUtf8(nimbra::RepairUtf8(list.file), 80));
+        WordLibrary::checkOwnListFile(list);
+        lists.push_back(std::move(list));
+    }
+    return lists;
+}
+
+}  // namespace
+
 BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
-                              const fs::path& source, std::uintmax_t maxProgressBytes) {
+                              WordLibrary& library, const fs::path& source,
+                              std::uintmax_t maxProgressBytes) {
     // Everything is read and checked before anything is replaced.
     const std::string bytes = readBackupFile(source);
     nimbra::ZipPtr archive = nimbra::OpenZipFromMemory(bytes);
@@ -135,6 +171,8 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     if (serializeProgress(restored, 0).size() > maxProgressBytes)
         refuse("备份里的进度太大（超过 " + std::to_string(maxProgressBytes >> 20) +
                " MB），本程序无法读取");
+
+    const std::vector<OwnListFile> lists = listsOf(archive.get());
 
     const fs::path progressPath = records.progressPath();
     const fs::path historyFile = records.historyPath();
@@ -191,6 +229,12 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
         });
     }
     records.removeWorkFiles();
+    // The progress is in; a list that cannot be written is said, and the others stay.
+    try {
+        out.lists = library.restoreOwnLists(lists);
+    } catch (const std::exception& e) {
+        nimbra::WriteBootLog(std::string("restore: lists not all written: ") + e.what());
+    }
     session.restored();
     nimbra::WriteBootLog("progress restored from " + source.filename().string());
     return out;

@@ -12,15 +12,18 @@
 
 namespace quillmere {
 
-// Writes words.json and the study history, with a manifest, into a zip file; throws
-// std::runtime_error when it cannot be written.
-BackupOutcome exportProgress(LearnerRecords& records, const std::filesystem::path& target);
+// Writes words.json, the study history and the learner's own lists (under books/), with a
+// manifest, into a zip file; throws std::runtime_error when it cannot be written.
+BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
+                             const std::filesystem::path& target);
 // Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one that is
 // not sound: nothing is changed), keeps the current words.json and history aside, then takes
 // the backup's and opens the book it names. Its words.json must be one the program can read
 // back once saved: `maxProgressBytes` (the progress file's limit; smaller in tests).
+// The lists it carries (backups before them carry none) are written into the learner's
+// folder, a list of the same name kept in removed/ first.
 BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
-                              const std::filesystem::path& source,
+                              WordLibrary& library, const std::filesystem::path& source,
                               std::uintmax_t maxProgressBytes = kMaxProgressFileBytes);
 // The error book's words (or, while it is empty, the active book's words with wrong keys) as
 // a word list; answers how many. Throws std::invalid_argument when there are none.

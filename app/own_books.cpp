@@ -11,6 +11,7 @@
 #include "base/app_paths.h"
 #include "base/ascii.h"
 #include "base/file_io.h"
+#include "base/utf8.h"
 #include "library/word_import.h"
 #include "library/word_list.h"
 
@@ -81,10 +82,18 @@ ImportOutcome WordLibrary::importList(const fs::path& file, OnConflict onConflic
             }
         }
     }
-    const std::string text = formatWordList(name, list.entries);
+    const BookInfo& book = installList(target, formatWordList(name, list.entries));
+    out.id = book.id;
+    out.name = book.name;
+    out.total = book.total;
+    return out;
+}
+
+const BookInfo& WordLibrary::installList(const fs::path& target, const std::string& text) {
     // The new list is written in full before anything else changes; the replaced one is kept
     // in removed/ like a removed list, and only then renamed over. A stop at any point leaves
     // the old list or the new one in place, never none.
+    const fs::path& folder = ownBooksDir_;
     const fs::path incoming(target.string() + ".importing");
     if (!nimbra::WriteNewFile(incoming, text))
         throw std::runtime_error("无法写入词库文件：" + std::string(std::strerror(errno)));
@@ -100,18 +109,48 @@ ImportOutcome WordLibrary::importList(const fs::path& file, OnConflict onConflic
     }
 
     BookInfo book = ownBook(folder, target.filename().string(), text);
-    out.id = book.id;
-    out.name = book.name;
-    out.total = book.total;
     spellings_.erase(book.id);
+    entries_.clear();  // a word's meaning may come from this list now
     const auto it = std::find_if(registry_.begin(), registry_.end(),
                                  [&](const BookInfo& b) { return b.id == book.id; });
     if (it != registry_.end()) {
         *it = std::move(book);
-    } else {
-        registry_.push_back(std::move(book));
+        return *it;
+    }
+    registry_.push_back(std::move(book));
+    return registry_.back();
+}
+
+std::vector<OwnListFile> WordLibrary::ownListFiles() const {
+    std::vector<OwnListFile> out;
+    for (const BookInfo& book : registry_) {
+        if (book.folder.empty()) continue;
+        std::string text;
+        if (nimbra::ReadFileBytes(fs::path(book.folder) / book.file, text))
+            out.push_back({book.file, std::move(text)});
     }
     return out;
+}
+
+void WordLibrary::checkOwnListFile(const OwnListFile& list) {
+    const std::string shown = nimbra::TruncateUtf8(nimbra::RepairUtf8(list.file), 80);
+    // Only a name this program would give a list: nothing else is ever written from a backup.
+    const bool sound = nimbra::IsValidUtf8(list.file) && list.file.ends_with(".txt") &&
+                       bookNameFromFile(list.file) + ".txt" == list.file;
+    if (!sound) throw std::invalid_argument("备份里的词库名不可用：" + shown);
+    if (list.text.size() > kMaxImportBytes)
+        throw std::invalid_argument("备份里的词库超过 10 MB：" + shown);
+    const auto loaded = wordListFromText(list.text, std::string(kOwnBookPrefix) + list.file);
+    if (!loaded || loaded->entries.empty())
+        throw std::invalid_argument("备份里的词库不是可用的词表：" + shown);
+}
+
+std::size_t WordLibrary::restoreOwnLists(const std::vector<OwnListFile>& lists) {
+    if (lists.empty()) return 0;
+    if (!nimbra::EnsurePrivateDir(ownBooksDir_))
+        throw std::runtime_error("无法创建词库文件夹 " + ownBooksDir_.string());
+    for (const OwnListFile& list : lists) installList(ownBooksDir_ / list.file, list.text);
+    return lists.size();
 }
 
 void WordLibrary::removeOwnBook(const std::string& id) {

@@ -70,20 +70,23 @@ Json progressReset(const CommandContext& ctx, const Json&) {
 
 Json progressExport(const CommandContext& ctx, const Json& args) {
     return learnerRefusals([&]() -> Json {
-        const BackupOutcome out = exportProgress(ctx.service.records(), requiredPath(args));
-        return {{"ok", true}, {"words", out.words}, {"history", out.history}};
+        const BackupOutcome out =
+            exportProgress(ctx.service.records(), ctx.service.library(), requiredPath(args));
+        return {{"ok", true}, {"words", out.words}, {"history", out.history}, {"lists", out.lists}};
     });
 }
 
 Json progressRestore(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     return learnerRefusals([&]() -> Json {
-        const BackupOutcome out = restoreProgress(s.records(), s.session(), requiredPath(args));
+        const BackupOutcome out =
+            restoreProgress(s.records(), s.session(), s.library(), requiredPath(args));
         const BookInfo* book = s.session().findBook(s.session().active().id);
         Json answer = {{"ok", true},
                        {"words", out.words},
                        {"history", out.history},
                        {"keptAs", out.keptAs},
+                       {"lists", out.lists},
                        {"book", s.session().active().id},
                        {"bookName", book ? book->name : ""},
                        {"today", s.records().answersToday()},

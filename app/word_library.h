@@ -16,6 +16,12 @@
 
 namespace quillmere {
 
+// One of the learner's lists as a backup carries it: its file name and its text.
+struct OwnListFile {
+    std::string file;
+    std::string text;
+};
+
 // Spellings sorted in byte order, each once.
 std::vector<std::string> distinctSorted(std::vector<std::string> spellings);
 
@@ -54,7 +60,20 @@ class WordLibrary {
     // it cannot be moved.
     void removeOwnBook(const std::string& id);
 
+    // The learner's own lists as they are on disk, for a backup.
+    std::vector<OwnListFile> ownListFiles() const;
+    // A list from a backup, checked before anything is written: a name this program would
+    // give a list, at most kMaxImportBytes, a word list with words. Throws
+    // std::invalid_argument with the reason in Chinese.
+    static void checkOwnListFile(const OwnListFile& list);
+    // Writes checked lists into the learner's folder, a list of the same name kept in removed/
+    // first; answers how many. Throws std::runtime_error when one cannot be written.
+    std::size_t restoreOwnLists(const std::vector<OwnListFile>& lists);
+
   private:
+    // Writes `text` as the list at `target` (see importList) and takes it into the library.
+    const BookInfo& installList(const std::filesystem::path& target, const std::string& text);
+
     nimbra::MemoryFiles& files_;
     std::filesystem::path ownBooksDir_;
     std::string wordsDir_ = "words";

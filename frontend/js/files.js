@@ -52,6 +52,7 @@ function applyRestore(answer) {
   applySettings(answer.settings);
   updateStats();
   notice.info('已恢复进度：' + answer.words + ' 个词的记录' +
+    (answer.lists ? '和 ' + answer.lists + ' 个自己的词库' : '') +
     (answer.keptAs ? '；原来的进度另存为 ' + answer.keptAs : ''));
   return nextWord();
 }
@@ -66,7 +67,8 @@ var ACTIONS = {
   exportProgress: function (path) {
     return call('progress.export', { path: path }).then(function (answer) {
       if (answer && answer.ok === true) {
-        notice.info('已导出进度：' + answer.words + ' 个词的记录' + (answer.history ? '和学习记录' : ''));
+        notice.info('已导出进度：' + answer.words + ' 个词的记录' + (answer.history ? '和学习记录' : '') +
+          (answer.lists ? '，以及 ' + answer.lists + ' 个自己的词库' : ''));
       }
     });
   },

@@ -74,7 +74,7 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     app->Invoke("word.known", {{"id", "beta"}});
     fs::create_directories(out(""));
     EXPECT_EQ(call("progress.export", out("backup.zip")),
-              (Json{{"ok", true}, {"words", 2}, {"history", true}}));
+              (Json{{"ok", true}, {"words", 2}, {"history", true}, {"lists", 0}}));
     const Members members = Unzip(out("backup.zip"));
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].first, "manifest.json");
@@ -258,6 +258,28 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
           {"history.sqlite3", std::string(20 << 20, '\0')}},
          "",
          "学习记录无法读取"},
+        {"a list named to leave its folder",
+         {{"manifest.json", good}, {"words.json", words}, {"books/../../escape.txt", "a\t一\n"}},
+         "",
+         "词库名不可用"},
+        {"a list in a folder of its own",
+         {{"manifest.json", good}, {"words.json", words}, {"books/a/b.txt", "a\t一\n"}},
+         "",
+         "词库名不可用"},
+        {"a hidden list",
+         {{"manifest.json", good}, {"words.json", words}, {"books/.x.txt", "a\t一\n"}},
+         "",
+         "词库名不可用"},
+        {"a list that is no list",
+         {{"manifest.json", good}, {"words.json", words}, {"books/x.txt", "# nothing\n"}},
+         "",
+         "不是可用的词表"},
+        {"a list over 10 MB",
+         {{"manifest.json", good},
+          {"words.json", words},
+          {"books/big.txt", std::string((10 << 20) + 1, 'a')}},
+         "",
+         "词库无法读取"},
         {"a history with a trigger",
          {{"manifest.json", good}, {"words.json", words}, {"history.sqlite3", TriggerHistory()}},
          "",
@@ -288,6 +310,30 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     EXPECT_EQ(app->service().records().record("alpha")->reps, 1);
 }
 
+// A backup carries the learner's own lists: restored on another computer they are in the
+// library again; a list of the same name there is kept in removed/ first.
+TEST_F(BackupTest, TheLearnersOwnListsTravelWithTheBackup) {
+    WriteFile(out("Unit 1.txt"), "apple\t苹果\nbanana\t香蕉\n");
+    ASSERT_EQ(call("book.import", out("Unit 1.txt"))["ok"], true);
+    EXPECT_EQ(call("progress.export", out("lists.zip"))["lists"], 1);
+    const fs::path books = data() / "books";
+    const std::string exported = ReadFile(books / "Unit 1.txt");
+
+    // Elsewhere: the list gone, another of the same name in its place.
+    app->Invoke("book.remove", {{"id", "custom:Unit 1"}});
+    WriteFile(books / "Unit 1.txt", "# Unit 1\ncherry\t樱桃\n");
+    app->Start();
+    const Json restored = call("progress.restore", out("lists.zip"));
+    EXPECT_EQ(restored["ok"], true) << restored;
+    EXPECT_EQ(restored["lists"], 1);
+    EXPECT_EQ(ReadFile(books / "Unit 1.txt"), exported);
+    EXPECT_EQ(ReadFile(books / "removed" / "Unit 1 (2).txt"), "# Unit 1\ncherry\t樱桃\n");
+    bool listed = false;
+    for (const Json& b : app->Invoke("book.list"))
+        if (b["id"] == "custom:Unit 1") listed = b["total"] == 2;
+    EXPECT_TRUE(listed);
+}
+
 // A backup whose compact words.json the program could not read back once saved in its own
 // (fuller) form is refused: it would be set aside as too large at the next start. Shown with a
 // small limit; the program's is 256 MB.
@@ -305,13 +351,15 @@ TEST_F(BackupTest, ABackupThatWouldOutgrowTheProgressFileIsRefused) {
     auto& s = app->service();
     const std::string before = ReadFile(app->ProgressPath());
     try {
-        quillmere::restoreProgress(s.records(), s.session(), file, 8 << 10);
+        quillmere::restoreProgress(s.records(), s.session(), s.library(), file, 8 << 10);
         ADD_FAILURE() << "restored";
     } catch (const std::invalid_argument& e) {
         EXPECT_NE(std::string(e.what()).find("进度太大"), std::string::npos) << e.what();
     }
     EXPECT_EQ(ReadFile(app->ProgressPath()), before);
-    EXPECT_EQ(quillmere::restoreProgress(s.records(), s.session(), file, 1 << 20).words, 300u);
+    EXPECT_EQ(
+        quillmere::restoreProgress(s.records(), s.session(), s.library(), file, 1 << 20).words,
+        300u);
 }
 
 // Exports write through names of their own: a learner's file that happens to sit beside the

@@ -47,7 +47,8 @@ void RestoreAsBackup(const std::string& bytes) {
         out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     }
     try {
-        quillmere::restoreProgress(service->records(), service->session(), backup);
+        quillmere::restoreProgress(service->records(), service->session(), service->library(),
+                                   backup);
     } catch (const std::invalid_argument&) {
         // A backup that is not sound is refused, with the reason for the learner.
     } catch (const std::runtime_error&) {

@@ -73,7 +73,7 @@ test('removing an own list takes two clicks and never switches books by itself',
 test('backups: restore asks twice, then the restored progress is shown', async () => {
   const p = await openPage({
     'file.choose': [{ ok: true }],
-    'progress.restore': [{ ok: true, words: 812, history: true, keptAs: 'words.json.before-restore',
+    'progress.restore': [{ ok: true, words: 812, history: true, lists: 2, keptAs: 'words.json.before-restore',
       book: 'cet4', bookName: '四级 CET-4', total: 3820, mastered: 640, today: 17,
       settings: { mode: 'dictation', accent: 'en-GB', sound: true, dailyGoal: 50 } }],
     'progress.export': [{ ok: true, words: 812, history: true }],
@@ -89,7 +89,7 @@ test('backups: restore asks twice, then the restored progress is shown', async (
   assert.equal(await p.page.locator('#bookTab').textContent(), 'CET-4');
   assert.equal(await p.page.locator('#passText').textContent(), '通关 640 / 3820 · 17%');
   assert.equal(await p.page.locator('#stGoal').textContent(), '/50');
-  assert.match(await p.page.locator('#noticeToast').textContent(), /已恢复进度：812 个词的记录；原来的进度另存为 words.json.before-restore/);
+  assert.match(await p.page.locator('#noticeToast').textContent(), /已恢复进度：812 个词的记录和 2 个自己的词库；原来的进度另存为 words.json.before-restore/);
 
   await p.page.click('#setExport');
   await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportProgress', cancelled: true }));

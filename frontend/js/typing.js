@@ -12,6 +12,9 @@ export const typing = {
   // In dictation a letter is given after this many wrong keys on it (a hint); 0: never.
   revealAfter: 0,
   wrongHere: 0,
+  // The letter just given after wrong keys: the learner, who could not see it given, may
+  // type it next; that key is taken as theirs, not as another wrong one.
+  given: '',
   slots: [],
   cb: {},
 
@@ -30,6 +33,7 @@ export const typing = {
     this.firstKeyMs = 0;
     this.lastKeyMs = 0;
     this.wrongHere = 0;
+    this.given = '';
     this.slots = [];
     for (var i = 0; i < this.expected.length; i++) {
       // `missed`: the letter took a wrong key or a hint; the end-of-word reveal marks it.
@@ -79,12 +83,19 @@ export const typing = {
     var idx = this.typed.length;
     if (idx >= this.expected.length) return;
     this.stamp();
-    if (e.key.toLowerCase() !== this.expected.charAt(idx).toLowerCase()) {
+    var given = this.given;
+    this.given = '';
+    var right = e.key.toLowerCase() === this.expected.charAt(idx).toLowerCase();
+    if (!right && given && e.key.toLowerCase() === given.toLowerCase()) return;
+    if (!right) {
       this.errorCount += 1;
       this.wrongHere += 1;
       this.slots[idx].missed = true;
       this.emitSlot(null, { idx: idx, ok: false });
-      if (this.revealAfter && this.wrongHere >= this.revealAfter) this.hint();
+      if (this.revealAfter && this.wrongHere >= this.revealAfter) {
+        this.hint();
+        this.given = this.expected.charAt(idx);
+      }
       return;
     }
     // A key right in another case is the expected letter: "german" typed for "German" is right.

@@ -142,3 +142,22 @@ test('in dictation three wrong keys on a letter give it as a hint; missed letter
   for (const k of 'abcde') t.press(k);
   assert.equal(t.typing.typed, '');  // spelling mode: never given
 });
+
+test('in dictation the letter given after wrong keys, typed next, is not another wrong key', async () => {
+  const t = await typingPage();
+  t.typing.revealAfter = 3;
+  t.typing.load({ spelling: 'oxo' });
+  for (const k of 'abc') t.press(k);  // "o" is given
+  t.press('o');  // the learner types the letter they could not see given
+  assert.equal(t.typing.errorCount, 3);
+  assert.equal(t.typing.typed, 'o');
+  t.press('o');  // once only: now it is a wrong key on "x"
+  assert.equal(t.typing.errorCount, 4);
+  t.press('x');
+  t.press('o');  // a right key is right, given letter or not
+  assert.equal(t.grades.at(-1).errorCount, 4);
+  t.typing.load({ spelling: 'oo' });
+  for (const k of 'abc') t.press(k);
+  t.press('o');  // here the given letter is also the next one: it is taken
+  assert.equal(t.typing.typed, 'oo');
+});

@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Installs everything the project builds and tests with, on Debian 12. Safe to run again:
-# it does nothing when all is in place.
+# Installs what the project needs on Debian 12: with --program only what building and running
+# the program takes; without it, everything it is tested and benchmarked with too. Safe to run
+# again: it does nothing when all is in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
-  build-essential cmake pkg-config git clang-14 libclang-rt-14-dev
+  build-essential cmake pkg-config
   nlohmann-json3-dev libzip-dev libsimdjson-dev libsqlite3-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
   nodejs npm
-  chromium fonts-wqy-microhei
-  xvfb xauth webkit2gtk-driver imagemagick
-  desktop-file-utils appstream dpkg-dev
+  fonts-wqy-microhei
 )
+if [ "${1:-}" != "--program" ]; then
+  APT_PACKAGES+=(
+    git clang-14 libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    chromium
+    xvfb xauth xdotool webkit2gtk-driver imagemagick
+    desktop-file-utils appstream dpkg-dev
+  )
+fi
 
 missing=()
 for pkg in "${APT_PACKAGES[@]}"; do
@@ -35,9 +42,16 @@ if ((${#missing[@]})); then
   $SUDO apt-get -o DPkg::Lock::Timeout=600 install -y --no-install-recommends "${missing[@]}"
 fi
 
-# npm packages, exactly as locked; skipped when node_modules already matches the lock file.
-stamp=node_modules/.quillmere-lock
-if ! cmp -s package-lock.json "$stamp" 2>/dev/null; then
-  npm ci --ignore-scripts --no-audit --no-fund
+# npm packages, exactly as locked (for the program, without the test tools); skipped when
+# node_modules already matches the lock file.
+full=node_modules/.quillmere-lock
+npm_args=()
+stamp=$full
+if [ "${1:-}" = "--program" ]; then
+  npm_args=(--omit=dev)
+  stamp=node_modules/.quillmere-lock-program
+fi
+if ! cmp -s package-lock.json "$full" 2>/dev/null && ! cmp -s package-lock.json "$stamp" 2>/dev/null; then
+  npm ci --ignore-scripts --no-audit --no-fund "${npm_args[@]}"
   cp package-lock.json "$stamp"
 fi

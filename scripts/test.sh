@@ -18,7 +18,7 @@ step() {
 }
 
 step "install" scripts/install-deps.sh
-step "build" scripts/build.sh
+step "build" scripts/build.sh -DQM_BUILD_TESTS=ON -DQM_BUILD_BENCHMARKS=ON
 [ $status -eq 0 ] || exit 1  # nothing to test
 step "C++ tests" bash -c 'cd build && ctest --output-on-failure --no-tests=error -j"$(nproc)"'
 # The page modules run inside jsdom windows through vm.SourceTextModule.

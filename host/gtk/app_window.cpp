@@ -167,6 +167,15 @@ gboolean AppWindow::OnQuitSignal(gpointer self) {
 
 gboolean AppWindow::OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
+    // Ctrl+Q and Ctrl+W close the window as its close button does (OnDestroy ends the loop).
+    const bool control =
+        (event->state & gtk_accelerator_get_default_mod_mask()) == GDK_CONTROL_MASK;
+    const guint key = gdk_keyval_to_lower(event->keyval);
+    if (control && (key == GDK_KEY_q || key == GDK_KEY_w) && w->window_) {
+        WriteBootLog("asked to quit by the keyboard");
+        gtk_widget_destroy(w->window_);
+        return TRUE;
+    }
     if (event->keyval != GDK_KEY_F12) return FALSE;
     if (!w->config_.devTools || !w->view_) return FALSE;
     w->ToggleInspector();

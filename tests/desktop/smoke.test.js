@@ -6,7 +6,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, execFileSync } = require('node:child_process');
 const d = require('./support/desktop');
 
 test('the program opens its window, boots the page, renders it and quits on a signal', async () => {
@@ -43,6 +43,29 @@ test('the program opens its window, boots the page, renders it and quits on a si
     program.kill('SIGTERM');
     assert.deepEqual(await exited, { code: 0, signal: null }, 'a terminate signal closes the program normally');
     assert.match(log(), /asked to quit by a signal\r\n/);
+  } finally {
+    program.kill();
+    display.stop();
+    home.remove();
+  }
+});
+
+// Keys pressed on the window, as a learner's are (the X server's own key events): Ctrl+Q ends
+// the program as its close button does.
+test('Ctrl+Q closes the program', async () => {
+  const display = await d.startDisplay();
+  const home = d.makeHome();
+  const env = { ...home.env, DISPLAY: display.display };
+  const program = spawn(d.PROGRAM, [], { env, stdio: 'ignore' });
+  try {
+    const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
+    await d.waitFor(() => log().includes('first word shown\r\n'), { timeout: 30000, what: 'the first word' });
+    execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Quillmere$', 'windowfocus', '--sync'], { env });
+    execFileSync('xdotool', ['key', 'ctrl+q'], { env });
+    await d.waitFor(() => program.exitCode !== null || program.signalCode !== null,
+      { timeout: 15000, what: 'the program to close' });
+    assert.equal(program.exitCode, 0);
+    assert.match(log(), /asked to quit by the keyboard\r\n/);
   } finally {
     program.kill();
     display.stop();

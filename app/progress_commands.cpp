@@ -61,7 +61,8 @@ Json progressSave(const CommandContext& ctx, const Json&) {
 
 Json progressReset(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    Json answer = {{"ok", true}};
+    // The history is not reset: today's answers stay what the statistics say.
+    Json answer = {{"ok", true}, {"today", s.records().answersToday()}};
     const SaveOutcome save = s.session().reset();
     noteCounts(answer, s);
     noteSave(answer, save);

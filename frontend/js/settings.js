@@ -2,7 +2,7 @@
 // version, backups, and resetting progress. The native side keeps every setting within its
 // rules; the controls show what it answers.
 import { $ } from './dom.js';
-import { state, takeSettings, takeCounts, resetSession } from './state.js';
+import { state, takeSettings, takeCounts, takeToday, resetSession } from './state.js';
 import { call } from './commands.js';
 import { showPass } from './book.js';
 import { nextWord, showMode, updateStats } from './practice.js';
@@ -36,6 +36,7 @@ function reset() {
     if (!answer || answer.ok !== true) return;
     resetSession();
     takeCounts(answer);
+    takeToday(answer.today);
     showPass();
     updateStats();
     return nextWord();

@@ -88,10 +88,10 @@ export function countAnswer(typed) {
   if (typed.clean) state.correctCount += 1;
 }
 
-// After a reset of progress the session's figures start again too.
+// After a reset of progress the session's figures start again too; today's answers stay
+// what the history says.
 export function resetSession() {
   state.mastered = 0;
-  state.wordCount = 0;
   state.typedCount = 0;
   state.correctCount = 0;
   state.typingMs = 0;

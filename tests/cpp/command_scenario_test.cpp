@@ -149,9 +149,14 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["settings"]["sound"], false);
     EXPECT_EQ(boot["settings"]["accent"], "en-GB");
 
-    // Reset forgets every record of every book, keeps the settings.
-    EXPECT_EQ(app.Invoke("progress.reset"),
-              (Json{{"ok", true}, {"mastered", 0}, {"total", cet4Total}, {"due", 0}}));
+    // Reset forgets every record of every book, keeps the settings and the history: today's
+    // answers are still counted.
+    EXPECT_GT(boot["today"], 0);
+    EXPECT_EQ(app.Invoke("progress.reset"), (Json{{"ok", true},
+                                                  {"today", boot["today"]},
+                                                  {"mastered", 0},
+                                                  {"total", cet4Total},
+                                                  {"due", 0}}));
     saved = app.SavedDocument();
     EXPECT_EQ(saved["words"], Json::object());
     EXPECT_EQ(saved["books"], Json::object());

@@ -97,7 +97,7 @@ TEST_F(CommandsTest, EmptyWordsFolder) {
     EXPECT_EQ(boot["bookName"], "");
     EXPECT_EQ(boot["total"], 0);
     EXPECT_EQ(h.Invoke("progress.reset"),
-              (Json{{"ok", true}, {"mastered", 0}, {"total", 0}, {"due", 0}}));
+              (Json{{"ok", true}, {"today", 0}, {"mastered", 0}, {"total", 0}, {"due", 0}}));
 }
 
 TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {

@@ -290,3 +290,20 @@ test('an answer slow to come says the page is fetching; the word takes keys mean
   assert.equal(waiting(), false);
   assert.equal(a.w.document.getElementById('setSound').checked, false);
 });
+
+test('a reset starts the session figures again; today\'s answers stay what the history says', async () => {
+  const a = await appPage({ boot: { today: 7, total: 3, mastered: 2 }, 'book.list': [], 'word.next': WORD,
+    'word.grade': { correct: true, clean: false, today: 8 },
+    'progress.reset': { ok: true, today: 8, mastered: 0, total: 3, due: 0 } });
+  await settle();
+  for (const k of 'xcat') a.press(k);
+  await settle();
+  assert.equal(a.text('stAcc'), '0%');
+  a.click('setReset');
+  a.click('setReset');
+  await settle();
+  assert.deepEqual(a.sent('progress.reset'), [undefined]);
+  assert.equal(a.text('stToday'), '8');
+  assert.equal(a.text('stAcc'), '100%');
+  assert.equal(a.text('passText'), '通关 0 / 3 · 0%');
+});

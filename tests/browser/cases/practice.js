@@ -54,7 +54,7 @@ test('traps: no key or click fails, repeats or freezes a word', async (t) => {
     await p.close();
   });
 
-  await t.test('下一个 while the answered word is said moves on at once, grading nothing again', async () => {
+  await t.test('跳过 while the answered word is said moves on at once, grading nothing again', async () => {
     const p = await openPage({ speechMs: 1500, clock: true });
     const word = await p.word();
     await p.type(word);
@@ -122,11 +122,12 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
   const p = await openPage({ width: 640, height: 480 });
   // The longest word of a list, to see it shrink rather than break.
   await scriptBridge(p.page, { 'word.next': [{ id: 'internationalization', spelling: 'internationalization',
-    pos: 'n', meaning: '国际化, 国际化的过程', slot: 1 }] });
+    pos: 'n', meaning: '国际化, 国际化的过程¦vt::使国际化¦adj::国际性的', slot: 1 }] });
   await p.page.click('#nextBtn');
   await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'internationalization');
   await p.type('inter');
-  for (const [width, height] of [[640, 480], [800, 600], [1280, 800], [1920, 1080], [640, 480]]) {
+  for (const [width, height] of [[640, 480], [800, 600], [1280, 720], [1366, 768], [1280, 800], [1920, 1080],
+    [640, 480]]) {
     await resize(p.page, width, height);
     for (const id of ['wordText', 'wordMeaning', 'typedText', 'pendingText']) {
       const box = await p.page.locator(`#${id}`).boundingBox();
@@ -141,6 +142,11 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
     assert.ok(word.fits, `the long word fits at ${width}×${height}`);
     assert.ok(await p.page.evaluate(() => document.scrollingElement.scrollHeight <= window.innerHeight + 1),
       `no page scroll at ${width}×${height}`);
+    // The cards end above the buttons: nothing covers a button the learner clicks.
+    assert.ok(await p.page.evaluate(() => {
+      const bar = document.querySelector('.bottombar').getBoundingClientRect();
+      return ['.word-card', '.type-card'].every((c) => document.querySelector(c).getBoundingClientRect().bottom <= bar.top);
+    }), `the cards above the buttons at ${width}×${height}`);
     // Once the first word is painted, the clock's row is held at the height it would take
     // anyway, its counters inside it.
     await p.page.waitForFunction(() => document.querySelector('.counters.held'));

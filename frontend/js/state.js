@@ -21,7 +21,7 @@ export const state = {
   typingMs: 0, // first key to last key, summed over the typed words
   sessionChars: 0,
   wordCount: 0, // every answer: typed, known or skipped (今日词)
-  typedCount: 0, // typed answers only (正确率)
+  typedCount: 0, // typed answers only (一次拼对)
   correctCount: 0 // clean typed answers
 };
 

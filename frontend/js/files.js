@@ -85,10 +85,6 @@ function onChosen(data) {
   if (act) return act(data.path);
 }
 
-function choose(purpose) {
-  return call('file.choose', { purpose: purpose });
-}
-
 function wire() {
   listen('file.chosen', onChosen);
   // A file dropped anywhere on the window is a list to import.
@@ -102,4 +98,4 @@ function wire() {
 
 function cancel() { answerConflict(null); }
 
-export { wire, choose, isOpen, cancel };
+export { wire, isOpen, cancel };

@@ -7,7 +7,6 @@ import { call } from './commands.js';
 import { showPass } from './book.js';
 import { nextWord, showMode, updateStats } from './practice.js';
 import { showTodayGoal } from './stats.js';
-import * as files from './files.js';
 
 // A button that asks once more: the first click arms it for three seconds, the second acts.
 function armed(id, idle, asking, act) {
@@ -95,9 +94,11 @@ export function wire() {
   $('setMode').addEventListener('change', function (e) { change({ mode: e.target.value }); });
   $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
   $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: goalOf(e.target.value) }); });
-  $('setExport').addEventListener('click', function () { files.choose('exportProgress'); });
-  $('setExportErrors').addEventListener('click', function () { files.choose('exportErrors'); });
-  armed('setRestore', '恢复进度…', '确认恢复？', function () { return files.choose('restore'); });
+  // The path chosen comes back as an event, which files.js acts on.
+  const choose = (purpose) => call('file.choose', { purpose: purpose });
+  $('setExport').addEventListener('click', function () { choose('exportProgress'); });
+  $('setExportErrors').addEventListener('click', function () { choose('exportErrors'); });
+  armed('setRestore', '恢复进度…', '确认恢复？', function () { return choose('restore'); });
   armed('setReset', '重置进度…', '确认重置？', reset);
 }
 

@@ -124,15 +124,19 @@ const WordEntry* PracticeSession::nextWord() {
         }
         if (r.wait != std::numeric_limits<int>::max()) --r.wait;
     }
-    if (again) return again;
+    if (again) {
+        lastAsked_ = again->spelling;
+        return again;
+    }
     const auto index = records_.engine().pickNext(
         active_.entries.size(),
-        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; });
+        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; },
+        lastAsked_);
     if (!index) return nullptr;
     // A spelling listed twice is asked with its first entry's meaning.
-    const std::string& spelling = active_.entries[*index].spelling;
+    lastAsked_ = active_.entries[*index].spelling;
     return &*std::find_if(active_.entries.begin(), active_.entries.end(),
-                          [&](const WordEntry& e) { return e.spelling == spelling; });
+                          [&](const WordEntry& e) { return e.spelling == lastAsked_; });
 }
 
 void PracticeSession::updateRelearning(const std::string& id, bool failed, bool clean) {

@@ -51,7 +51,8 @@ class PracticeSession {
 
     // The entry to ask next, or nothing for an empty book. A word failed in this session (or
     // finished with hints) comes back after three to five other words, until it is typed
-    // cleanly; otherwise the schedule decides.
+    // cleanly; otherwise the schedule decides, never the word just asked while there is
+    // another.
     const WordEntry* nextWord();
     AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot,
                         const Attempt& attempt = {});
@@ -74,6 +75,7 @@ class PracticeSession {
     ActiveBook active_;
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     std::int32_t mastered_ = 0;
+    std::string lastAsked_;  // never asked twice in a row while the book has another word
     // Mastered words of each list of the library, once asked for; none until then.
     std::optional<std::map<std::string, std::int32_t>> listCounts_;
     BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};

@@ -27,15 +27,24 @@ class PracticeEngine {
     bool isMastered(const std::string& id) const;
 
     // The index of a due word if there is one, else of a word never met, else of any word;
-    // nothing for an empty list. `spellingAt(i)` gives the i-th of `count` words.
+    // nothing for an empty list. `spellingAt(i)` gives the i-th of `count` words. The word
+    // `avoid` (the one just asked) comes again only when it is the only word there is.
     template <typename SpellingAt>
-    std::optional<std::size_t> pickNext(std::size_t count, SpellingAt&& spellingAt) const {
+    std::optional<std::size_t> pickNext(std::size_t count, SpellingAt&& spellingAt,
+                                        const std::string& avoid = {}) const {
         const std::int32_t t = now();
         std::vector<std::size_t> due;
         std::vector<std::size_t> fresh;
+        std::vector<std::size_t> other;
+        std::optional<std::size_t> avoided;
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& id = spellingAt(i);
             if (id.empty()) continue;
+            if (!avoid.empty() && id == avoid) {
+                avoided = i;
+                continue;
+            }
+            other.push_back(i);
             const WordProgress* record = find(id);
             if (!record) {
                 fresh.push_back(i);
@@ -45,6 +54,8 @@ class PracticeEngine {
         }
         if (!due.empty()) return due[uniform(due.size())];
         if (!fresh.empty()) return fresh[uniform(fresh.size())];
+        if (!other.empty()) return other[uniform(other.size())];
+        if (avoided) return avoided;
         if (count == 0) return std::nullopt;
         return uniform(count);
     }

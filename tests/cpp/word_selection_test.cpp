@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 
 #include "practice/practice_engine.h"
 
@@ -56,6 +57,45 @@ TEST(WordSelectionTest, RepeatedSpellingsWeighTwice) {
     EXPECT_NEAR(counts.at("a") / double(draws), 0.5, 0.05);
     EXPECT_NEAR(counts.at("b") / double(draws), 0.25, 0.05);
     EXPECT_NEAR(counts.at("c") / double(draws), 0.25, 0.05);
+}
+
+// The word just asked is not asked again at once while the book has another, whatever its
+// schedule says; a book of one word asks it again.
+TEST(WordSelectionTest, NeverTheSameWordTwiceInARowUnlessItIsTheOnlyOne) {
+    const struct {
+        const char* what;
+        std::vector<std::string> pool;
+        WordRecords records;
+    } cases[] = {
+        {"two new words", {"a", "b"}, {}},
+        {"one due, one later",
+         {"due", "later"},
+         {{"due", DueAt(kNow)}, {"later", DueAt(kNow + 9)}}},
+        {"two due, one listed twice", {"x", "y", "x"}, {{"x", DueAt(kNow)}, {"y", DueAt(kNow)}}},
+        {"one word", {"only"}, {}},
+        {"one word listed twice", {"w", "w"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WordRecords records = c.records;
+        PracticeEngine engine(records, [] { return kNow; });
+        const std::size_t distinct = std::set<std::string>(c.pool.begin(), c.pool.end()).size();
+        std::string last;
+        std::map<std::string, int> asked;
+        for (int i = 0; i < 60; ++i) {
+            const auto index = engine.pickNext(
+                c.pool.size(), [&](std::size_t k) -> const std::string& { return c.pool[k]; },
+                last);
+            ASSERT_TRUE(index);
+            const std::string& word = c.pool[*index];
+            if (distinct > 1) {
+                EXPECT_NE(word, last) << "at pick " << i;
+            }
+            ++asked[word];
+            last = word;
+        }
+        EXPECT_EQ(asked.size(), distinct);
+    }
 }
 
 TEST(WordSelectionTest, AnEmptyIdFallsThroughToTheNextTier) {

@@ -145,10 +145,16 @@ function showWord(word, revealed) {
   fitMeaning();
 }
 
-// A long meaning keeps to its place on the card; 更多 shows the rest in place.
+function collapseMeaning() {
+  $('wordMeaning').classList.remove('expanded');
+  $('meaningMore').textContent = '更多';
+  document.querySelector('.word-card').style.minHeight = '';
+}
+
+// A long meaning keeps to its place on the card; 更多 shows the rest over it.
 function fitMeaning() {
   const el = $('wordMeaning');
-  el.classList.remove('expanded');
+  collapseMeaning();
   $('meaningMore').classList.toggle('hidden', el.scrollHeight <= el.clientHeight + 1);
 }
 
@@ -295,8 +301,14 @@ export function wire() {
   showFirstStartHint();
   window.addEventListener('resize', fitWords);
   $('meaningMore').addEventListener('click', function () {
-    $('wordMeaning').classList.toggle('expanded');
+    if ($('wordMeaning').classList.contains('expanded')) return collapseMeaning();
+    // The card keeps its height: the senses are shown over it, nothing else moves.
+    const card = document.querySelector('.word-card');
+    card.style.minHeight = card.getBoundingClientRect().height + 'px';
+    $('wordMeaning').classList.add('expanded');
+    $('meaningMore').textContent = '收起';
   });
+  $('wordMeaning').addEventListener('click', collapseMeaning);
 }
 
 // The mode in force (after start-up, a change, a restore) applies to the word on screen.

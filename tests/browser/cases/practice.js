@@ -214,3 +214,28 @@ test('dictation: the word is heard, not seen; three wrong keys give a letter; th
   await p.page.screenshot({ path: path.join(SHOTS, 'mode-dictation-after.png') });
   await p.close();
 });
+
+test('更多 shows every sense over the card, moving nothing; a click puts it away', async () => {
+  const p = await openPage();
+  const senses = ['v::使多样, 复写', 'adj::多种多样的, 许多的', 'adv::多方面地', 'n::歧管, 多支管'].join('¦');
+  await scriptBridge(p.page, { 'word.next': [{ id: 'manifold', spelling: 'manifold', pos: 'n',
+    meaning: '多种多样的东西' + '¦' + senses, slot: 0 }] });
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'manifold');
+  const card = await p.page.locator('.word-card').boundingBox();
+  await p.page.click('#meaningMore');
+  const shown = await p.page.evaluate(() => {
+    const el = document.getElementById('wordMeaning');
+    const box = el.getBoundingClientRect();
+    const lines = [...el.querySelectorAll('.sense')];
+    return { all: el.scrollHeight <= el.clientHeight + 1, inside: lines.every((l) => l.getBoundingClientRect().bottom <= box.bottom + 1), count: lines.length };
+  });
+  assert.deepEqual(shown, { all: true, inside: true, count: 5 });
+  assert.deepEqual(await p.page.locator('.word-card').boundingBox(), card);  // nothing moved
+  assert.equal(await p.text('meaningMore'), '收起');
+  await p.page.screenshot({ path: path.join(SHOTS, 'meaning-more.png') });
+  await p.page.click('#wordMeaning');
+  assert.equal(await p.page.locator('#wordMeaning.expanded').count(), 0);
+  assert.equal(await p.text('meaningMore'), '更多');
+  await p.close();
+});

@@ -2,6 +2,7 @@
 
 #include <glib-unix.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <utility>
@@ -117,8 +118,23 @@ bool AppWindow::CreateWindow() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window_) return false;
     gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
-    // GTK sizes in logical pixels already: the scale factor is applied by the toolkit.
-    gtk_window_set_default_size(GTK_WINDOW(window_), config_.width, config_.height);
+    // GTK sizes in logical pixels already: the scale factor is applied by the toolkit. The
+    // window opens no larger than the screen's work area (a laptop's 768 rows less its panel),
+    // with room left for the title bar.
+    int width = config_.width, height = config_.height;
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
+    if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
+        monitor = gdk_display_get_monitor(display, 0);
+    if (monitor) {
+        GdkRectangle area{};
+        gdk_monitor_get_workarea(monitor, &area);
+        if (area.width > 0 && area.height > 0) {
+            width = std::min(width, std::max(area.width - 40, 320));
+            height = std::min(height, std::max(area.height - 60, 240));
+        }
+    }
+    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
     gtk_window_set_resizable(GTK_WINDOW(window_), config_.resizable);
     if (config_.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     if (config_.alwaysOnTop) SetTopmost(true);

@@ -72,3 +72,24 @@ test('Ctrl+Q closes the program', async () => {
     home.remove();
   }
 });
+
+// A laptop's screen smaller than the window's usual 1120×760: the window opens within it.
+test('on a small screen the window opens within it', async () => {
+  const display = await d.startDisplay({ size: '1024x600' });
+  const home = d.makeHome();
+  const env = { ...home.env, DISPLAY: display.display };
+  const program = spawn(d.PROGRAM, [], { env, stdio: 'ignore' });
+  try {
+    const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
+    await d.waitFor(() => log().includes('first word shown\r\n'), { timeout: 30000, what: 'the first word' });
+    const geometry = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Quillmere$',
+      'getwindowgeometry'], { env }).toString();
+    const [, width, height] = /Geometry: (\d+)x(\d+)/.exec(geometry) || [];
+    assert.ok(Number(width) <= 1024 && Number(height) <= 600, geometry);
+    d.screenshotRoot(display.display, path.join(d.SHOTS, 'desktop-small-screen.png'));
+  } finally {
+    program.kill();
+    display.stop();
+    home.remove();
+  }
+});

@@ -37,10 +37,10 @@ function freePort() {
 }
 
 // A virtual X display of its own, so parallel runs and a developer's desktop stay apart.
-async function startDisplay() {
+async function startDisplay({ size = '1400x900' } = {}) {
   for (let n = 90 + Math.floor(Math.random() * 400); ; n++) {
     if (fs.existsSync(`/tmp/.X11-unix/X${n}`) || fs.existsSync(`/tmp/.X${n}-lock`)) continue;
-    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', '1400x900x24', '-nolisten', 'tcp'],
+    const proc = spawn('Xvfb', [`:${n}`, '-screen', '0', `${size}x24`, '-nolisten', 'tcp'],
       { stdio: 'ignore' });
     try {
       await waitFor(() => fs.existsSync(`/tmp/.X11-unix/X${n}`), { timeout: 5000, what: 'Xvfb' });

@@ -26,15 +26,7 @@ struct App {
         service.start(kWords);
         registerCommands({service, registry, window});
     }
-    struct NoWindow : nimbra::WindowControl {
-        void SetTopmost(bool) override {}
-        void ApplyAppIcon() override {}
-        void DetachInputMethod() override {}
-        bool ChooseFile(const nimbra::FileChoice&,
-                        std::function<void(const std::string&)>) override {
-            return false;
-        }
-    } window;
+    nimbra::NoWindow window;
     nimbra::VirtualFS vfs;
     nimbra::CommandRegistry registry;
     WordService service;

@@ -23,15 +23,6 @@ using Json = nlohmann::json;
 const std::string kWords = std::string(QM_SOURCE_DIR) + "/words";
 constexpr std::int64_t kNow = 1'800'000'000;
 
-struct NoWindow : nimbra::WindowControl {
-    void SetTopmost(bool) override {}
-    void ApplyAppIcon() override {}
-    void DetachInputMethod() override {}
-    bool ChooseFile(const nimbra::FileChoice&, std::function<void(const std::string&)>) override {
-        return false;
-    }
-};
-
 // The program's parts on the data in `dir`, started as the program starts them.
 struct App {
     explicit App(const fs::path& dir)
@@ -45,7 +36,7 @@ struct App {
         if (!r.ok) throw std::runtime_error(cmd + ": " + r.value.dump());
         return r.value;
     }
-    NoWindow window;
+    nimbra::NoWindow window;
     nimbra::VirtualFS vfs;
     nimbra::CommandRegistry registry;
     WordService service;

@@ -31,4 +31,15 @@ class WindowControl {
                             std::function<void(const std::string& path)> done) = 0;
 };
 
+// No window at all: commands run without one (benchmarks, fuzzing) change nothing on screen
+// and open no dialog.
+struct NoWindow : WindowControl {
+    void SetTopmost(bool) override {}
+    void ApplyAppIcon() override {}
+    void DetachInputMethod() override {}
+    bool ChooseFile(const FileChoice&, std::function<void(const std::string&)>) override {
+        return false;
+    }
+};
+
 }  // namespace nimbra

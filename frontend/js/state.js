@@ -45,9 +45,9 @@ export function showing(word) { state.current = word; }
 export function takeBook(id, label, counts) {
   if (id) state.bookId = id;
   state.bookName = label;
-  state.mastered = (counts && counts.mastered) || 0;
-  state.total = (counts && counts.total) || 0;
-  if (counts && typeof counts.due === 'number') state.due = counts.due;
+  state.mastered = 0;
+  state.total = 0;
+  takeCounts(counts);
 }
 
 // The mastered and total counts of the open book and the reviews due, where an answer

@@ -9,12 +9,27 @@ const path = require('node:path');
 const { spawn, execFileSync } = require('node:child_process');
 const d = require('./support/desktop');
 
-test('the program opens its window, boots the page, renders it and quits on a signal', async () => {
-  const display = await d.startDisplay();
+// The program on its own display and home; `run(t)` gets them and tears all down after.
+async function withProgram({ size } = {}, run) {
+  const display = await d.startDisplay(size ? { size } : {});
   const home = d.makeHome();
-  const program = spawn(d.PROGRAM, [], { env: { ...home.env, DISPLAY: display.display }, stdio: 'ignore' });
+  const env = { ...home.env, DISPLAY: display.display };
+  const program = spawn(d.PROGRAM, [], { env, stdio: 'ignore' });
+  const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
   try {
-    const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
+    await run({ display, home, env, program, log });
+  } finally {
+    program.kill();
+    display.stop();
+    home.remove();
+  }
+}
+
+// xdotool finds the program by its visible window.
+const WINDOW = ['search', '--sync', '--onlyvisible', '--name', '^Quillmere$'];
+
+test('the program opens its window, boots the page, renders it and quits on a signal', async () => {
+  await withProgram({}, async ({ display, home, program, log }) => {
     await d.waitFor(() => log().includes('first word served\r\n'),
       { timeout: 30000, what: '"first word served" in the boot log' });
     // The page tells when the word is painted, not only asked for.
@@ -43,53 +58,30 @@ test('the program opens its window, boots the page, renders it and quits on a si
     program.kill('SIGTERM');
     assert.deepEqual(await exited, { code: 0, signal: null }, 'a terminate signal closes the program normally');
     assert.match(log(), /asked to quit by a signal\r\n/);
-  } finally {
-    program.kill();
-    display.stop();
-    home.remove();
-  }
+  });
 });
 
 // Keys pressed on the window, as a learner's are (the X server's own key events): Ctrl+Q ends
 // the program as its close button does.
 test('Ctrl+Q closes the program', async () => {
-  const display = await d.startDisplay();
-  const home = d.makeHome();
-  const env = { ...home.env, DISPLAY: display.display };
-  const program = spawn(d.PROGRAM, [], { env, stdio: 'ignore' });
-  try {
-    const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
+  await withProgram({}, async ({ env, program, log }) => {
     await d.waitFor(() => log().includes('first word shown\r\n'), { timeout: 30000, what: 'the first word' });
-    execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Quillmere$', 'windowfocus', '--sync'], { env });
+    execFileSync('xdotool', [...WINDOW, 'windowfocus', '--sync'], { env });
     execFileSync('xdotool', ['key', 'ctrl+q'], { env });
     await d.waitFor(() => program.exitCode !== null || program.signalCode !== null,
       { timeout: 15000, what: 'the program to close' });
     assert.equal(program.exitCode, 0);
     assert.match(log(), /asked to quit by the keyboard\r\n/);
-  } finally {
-    program.kill();
-    display.stop();
-    home.remove();
-  }
+  });
 });
 
 // A laptop's screen smaller than the window's usual 1120×760: the window opens within it.
 test('on a small screen the window opens within it', async () => {
-  const display = await d.startDisplay({ size: '1024x600' });
-  const home = d.makeHome();
-  const env = { ...home.env, DISPLAY: display.display };
-  const program = spawn(d.PROGRAM, [], { env, stdio: 'ignore' });
-  try {
-    const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
+  await withProgram({ size: '1024x600' }, async ({ display, env, log }) => {
     await d.waitFor(() => log().includes('first word shown\r\n'), { timeout: 30000, what: 'the first word' });
-    const geometry = execFileSync('xdotool', ['search', '--sync', '--onlyvisible', '--name', '^Quillmere$',
-      'getwindowgeometry'], { env }).toString();
+    const geometry = execFileSync('xdotool', [...WINDOW, 'getwindowgeometry'], { env }).toString();
     const [, width, height] = /Geometry: (\d+)x(\d+)/.exec(geometry) || [];
     assert.ok(Number(width) <= 1024 && Number(height) <= 600, geometry);
     d.screenshotRoot(display.display, path.join(d.SHOTS, 'desktop-small-screen.png'));
-  } finally {
-    program.kill();
-    display.stop();
-    home.remove();
-  }
+  });
 });

@@ -13,15 +13,6 @@
 
 namespace {
 
-struct NoWindow : nimbra::WindowControl {
-    void SetTopmost(bool) override {}
-    void ApplyAppIcon() override {}
-    void DetachInputMethod() override {}
-    bool ChooseFile(const nimbra::FileChoice&, std::function<void(const std::string&)>) override {
-        return false;
-    }
-};
-
 struct App {
     App()
         : folder(fuzz_support::ScratchFolder("web-message")),
@@ -60,7 +51,7 @@ struct App {
     std::filesystem::path folder;
     nimbra::VirtualFS vfs;
     nimbra::CommandRegistry registry;
-    NoWindow window;
+    nimbra::NoWindow window;
     quillmere::WordService service;
 };
 

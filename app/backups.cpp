@@ -248,7 +248,7 @@ std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
         for (const WrongWord& w : records.mostWrongKeys(200)) {
             if (!session.lists(w.word)) continue;
             const WordEntry* listed = library.listedEntry(w.word);
-            entries.push_back(listed ? *listed : WordEntry{w.word, "", "", "", ""});
+            entries.push_back(listed ? *listed : bareEntry(w.word));
         }
     }
     if (entries.empty()) throw std::invalid_argument("还没有错词可以导出");

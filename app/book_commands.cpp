@@ -1,6 +1,8 @@
+#include <optional>
 #include <stdexcept>
 
 #include "app/commands.h"
+#include "base/base64.h"
 #include "base/json_read.h"
 
 namespace quillmere {
@@ -39,6 +41,86 @@ Json bookSwitch(const CommandContext& ctx, const Json& args) {
     return answer;
 }
 
+namespace {
+
+// Rows of a spreadsheet the page has read: text or numbers in cells, within what a list file
+// may hold.
+SheetRows rowsArg(const Json& args) {
+    const auto it = args.find("rows");
+    if (it == args.end() || it->is_null()) return {};
+    if (!it->is_array()) throw nimbra::ArgumentError("rows", "应为行的数组");
+    SheetRows rows;
+    std::size_t bytes = 0;
+    for (const Json& row : *it) {
+        if (!row.is_array()) throw nimbra::ArgumentError("rows", "每一行应为单元格的数组");
+        std::vector<std::string> cells;
+        for (const Json& cell : row) {
+            if (cell.is_string()) {
+                cells.push_back(cell.get<std::string>());
+            } else if (cell.is_number()) {
+                cells.push_back(cell.dump());
+            } else if (cell.is_null() || cell.is_boolean()) {
+                cells.emplace_back();
+            } else {
+                throw nimbra::ArgumentError("rows", "单元格应为文字或数字");
+            }
+            bytes += cells.back().size() + 1;
+        }
+        if (bytes > kMaxImportBytes) throw std::invalid_argument("表格超过 10 MB，不像是词表");
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+// The list at `path` as it will be imported; nothing when it is a spreadsheet the page must
+// read first (its bytes are then in `sheet`).
+std::optional<ImportedList> readImport(WordLibrary& library, const std::filesystem::path& path,
+                                       const Json& args, std::string& sheet) {
+    if (args.contains("rows") && !args["rows"].is_null()) return library.readList(rowsArg(args));
+    std::string bytes = WordLibrary::readImportFile(path);
+    if (importKind(bytes) == ImportKind::Xlsx) {
+        sheet = std::move(bytes);
+        return std::nullopt;
+    }
+    return library.readList(bytes);
+}
+
+Json entryJson(const WordEntry& e) {
+    return {{"spelling", e.spelling}, {"pos", e.pos},           {"meaning", e.meaning},
+            {"phonetic", e.phonetic}, {"example", e.example}};
+}
+
+// The first rows a preview shows.
+constexpr std::size_t kPreviewRows = 8;
+
+}  // namespace
+
+Json bookPreview(const CommandContext& ctx, const Json& args) {
+    WordLibrary& library = ctx.service.library();
+    return learnerRefusals([&]() -> Json {
+        const std::filesystem::path path = requiredPath(args);
+        std::string sheet;
+        const auto list = readImport(library, path, args, sheet);
+        if (!list) return {{"sheet", nimbra::Base64(sheet)}};
+        Json rows = Json::array();
+        for (std::size_t i = 0; i < list->entries.size() && i < kPreviewRows; ++i)
+            rows.push_back(entryJson(list->entries[i]));
+        Json skipped = Json::array();
+        for (const SkippedLine& line : list->skippedLines)
+            skipped.push_back({{"line", line.line}, {"text", line.text}, {"why", line.why}});
+        return {{"name", bookNameFromFile(path.filename().string())},
+                {"exists", library.hasOwnList(path)},
+                {"encoding", list->encoding},
+                {"columns", list->columns},
+                {"total", list->entries.size()},
+                {"rows", rows},
+                {"skipped", list->skipped},
+                {"skippedLines", skipped},
+                {"filled", list->filled},
+                {"phonetics", list->phonetics}};
+    });
+}
+
 Json bookImport(const CommandContext& ctx, const Json& args) {
     const std::string conflict = nimbra::ArgString(args, "onConflict", "ask");
     OnConflict onConflict = OnConflict::Ask;
@@ -50,19 +132,25 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
         throw nimbra::ArgumentError(
             "onConflict", "应为 ask、replace 或 keepBoth，而不是“" + conflict.substr(0, 64) + "”");
     }
+    WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
-        const ImportOutcome out = ctx.service.library().importList(requiredPath(args), onConflict);
-        if (!out.conflict) ctx.service.session().bookChanged(out.id);
+        const std::filesystem::path path = requiredPath(args);
+        std::string sheet;
+        const auto list = readImport(library, path, args, sheet);
+        if (!list) throw std::invalid_argument("表格要先在预览里读取，再导入");
+        const ImportOutcome out = library.importList(path, *list, onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};
+        ctx.service.session().bookChanged(out.id);
         return {{"ok", true},
                 {"id", out.id},
                 {"name", out.name},
                 {"total", out.total},
                 {"level", kOwnBookLevel},
-                {"encoding", out.encoding},
-                {"skipped", out.skipped},
-                {"filled", out.filled}};
+                {"encoding", list->encoding},
+                {"skipped", list->skipped},
+                {"filled", list->filled},
+                {"phonetics", list->phonetics}};
     });
 }
 

@@ -28,6 +28,7 @@ void registerCommands(const CommandContext& ctx) {
         {"progress.reset", progressReset},
         {"book.list", bookList},
         {"book.switch", bookSwitch},
+        {"book.preview", bookPreview},
         {"book.import", bookImport},
         {"speak", speakCommand},
         {"window.pin", windowPin},

@@ -33,6 +33,7 @@ Json windowPin(const CommandContext& ctx, const Json& args);
 
 Json bookList(const CommandContext& ctx, const Json& args);
 Json bookSwitch(const CommandContext& ctx, const Json& args);
+Json bookPreview(const CommandContext& ctx, const Json& args);
 Json bookImport(const CommandContext& ctx, const Json& args);
 Json bookRemove(const CommandContext& ctx, const Json& args);
 

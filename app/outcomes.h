@@ -36,9 +36,6 @@ struct ImportOutcome {
     std::string id;
     std::string name;
     std::uint64_t total = 0;
-    std::string encoding;
-    std::size_t skipped = 0;  // lines without a usable word
-    std::size_t filled = 0;   // meanings taken from the built-in lists
 };
 
 struct BackupOutcome {

@@ -20,8 +20,14 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The file's bytes, or the reason in Chinese why they cannot be taken.
-std::string readImportFile(const fs::path& file) {
+bool present(const fs::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+std::string WordLibrary::readImportFile(const fs::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
         if (errno == ENOENT || errno == ENOTDIR)
@@ -39,30 +45,44 @@ std::string readImportFile(const fs::path& file) {
     return bytes;
 }
 
-bool present(const fs::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+ImportedList WordLibrary::readList(std::string_view bytes) {
+    ImportedList list = parseImportedList(bytes);
+    fillIn(list);
+    return list;
 }
 
-}  // namespace
+ImportedList WordLibrary::readList(const SheetRows& rows) {
+    ImportedList list = parseImportedRows(rows);
+    fillIn(list);
+    return list;
+}
 
-ImportOutcome WordLibrary::importList(const fs::path& file, OnConflict onConflict) {
-    ImportedList list = parseImportedList(readImportFile(file));
-    ImportOutcome out;
-    out.encoding = list.encoding;
-    out.skipped = list.skipped;
-    // A word without a meaning takes the built-in lists' (with its phonetics).
+void WordLibrary::fillIn(ImportedList& list) {
+    // What the file lacks comes from the built-in lists: every word's phonetics, and a meaning
+    // only where the file gives none (the learner's own meaning is the one they study).
     for (WordEntry& entry : list.entries) {
-        if (!entry.meaning.empty()) continue;
         const WordEntry* known = listedEntry(entry.spelling);
         if (!known) known = listedEntry(nimbra::AsciiLower(entry.spelling));
-        if (!known || known->meaning.empty()) continue;
-        entry.pos = known->pos;
-        entry.meaning = known->meaning;
-        if (entry.phonetic.empty()) entry.phonetic = known->phonetic;
-        ++out.filled;
+        if (!known) continue;
+        if (entry.phonetic.empty() && !known->phonetic.empty()) {
+            entry.phonetic = known->phonetic;
+            ++list.phonetics;
+        }
+        if (entry.meaning.empty() && !known->meaning.empty()) {
+            entry.pos = known->pos;
+            entry.meaning = known->meaning;
+            ++list.filled;
+        }
     }
+}
 
+bool WordLibrary::hasOwnList(const fs::path& file) const {
+    return present(ownBooksDir_ / (bookNameFromFile(file.filename().string()) + ".txt"));
+}
+
+ImportOutcome WordLibrary::importList(const fs::path& file, const ImportedList& list,
+                                      OnConflict onConflict) {
+    ImportOutcome out;
     const fs::path& folder = ownBooksDir_;
     if (!nimbra::EnsurePrivateDir(folder))
         throw std::runtime_error("无法创建词库文件夹 " + folder.string());

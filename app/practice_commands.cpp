@@ -33,6 +33,7 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
             {"meaning", entry->meaning},
             {"phrases", entry->phrases},
             {"phonetic", entry->phonetic},
+            {"example", entry->example},
             {"slot", slot},
             {"mode", mode}};
 }

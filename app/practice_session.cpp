@@ -25,7 +25,7 @@ std::vector<WordEntry> PracticeSession::errorBookEntries() {
     for (const std::string& word : records_.weakWords()) {
         const WordEntry* listed = library_.listedEntry(word);
         // A word found in no list keeps an empty meaning: it is still worth typing again.
-        out.push_back(listed ? *listed : WordEntry{word, "", "", "", ""});
+        out.push_back(listed ? *listed : bareEntry(word));
     }
     return out;
 }
@@ -128,10 +128,13 @@ const WordEntry* PracticeSession::nextWord() {
         lastAsked_ = again->spelling;
         return again;
     }
+    // A list of the learner's own is learnt in its file's order, as the teacher set it.
+    const BookInfo* book = findBook(active_.id);
+    const bool inOrder = book && !book->folder.empty();
     const auto index = records_.engine().pickNext(
         active_.entries.size(),
         [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; },
-        lastAsked_);
+        lastAsked_, inOrder);
     if (!index) return nullptr;
     // A spelling listed twice is asked with its first entry's meaning.
     lastAsked_ = active_.entries[*index].spelling;

@@ -13,6 +13,7 @@
 #include "base/memory_files.h"
 #include "library/book_registry.h"
 #include "library/word_entry.h"
+#include "library/word_import.h"
 
 namespace quillmere {
 
@@ -51,10 +52,21 @@ class WordLibrary {
     // is read once, on the first call.
     const WordEntry* listedEntry(const std::string& spelling);
 
-    // Reads, converts and writes the list; throws std::invalid_argument with the reason in
-    // Chinese for a file that is no word list, std::runtime_error when it cannot be written.
+    // A file's bytes for import; throws std::invalid_argument with the reason in Chinese for a
+    // missing, unreadable or oversized file.
+    static std::string readImportFile(const std::filesystem::path& file);
+    // A list as it will be imported: read from a file's bytes or a spreadsheet's rows, what it
+    // lacks filled in from the built-in lists. Throws std::invalid_argument with the reason in
+    // Chinese for a file that is no word list.
+    ImportedList readList(std::string_view bytes);
+    ImportedList readList(const SheetRows& rows);
+    // Whether one of the learner's lists would have the name a file gives.
+    bool hasOwnList(const std::filesystem::path& file) const;
+
+    // Writes the list read from `file`; throws std::runtime_error when it cannot be written.
     // The caller opens the list again when it was the one being practised.
-    ImportOutcome importList(const std::filesystem::path& file, OnConflict onConflict);
+    ImportOutcome importList(const std::filesystem::path& file, const ImportedList& list,
+                             OnConflict onConflict);
     // Moves one of the learner's lists to ownBooksDir()/removed; its records stay. Throws
     // std::invalid_argument for a book that is not the learner's own, std::runtime_error when
     // it cannot be moved.
@@ -71,6 +83,7 @@ class WordLibrary {
     std::size_t restoreOwnLists(const std::vector<OwnListFile>& lists);
 
   private:
+    void fillIn(ImportedList& list);
     // Writes `text` as the list at `target` (see importList) and takes it into the library.
     const BookInfo& installList(const std::filesystem::path& target, const std::string& text);
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillmere {
@@ -12,9 +13,17 @@ struct WordEntry {
     std::string meaning;
     std::string phrases;
     std::string phonetic;  // "/fəˈnetɪk/", or empty when the list gives none
+    std::string example;   // sentences using the word, "¦" between them; shown once it is typed
 
     bool operator==(const WordEntry&) const = default;
 };
+
+// A word no list describes: its spelling alone.
+inline WordEntry bareEntry(std::string spelling) {
+    WordEntry entry;
+    entry.spelling = std::move(spelling);
+    return entry;
+}
 
 struct ActiveBook {
     std::string id;                  // empty while no book is active

@@ -5,10 +5,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <stdexcept>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "base/ascii.h"
+#include "base/zip_io.h"
 #include "base/utf8.h"
+#include "library/list_line.h"
+#include "library/list_text.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -75,26 +78,21 @@ std::string trim(std::string_view s) {
     return std::string(s.substr(first, last - first + 1));
 }
 
-// A spelling is English: letters, with spaces, hyphens, apostrophes and dots inside.
-bool isSpelling(const std::string& s) {
-    if (s.empty() || s.size() > kMaxSpellingBytes) return false;
-    bool letter = false;
-    for (const char c : s) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) {
-            letter = true;
-        } else if (c != ' ' && c != '-' && c != '\'' && c != '.') {
-            return false;
-        }
+std::vector<std::string> split(std::string_view line, char sep) {
+    std::vector<std::string> cells;
+    for (std::size_t start = 0;;) {
+        const auto at = line.find(sep, start);
+        cells.emplace_back(line.substr(start, at == std::string_view::npos ? at : at - start));
+        if (at == std::string_view::npos) return cells;
+        start = at + 1;
     }
-    return letter;
 }
 
-// A heading row of a table ("word,meaning", "单词\t释义"), not a word.
-bool isHeading(const std::string& first) {
-    static const char* const kHeadings[] = {"word", "words", "spelling", "english", "单词", "英文"};
-    const std::string lower = nimbra::AsciiLower(first);
-    return std::any_of(std::begin(kHeadings), std::end(kHeadings),
-                       [&](const char* h) { return lower == h; });
+std::vector<std::string> words(std::string_view line) {
+    std::vector<std::string> cells;
+    for (std::string& cell : split(line, ' '))
+        if (!trim(cell).empty()) cells.push_back(trim(cell));
+    return cells;
 }
 
 // Tabs and line ends inside a cell would break the list's columns; other control characters
@@ -105,6 +103,122 @@ std::string oneLine(std::string s) {
         [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '\x7F'; }, ' ');
     return trim(s);
 }
+
+// Reads a list line by line (or row by row): the first line may be a heading that names the
+// columns; every later line is read under it, or for the shape it has.
+class ListReader {
+  public:
+    void line(std::size_t number, std::string_view raw) {
+        const std::string text = trim(raw);
+        if (text.empty() || text.front() == '#') return;  // blank, or a title or comment
+        const char sep = raw.find('\t') != std::string_view::npos ? '\t'
+                         : text.find(',') != std::string::npos     ? ','
+                                                                   : ' ';
+        const auto cellsOf = [&](char s) {
+            return s == '\t' ? split(raw, '\t') : s == ',' ? csvCells(text) : words(text);
+        };
+        if (!started_) {
+            started_ = true;
+            if (heading(cellsOf(sep), sep != ' ')) return;
+        }
+        if (!columns_.empty()) return take(number, text, wordFromTableRow(cellsOf(sep), columns_));
+        if (sep == '\t') return take(number, text, wordFromCells(split(raw, '\t'), true));
+        if (sep == ',') {
+            // A comma may be inside a free line's meaning ("abandon v. 放弃, 抛弃").
+            RawWord row = wordFromCells(csvCells(text), false);
+            if (spellingProblem(finishWord(row).spelling).empty())
+                return take(number, text, std::move(row));
+        }
+        take(number, text, wordFromFreeLine(text));
+    }
+
+    void row(std::size_t number, const std::vector<std::string>& cells) {
+        std::string text;
+        for (const std::string& cell : cells) {
+            if (trim(cell).empty()) continue;
+            if (!text.empty()) text += " | ";
+            text += oneLine(cell);
+        }
+        if (text.empty()) return;
+        if (!started_) {
+            started_ = true;
+            if (heading(cells, true)) return;
+        }
+        take(number, text, columns_.empty() ? wordFromCells(cells, true)
+                                            : wordFromTableRow(cells, columns_));
+    }
+
+    ImportedList finish(std::string encoding) {
+        if (out_.entries.empty()) {
+            refuse("文件里没有可用的单词行。" + std::string(kAcceptedShapes) +
+                   (out_.skippedLines.empty()
+                        ? std::string()
+                        : "；第 " + std::to_string(out_.skippedLines.front().line) + " 行：" +
+                              out_.skippedLines.front().why));
+        }
+        out_.encoding = std::move(encoding);
+        if (headingNames_.empty()) {
+            out_.columns.emplace_back(columnName(Column::Word));
+            const auto any = [&](std::string WordEntry::*field) {
+                return std::any_of(out_.entries.begin(), out_.entries.end(),
+                                   [&](const WordEntry& e) { return !(e.*field).empty(); });
+            };
+            if (any(&WordEntry::pos)) out_.columns.emplace_back(columnName(Column::Pos));
+            if (any(&WordEntry::phonetic)) out_.columns.emplace_back(columnName(Column::Phonetic));
+            if (any(&WordEntry::meaning)) out_.columns.emplace_back(columnName(Column::Meaning));
+            if (any(&WordEntry::example)) out_.columns.emplace_back(columnName(Column::Example));
+        } else {
+            out_.columns = std::move(headingNames_);
+        }
+        return std::move(out_);
+    }
+
+  private:
+    // A first line that names a word column (and for a table, at least one more) is a heading.
+    bool heading(const std::vector<std::string>& cells, bool table) {
+        std::vector<Column> columns;
+        for (const std::string& cell : cells) columns.push_back(headingColumn(plainText(cell)));
+        const auto count = [&](Column c) { return std::count(columns.begin(), columns.end(), c); };
+        const auto known = static_cast<std::ptrdiff_t>(columns.size()) - count(Column::Unknown);
+        if (count(Column::Word) != 1 || (known < 2 && columns.size() > 1)) return false;
+        if (!table || columns.size() == 1) return true;  // a title line, no table
+        for (std::size_t i = 0; i < columns.size(); ++i) {
+            const std::string name = oneLine(plainText(cells[i]));
+            if (columns[i] == Column::Unknown) {
+                if (!name.empty()) headingNames_.push_back(name + "（未用）");
+            } else if (columns[i] != Column::Number) {
+                headingNames_.emplace_back(columnName(columns[i]));
+            }
+        }
+        columns_ = std::move(columns);
+        return true;
+    }
+
+    void take(std::size_t number, const std::string& text, const RawWord& raw) {
+        WordEntry entry = finishWord(raw);
+        for (std::string* field :
+             {&entry.pos, &entry.meaning, &entry.phrases, &entry.phonetic, &entry.example})
+            *field = oneLine(*field);
+        std::string why = spellingProblem(entry.spelling);
+        if (why.empty()) {
+            const auto [at, fresh] = firstLine_.try_emplace(entry.spelling, number);
+            if (fresh) {
+                out_.entries.push_back(std::move(entry));
+                return;
+            }
+            why = "与第 " + std::to_string(at->second) + " 行的单词重复";
+        }
+        ++out_.skipped;
+        if (out_.skippedLines.size() < kMaxSkippedLinesKept)
+            out_.skippedLines.push_back({number, nimbra::TruncateUtf8(oneLine(text), 80), why});
+    }
+
+    ImportedList out_;
+    bool started_ = false;
+    std::vector<Column> columns_;  // from a table's heading; empty without one
+    std::vector<std::string> headingNames_;
+    std::unordered_map<std::string, std::size_t> firstLine_;
+};
 
 }  // namespace
 
@@ -128,41 +242,36 @@ std::string decodeWordFile(std::string_view bytes, std::string& encoding) {
     return text;
 }
 
+ImportKind importKind(std::string_view bytes) {
+    if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
+        refuse("这是旧版 Excel（.xls）或 Word（.doc）文件：请在表格程序里另存为 .xlsx 或 CSV 再导入");
+    if (!bytes.starts_with("PK\x03\x04")) return ImportKind::Text;
+    const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(bytes);
+    const auto has = [&](const char* name) {
+        return zip && zip_name_locate(zip.get(), name, 0) >= 0;
+    };
+    if (has("xl/workbook.xml")) return ImportKind::Xlsx;
+    if (has("content.xml"))
+        refuse("这是 OpenDocument 表格（.ods）：请在表格程序里另存为 .xlsx 或 CSV 再导入");
+    if (has("word/document.xml"))
+        refuse("这是 Word 文档：请把词表复制到文本文件，或另存为 .txt 再导入");
+    refuse("这是压缩包，不是词表：请先解压，再导入里面的词表文件");
+}
+
 ImportedList parseImportedList(std::string_view bytes) {
     if (bytes.empty()) refuse("文件是空的");
-    ImportedList out;
-    const std::string text = decodeWordFile(bytes, out.encoding);
-    std::unordered_set<std::string> seen;
-    bool first = true;
-    forEachLine(text, [&](std::string_view raw) {
-        const std::string line = trim(raw);
-        if (line.empty() || line.front() == '#') return;  // blank, or a title or comment
-        WordEntry entry;
-        if (raw.find('\t') != std::string_view::npos) {
-            // The program's own format (senses as "pos::meaning", phrases, phonetics), or a
-            // plain "word<TAB>meaning" table: the word-list reader takes both.
-            entry = parseWordLine(raw);
-        } else if (line.find(',') != std::string::npos) {
-            const auto cells = csvCells(line);
-            entry.spelling = cells[0];
-            if (cells.size() > 1) entry.meaning = cells[1];
-        } else {
-            entry.spelling = line;
-        }
-        entry.spelling = trim(entry.spelling);
-        for (std::string* field : {&entry.pos, &entry.meaning, &entry.phrases, &entry.phonetic})
-            *field = oneLine(*field);
-        const bool heading = first && isHeading(entry.spelling);
-        first = false;
-        if (heading) return;
-        if (!isSpelling(entry.spelling) || !nimbra::IsValidUtf8(entry.meaning)) {
-            ++out.skipped;
-            return;
-        }
-        if (seen.insert(entry.spelling).second) out.entries.push_back(std::move(entry));
-    });
-    if (out.entries.empty()) refuse("文件里没有可用的单词行（每行一个英文单词，可带释义）");
-    return out;
+    std::string encoding;
+    const std::string text = decodeWordFile(bytes, encoding);
+    ListReader reader;
+    std::size_t number = 0;
+    forEachLine(text, [&](std::string_view raw) { reader.line(++number, raw); });
+    return reader.finish(std::move(encoding));
+}
+
+ImportedList parseImportedRows(const SheetRows& rows) {
+    ListReader reader;
+    for (std::size_t i = 0; i < rows.size(); ++i) reader.row(i + 1, rows[i]);
+    return reader.finish("xlsx");
 }
 
 std::string formatWordList(const std::string& title, const std::vector<WordEntry>& entries) {
@@ -170,8 +279,8 @@ std::string formatWordList(const std::string& title, const std::vector<WordEntry
     for (const WordEntry& e : entries) {
         std::string senses = e.pos.empty() ? e.meaning : e.pos + "::" + e.meaning;
         std::string columns[] = {oneLine(e.spelling), oneLine(senses), oneLine(e.phrases),
-                                 oneLine(e.phonetic)};
-        std::size_t used = 4;
+                                 oneLine(e.phonetic), oneLine(e.example)};
+        std::size_t used = 5;
         while (used > 1 && columns[used - 1].empty()) --used;
         for (std::size_t i = 0; i < used; ++i) {
             if (i > 0) text += '\t';

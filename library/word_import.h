@@ -1,6 +1,8 @@
-// A learner's own word list, from whatever file they have: the program's own format, a plain
-// list of words, "word<TAB>meaning" or "word,meaning" (CSV) lines; in UTF-8 (with or without
-// a byte-order mark), UTF-16 with a byte-order mark, or GB18030/GBK.
+// A learner's own word list, from whatever file they have: the program's own format, tables
+// (tab or comma separated, with or without a heading such as 序号,单词,词性,释义), numbered or
+// free lines ("1. abandon v. 放弃", "look forward to 盼望"), flashcard exports with HTML; in
+// UTF-8 (with or without a byte-order mark), UTF-16 with a byte-order mark, or GB18030/GBK.
+// Spreadsheets arrive as rows of cells and follow the same rules.
 #pragma once
 
 #include <cstddef>
@@ -15,19 +17,50 @@ namespace quillmere {
 // The largest file taken as a word list.
 inline constexpr std::size_t kMaxImportBytes = 10u << 20;
 
+// The skipped lines a preview lists; the count goes on past them.
+inline constexpr std::size_t kMaxSkippedLinesKept = 200;
+
+struct SkippedLine {
+    std::size_t line = 0;  // 1-based, as an editor counts
+    std::string text;      // the line's start
+    std::string why;       // in Chinese
+};
+
 struct ImportedList {
     std::vector<WordEntry> entries;  // file order, each spelling once
-    std::string encoding;            // "UTF-8", "UTF-16LE", "UTF-16BE" or "GB18030"
-    std::size_t skipped = 0;         // lines that held no usable word
+    std::string encoding;            // "UTF-8", "UTF-16LE", "UTF-16BE", "GB18030" or "xlsx"
+    std::size_t skipped = 0;         // lines that gave no word, or a word given before
+    std::vector<SkippedLine> skippedLines;  // the first of them
+    std::vector<std::string> columns;       // what was found: 单词, 词性, 音标, 释义, 例句
+    std::size_t filled = 0;     // meanings taken from the built-in lists
+    std::size_t phonetics = 0;  // phonetics taken from them
 };
+
+// The rows of a spreadsheet's first sheet, as cells of text.
+using SheetRows = std::vector<std::vector<std::string>>;
 
 // The file's text as UTF-8. Throws std::invalid_argument, with the reason in Chinese, for a
 // binary file or one in none of the encodings above: it is never guessed at.
 std::string decodeWordFile(std::string_view bytes, std::string& encoding);
 
+// A spreadsheet is read by the page, where a fault in its parser can do least harm; a text
+// file here.
+enum class ImportKind { Text, Xlsx };
+// What the bytes are; throws std::invalid_argument, with the reason in Chinese, for a kind of
+// file no list is read from (.xls, .ods, a Word document, another archive).
+ImportKind importKind(std::string_view bytes);
+
 // The words of a file. Throws std::invalid_argument, with the reason in Chinese, for an empty
 // file, a binary one, an unknown encoding, or no word lines at all.
 ImportedList parseImportedList(std::string_view bytes);
+
+// The words of a spreadsheet's rows; throws like parseImportedList.
+ImportedList parseImportedRows(const SheetRows& rows);
+
+// The errors' shared ending: the shapes a list may have.
+inline constexpr std::string_view kAcceptedShapes =
+    "可以是每行一个单词（可带词性和释义，如“abandon v. 放弃”），或带“单词,释义”等标题的表格"
+    "（CSV、制表符分隔或 .xlsx）";
 
 // The entries in the program's word-list format under a "# title" line.
 std::string formatWordList(const std::string& title, const std::vector<WordEntry>& entries);

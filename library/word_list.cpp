@@ -9,9 +9,9 @@ namespace quillmere {
 
 WordEntry parseWordLine(std::string_view line) {
     WordEntry entry;
-    std::string_view columns[4];
+    std::string_view columns[5];
     std::size_t count = 0;
-    for (std::size_t start = 0; count < 4;) {
+    for (std::size_t start = 0; count < 5;) {
         const auto tab = line.find('\t', start);
         columns[count++] = line.substr(start, tab == std::string_view::npos ? tab : tab - start);
         if (tab == std::string_view::npos) break;
@@ -31,6 +31,8 @@ WordEntry parseWordLine(std::string_view line) {
     if (count >= 3) entry.phrases = columns[2];
     // An optional fourth column: lists of three columns load exactly as before.
     if (count >= 4) entry.phonetic = columns[3];
+    // A fifth: readers that know four columns stop before it.
+    if (count >= 5) entry.example = columns[4];
     return entry;
 }
 

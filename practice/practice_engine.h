@@ -26,12 +26,13 @@ class PracticeEngine {
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
 
-    // The index of a due word if there is one, else of a word never met, else of any word;
-    // nothing for an empty list. `spellingAt(i)` gives the i-th of `count` words. The word
-    // `avoid` (the one just asked) comes again only when it is the only word there is.
+    // The index of a due word if there is one, else of a word never met (the first of them
+    // when `inOrder`, else any), else of any word; nothing for an empty list. `spellingAt(i)`
+    // gives the i-th of `count` words. The word `avoid` (the one just asked) comes again only
+    // when it is the only word there is.
     template <typename SpellingAt>
     std::optional<std::size_t> pickNext(std::size_t count, SpellingAt&& spellingAt,
-                                        const std::string& avoid = {}) const {
+                                        const std::string& avoid = {}, bool inOrder = false) const {
         const std::int32_t t = now();
         std::vector<std::size_t> due;
         std::vector<std::size_t> fresh;
@@ -53,7 +54,7 @@ class PracticeEngine {
             }
         }
         if (!due.empty()) return due[uniform(due.size())];
-        if (!fresh.empty()) return fresh[uniform(fresh.size())];
+        if (!fresh.empty()) return inOrder ? fresh.front() : fresh[uniform(fresh.size())];
         if (!other.empty()) return other[uniform(other.size())];
         if (avoided) return avoided;
         if (count == 0) return std::nullopt;

@@ -109,6 +109,7 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
                        {"meaning", "地图"},
                        {"phrases", ""},
                        {"phonetic", ""},
+                       {"example", ""},
                        {"slot", 2},
                        {"mode", "听写"}}));
     app->Invoke("word.skip", {{"id", "map"}});

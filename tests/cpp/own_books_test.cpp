@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/base64.h"
+#include "base/zip_io.h"
 #include "command_harness.h"
 
 namespace {
@@ -81,7 +83,8 @@ TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
                             {"level", "自定义"},
                             {"encoding", "UTF-8"},
                             {"skipped", 0},
-                            {"filled", 1}}));
+                            {"filled", 1},
+                            {"phonetics", 1}}));
     // In the program's own format, the missing meaning (and phonetics) from the built-in list.
     EXPECT_EQ(ReadFile(books() / "Unit 1.txt"),
               "# Unit 1\nalpha\tn::一\t\t/ˈæl/\nzeta\tz-meaning\n");
@@ -222,6 +225,66 @@ TEST(FileChooseTest, TheChoiceComesAsAnEvent) {
     EXPECT_EQ(app.window.calls.back().rfind("choose 导出进度 save Quillmere-进度-", 0), 0u);
     EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "anything"}})["error"],
               "file.choose：参数 purpose 不认识“anything”");
+}
+
+}  // namespace
+
+namespace {
+
+// A teacher's list as it is handed out: previewed with what will be kept and skipped, then
+// learnt in its order, with the built-in phonetics (and a meaning only where it has none).
+TEST_F(OwnBooksTest, ATeachersListIsPreviewedThenLearntInItsOrder) {
+    WriteFile(in("Week 3.csv"), "序号,单词,词性,释义\n1,zeta,n.,最后\n2,alpha,,\n3,beta,n.,老师的释义\n"
+                                "4,苹果,,\n");
+    const Json preview =
+        app->Invoke("book.preview", {{"path", in("Week 3.csv").string()}});
+    EXPECT_EQ(preview["name"], "Week 3");
+    EXPECT_EQ(preview["exists"], false);
+    EXPECT_EQ(preview["total"], 3);
+    EXPECT_EQ(preview["columns"], (Json{"单词", "词性", "释义"}));
+    EXPECT_EQ(preview["rows"][1], (Json{{"spelling", "alpha"}, {"pos", "n"}, {"meaning", "一"},
+                                        {"phonetic", "/ˈæl/"}, {"example", ""}}));
+    EXPECT_EQ(preview["rows"][2]["meaning"], "老师的释义");
+    EXPECT_EQ(preview["skippedLines"],
+              (Json{{{"line", 5}, {"text", "4,苹果,,"}, {"why", "没有英文单词"}}}));
+    EXPECT_EQ(preview["filled"], 1);
+    EXPECT_EQ(preview["phonetics"], 1);
+    EXPECT_FALSE(fs::exists(books()));  // nothing written before the learner says so
+
+    ASSERT_EQ(import(in("Week 3.csv"))["ok"], true);
+    app->Invoke("book.switch", {{"id", "custom:Week 3"}});
+    for (const char* expected : {"zeta", "alpha", "beta"}) {
+        const Json word = app->Invoke("word.next");
+        EXPECT_EQ(word["id"], expected);
+        app->Invoke("word.known", {{"id", word["id"]}});
+    }
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Week 3.csv").string()}})["exists"], true);
+}
+
+TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
+    // An .xlsx is a zip with a workbook: its bytes go to the page, which sends back the rows.
+    std::string error;
+    const auto xlsx = nimbra::ZipBytes({{"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}, error);
+    ASSERT_TRUE(xlsx);
+    WriteFile(in("Unit.xlsx"), *xlsx);
+    const Json first = app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}});
+    EXPECT_EQ(first["sheet"], nimbra::Base64(*xlsx));
+    const Json rows = {{"单词", "释义"}, {"apple", "苹果"}, {1, nullptr}};
+    const Json second = app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", rows}});
+    EXPECT_EQ(second["encoding"], "xlsx");
+    EXPECT_EQ(second["total"], 1);
+    EXPECT_EQ(app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}})["error"],
+              "表格要先在预览里读取，再导入");
+    EXPECT_EQ(app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}, {"rows", rows}})["ok"],
+              true);
+    EXPECT_EQ(ReadFile(books() / "Unit.txt"), "# Unit\napple\t苹果\n");
+
+    const auto ods = nimbra::ZipBytes({{"mimetype", "x"}, {"content.xml", "<x/>"}}, error);
+    WriteFile(in("Unit.ods"), *ods);
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Unit.ods").string()}})["error"],
+              "这是 OpenDocument 表格（.ods）：请在表格程序里另存为 .xlsx 或 CSV 再导入");
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", "x"}})["error"],
+              "book.preview：参数 rows 应为行的数组");
 }
 
 }  // namespace

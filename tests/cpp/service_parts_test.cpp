@@ -51,12 +51,17 @@ TEST(PracticeSessionTest, AListRemovedOrReplacedUnderTheLearner) {
     library.scan((dir.path() / "words").string());
     records.load();
 
-    const ImportOutcome first = library.importList(dir.path() / "Unit.csv", OnConflict::Ask);
+    const auto import = [&](OnConflict onConflict) {
+        const fs::path file = dir.path() / "Unit.csv";
+        return library.importList(file, library.readList(WordLibrary::readImportFile(file)),
+                                  onConflict);
+    };
+    const ImportOutcome first = import(OnConflict::Ask);
     ASSERT_TRUE(session.switchTo(first.id));
     EXPECT_EQ(session.total(), 2);
 
     WriteFile(dir.path() / "Unit.csv", "apple,苹果\npear,梨\nplum,李子\n");
-    library.importList(dir.path() / "Unit.csv", OnConflict::Replace);
+    import(OnConflict::Replace);
     session.bookChanged(first.id);
     EXPECT_EQ(session.active().id, first.id);
     EXPECT_EQ(session.total(), 3);  // the new words at once

@@ -2,6 +2,9 @@
 // with a reason and never guessed at.
 #include <gtest/gtest.h>
 
+#include <iconv.h>
+
+#include <ostream>
 #include <stdexcept>
 
 #include "library/word_import.h"
@@ -64,7 +67,7 @@ TEST(WordImportTest, FormatsAndEncodings) {
          "apple\n苹果\napple\n123\nx\ty\n",
          "UTF-8",
          {{"apple", "", ""}, {"x", "", "y"}},
-         2},
+         3},
         {"UTF-16LE with BOM",
          Utf16(u"apple\t苹果\r\nbanana\r\n", false),
          "UTF-16LE",
@@ -91,6 +94,127 @@ TEST(WordImportTest, FormatsAndEncodings) {
     EXPECT_EQ(own.entries[0].phonetic, "/ˈæpl/");
 }
 
+// A text in an encoding, through iconv as the files' makers would have saved it.
+std::string Encoded(const std::string& utf8, const char* to) {
+    const iconv_t cd = iconv_open(to, "UTF-8");
+    std::string in = utf8, out(utf8.size() * 4 + 4, '\0');
+    char* src = in.data();
+    char* dst = out.data();
+    std::size_t inLeft = in.size(), outLeft = out.size();
+    iconv(cd, &src, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    out.resize(out.size() - outLeft);
+    return std::string(to) == "UTF-16LE" ? "\xFF\xFE" + out : out;
+}
+
+struct Entry {
+    std::string spelling, pos, meaning, phonetic, example;
+    bool operator==(const Entry&) const = default;
+};
+
+void PrintTo(const Entry& e, std::ostream* os) {
+    *os << e.spelling << " | " << e.pos << " | " << e.meaning << " | " << e.phonetic << " | "
+        << e.example;
+}
+
+TEST(WordImportTest, ListsAsTeachersAndFlashcardProgramsWriteThem) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Entry> entries;
+        std::vector<std::string> columns;
+    };
+    const std::vector<Entry> abandon = {{"abandon", "v", "放弃；抛弃", "", ""},
+                                        {"ability", "n", "能力", "", ""}};
+    const Case cases[] = {
+        {"Excel CSV with 序号,单词,词性,释义",
+         "序号,单词,词性,释义\r\n1,abandon,v.,放弃；抛弃\r\n2,ability,n.,能力\r\n",
+         abandon,
+         {"单词", "词性", "释义"}},
+        {"the same without 序号, columns in another order",
+         "释义,单词,词性\r\n放弃；抛弃,abandon,v.\r\n能力,ability,n.\r\n",
+         abandon,
+         {"释义", "单词", "词性"}},
+        {"numbered lines", "1. abandon v. 放弃；抛弃\n2) ability n. 能力\n", abandon, {}},
+        {"other numberings", "1、abandon v.放弃；抛弃\n（2）ability  n. 能力\n", abandon, {}},
+        {"unnumbered lines", "abandon v. 放弃；抛弃\nability n.能力\n", abandon, {}},
+        {"word and meaning", "abandon 放弃\nability:能力\n",
+         {{"abandon", "", "放弃", "", ""}, {"ability", "", "能力", "", ""}}, {}},
+        {"phonetics and several parts of speech",
+         "aim /eɪm/ n. 目标；靶子 v. 瞄准\nabandon [əˈbændən] vt.&vi. 放弃\n",
+         {{"aim", "n", "目标；靶子¦v::瞄准", "/eɪm/", ""},
+          {"abandon", "vt.&vi", "放弃", "[əˈbændən]", ""}},
+         {"单词", "词性", "音标", "释义"}},
+        {"phrases kept whole, curly quotes and full-width letters folded",
+         "look forward to 盼望\nrock ’n’ roll 摇滚乐\nｅｍａｉｌ 电子邮件\n",
+         {{"look forward to", "", "盼望", "", ""},
+          {"rock 'n' roll", "", "摇滚乐", "", ""},
+          {"email", "", "电子邮件", "", ""}},
+         {}},
+        {"a flashcard export: HTML, entities, an example in the meaning",
+         "abandon\t<div>v. 放弃&nbsp;&amp; 抛弃</div><div>He <b>abandoned</b> the car.</div>\n"
+         "ability\tn. 能力<br>the ability to read 阅读能力\n",
+         {{"abandon", "v", "放弃 & 抛弃", "", "He abandoned the car."},
+          {"ability", "n", "能力", "", "the ability to read 阅读能力"}},
+         {"单词", "词性", "释义", "例句"}},
+        {"an example column under an English heading",
+         "Word\tPhonetic\tMeaning\tExample\nabandon\t/əˈbændən/\tv. 放弃\tDon't abandon hope.\n",
+         {{"abandon", "v", "放弃", "/əˈbændən/", "Don't abandon hope."}},
+         {"单词", "音标", "释义", "例句"}},
+        {"a comma in a free line's meaning", "abandon v. 放弃, 抛弃\n",
+         {{"abandon", "v", "放弃¦抛弃", "", ""}}, {}},
+    };
+    for (const Case& c : cases) {
+        for (const char* encoding : {"UTF-8", "GB18030", "UTF-16LE"}) {
+            SCOPED_TRACE(std::string(c.name) + " in " + encoding);
+            const bool unencodable = std::string(encoding) == "GB18030" &&
+                                     (c.text.find("ˈ") != std::string::npos ||
+                                      c.text.find("ɪ") != std::string::npos);
+            if (unencodable) continue;  // IPA has no GBK form
+            const ImportedList list = parseImportedList(Encoded(c.text, encoding));
+            std::vector<Entry> got;
+            for (const WordEntry& e : list.entries)
+                got.push_back({e.spelling, e.pos, e.meaning, e.phonetic, e.example});
+            EXPECT_EQ(got, c.entries);
+            EXPECT_EQ(list.skipped, 0u);
+            if (!c.columns.empty()) {
+                EXPECT_EQ(list.columns, c.columns);
+            }
+        }
+    }
+}
+
+TEST(WordImportTest, SkippedLinesSayWhichAndWhy) {
+    const ImportedList list = parseImportedList(
+        "单词,释义\napple,苹果\n苹果,apple?\n\"say \"\"hi\"\"\",x\napple,又一个\n" +
+        std::string(70, 'a') + ",长\n");
+    ASSERT_EQ(list.skippedLines.size(), 4u);
+    EXPECT_EQ(list.skipped, 4u);
+    const std::pair<std::size_t, std::string> expected[] = {
+        {3, "没有英文单词"},
+        {4, "单词里有无法输入的字符"},
+        {5, "与第 2 行的单词重复"},
+        {6, "单词太长（超过 64 字节）"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(list.skippedLines[i].line, expected[i].first);
+        EXPECT_EQ(list.skippedLines[i].why, expected[i].second);
+    }
+    EXPECT_EQ(list.skippedLines[0].text, "苹果,apple?");
+}
+
+TEST(WordImportTest, SpreadsheetRowsFollowTheSameRules) {
+    const SheetRows rows = {{"编号", "英文单词", "中文释义", "备注"},
+                            {"1", "abandon", "v. 放弃\n抛弃", "x"},
+                            {},
+                            {"2", "ability", "n. 能力", ""}};
+    const ImportedList list = parseImportedRows(rows);
+    EXPECT_EQ(list.encoding, "xlsx");
+    ASSERT_EQ(list.entries.size(), 2u);
+    EXPECT_EQ(list.entries[0].meaning, "放弃¦抛弃");
+    EXPECT_EQ(list.entries[1].pos, "n");
+    EXPECT_EQ(list.columns, (std::vector<std::string>{"单词", "释义", "备注（未用）"}));
+}
+
 TEST(WordImportTest, BadFilesAreRefusedWithAReason) {
     struct Case {
         const char* name;
@@ -104,12 +228,13 @@ TEST(WordImportTest, BadFilesAreRefusedWithAReason) {
         {"broken UTF-16", "\xFF\xFE\x61\x00\x62", "不是有效的 UTF-16"},
         {"no encoding of ours", "apple \x80\xFF\xFE\x81\n", "无法识别文件的编码"},
         {"no word lines", "# title\n\n苹果\n12345\n", "没有可用的单词行"},
+        {"old Excel", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", ".xlsx 或 CSV"},
         {"only a heading", "word,meaning\n", "没有可用的单词行"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         try {
-            parseImportedList(c.bytes);
+            if (importKind(c.bytes) == ImportKind::Text) parseImportedList(c.bytes);
             ADD_FAILURE() << "taken";
         } catch (const std::invalid_argument& e) {
             EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
@@ -118,8 +243,8 @@ TEST(WordImportTest, BadFilesAreRefusedWithAReason) {
 }
 
 TEST(WordImportTest, WrittenListReadsBackAndNamesStayInTheirFolder) {
-    const std::vector<WordEntry> entries = {{"apple", "n", "苹果\t红色的", "", "/ˈæpl/"},
-                                            {"run", "", "", "", ""}};
+    const std::vector<WordEntry> entries = {{"apple", "n", "苹果\t红色的", "", "/ˈæpl/", ""},
+                                            {"run", "", "", "", "", ""}};
     EXPECT_EQ(formatWordList("Unit\n1", entries),
               "# Unit 1\napple\tn::苹果 红色的\t\t/ˈæpl/\nrun\n");
     const ImportedList back = parseImportedList(formatWordList("Unit", entries));

@@ -15,6 +15,7 @@
 #include "base/zip_io.h"
 
 #include <nlohmann/json.hpp>
+#include "library/list_export.h"
 #include "library/word_import.h"
 #include "library/word_list.h"
 #include "progress/progress_store.h"
@@ -252,10 +253,15 @@ std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
         }
     }
     if (entries.empty()) throw std::invalid_argument("还没有错词可以导出");
-    if (!nimbra::ReplaceFileAtomically(target, formatWordList(kErrorBookId, entries),
-                                       records.unfinishedWrites()))
-        throw std::runtime_error("无法写入文件：" + std::string(std::strerror(errno)));
+    writeExport(records, target, kErrorBookId, entries);
     return entries.size();
+}
+
+void writeExport(LearnerRecords& records, const fs::path& target, const std::string& title,
+                 const std::vector<WordEntry>& entries) {
+    const std::string text = exportList(title, entries, exportFormatFor(target.filename().string()));
+    if (!nimbra::ReplaceFileAtomically(target, text, records.unfinishedWrites()))
+        throw std::runtime_error("无法写入文件：" + std::string(std::strerror(errno)));
 }
 
 }  // namespace quillmere

@@ -26,8 +26,13 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
                               WordLibrary& library, const std::filesystem::path& source,
                               std::uintmax_t maxProgressBytes = kMaxProgressFileBytes);
 // The error book's words (or, while it is empty, the active book's words with wrong keys) as
-// a word list; answers how many. Throws std::invalid_argument when there are none.
+// a list in the format the file's name asks for; answers how many. Throws
+// std::invalid_argument when there are none.
 std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
                              WordLibrary& library, const std::filesystem::path& target);
+// The entries written to `target` in the format its name asks for (see exportFormatFor), in one
+// rename; throws std::runtime_error when it cannot be written.
+void writeExport(LearnerRecords& records, const std::filesystem::path& target,
+                 const std::string& title, const std::vector<WordEntry>& entries);
 
 }  // namespace quillmere

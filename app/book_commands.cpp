@@ -86,8 +86,11 @@ std::optional<ImportedList> readImport(WordLibrary& library, const std::filesyst
 }
 
 Json entryJson(const WordEntry& e) {
-    return {{"spelling", e.spelling}, {"pos", e.pos},           {"meaning", e.meaning},
-            {"phonetic", e.phonetic}, {"example", e.example}};
+    return {{"spelling", e.spelling},
+            {"pos", e.pos},
+            {"meaning", e.meaning},
+            {"phonetic", e.phonetic},
+            {"example", e.example}};
 }
 
 // The first rows a preview shows.

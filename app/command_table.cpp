@@ -39,6 +39,7 @@ void registerCommands(const CommandContext& ctx) {
         {"progress.export", progressExport},
         {"progress.restore", progressRestore},
         {"progress.exportErrors", progressExportErrors},
+        {"book.export", bookExport},
         {"file.choose", fileChoose},
     };
     for (const auto& row : kTable) {

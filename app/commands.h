@@ -67,5 +67,6 @@ Json fileChoose(const CommandContext& ctx, const Json& args);
 Json progressExport(const CommandContext& ctx, const Json& args);
 Json progressRestore(const CommandContext& ctx, const Json& args);
 Json progressExportErrors(const CommandContext& ctx, const Json& args);
+Json bookExport(const CommandContext& ctx, const Json& args);
 
 }  // namespace quillmere

@@ -97,6 +97,17 @@ Json progressRestore(const CommandContext& ctx, const Json& args) {
     });
 }
 
+Json bookExport(const CommandContext& ctx, const Json& args) {
+    WordService& s = ctx.service;
+    return learnerRefusals([&]() -> Json {
+        const ActiveBook& book = s.session().active();
+        if (book.entries.empty()) throw std::invalid_argument("没有打开的词库可以导出");
+        const BookInfo* info = s.session().findBook(book.id);
+        writeExport(s.records(), requiredPath(args), info ? info->name : book.id, book.entries);
+        return {{"ok", true}, {"words", book.entries.size()}};
+    });
+}
+
 Json progressExportErrors(const CommandContext& ctx, const Json& args) {
     return learnerRefusals([&]() -> Json {
         return {{"ok", true},

@@ -12,24 +12,20 @@ namespace {
 
 constexpr std::string_view kSenseBreak = "\u00a6";
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
+bool isAsciiLetter(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
 bool isNumber(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The parts of speech word lists abbreviate, as written before the dot.
 bool isPosName(std::string_view name) {
     static constexpr std::array<std::string_view, 20> kNames = {
-        "n",   "v",    "vt",     "vi",  "adj", "adv",  "prep", "conj", "pron", "num",
-        "art", "int",  "interj", "aux", "abbr", "a",   "ad",   "det",  "pl",   "modal"};
+        "n",   "v",   "vt",     "vi",  "adj",  "adv", "prep", "conj", "pron", "num",
+        "art", "int", "interj", "aux", "abbr", "a",   "ad",   "det",  "pl",   "modal"};
     const std::string lower = nimbra::AsciiLower(name);
     return std::find(kNames.begin(), kNames.end(), lower) != kNames.end();
 }
@@ -191,8 +187,8 @@ std::vector<std::string> senseBreaks(const std::string& piece) {
 bool isWordPartChar(char32_t c) {
     return (c < 0x80 && (isAsciiLetter(static_cast<char>(c)) || c == U' ' || c == U'-' ||
                          c == U'\'' || c == U'.')) ||
-           (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || c == U'’' ||
-           c == U'‘' || c == U'ʼ' || c == U'\u3000' || c == U'\u00A0' || c == U'\t';
+           (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || c == U'’' || c == U'‘' ||
+           c == U'ʼ' || c == U'\u3000' || c == U'\u00A0' || c == U'\t';
 }
 
 // "1. ", "1) ", "1、", "(1)", "（1）", "1．" and a bare "1 " before the word.
@@ -234,7 +230,8 @@ Column headingColumn(std::string_view cell) {
                            [&](std::string_view n) { return name.find(n) != std::string::npos; });
     };
     const auto is = [&](std::initializer_list<std::string_view> names) {
-        return std::any_of(names.begin(), names.end(), [&](std::string_view n) { return name == n; });
+        return std::any_of(names.begin(), names.end(),
+                           [&](std::string_view n) { return name == n; });
     };
     if (has({"序号", "编号"}) || is({"no", "no.", "#", "id", "index", "number", "num", "序"}))
         return Column::Number;
@@ -245,7 +242,8 @@ Column headingColumn(std::string_view cell) {
              "translation", "chinese"}) ||
         is({"back", "义"}))
         return Column::Meaning;
-    if (has({"单词", "词汇", "英文", "英语", "生词", "word", "vocabulary", "spelling", "english"}) ||
+    if (has({"单词", "词汇", "英文", "英语", "生词", "word", "vocabulary", "spelling",
+             "english"}) ||
         is({"term", "front", "词", "词条"}))
         return Column::Word;
     return Column::Unknown;
@@ -253,28 +251,47 @@ Column headingColumn(std::string_view cell) {
 
 std::string_view columnName(Column column) {
     switch (column) {
-        case Column::Number: return "序号";
-        case Column::Word: return "单词";
-        case Column::Pos: return "词性";
-        case Column::Phonetic: return "音标";
-        case Column::Meaning: return "释义";
-        case Column::Example: return "例句";
-        case Column::Unknown: break;
+        case Column::Number:
+            return "序号";
+        case Column::Word:
+            return "单词";
+        case Column::Pos:
+            return "词性";
+        case Column::Phonetic:
+            return "音标";
+        case Column::Meaning:
+            return "释义";
+        case Column::Example:
+            return "例句";
+        case Column::Unknown:
+            break;
     }
     return "（未用）";
 }
 
-RawWord wordFromTableRow(const std::vector<std::string>& cells, const std::vector<Column>& columns) {
+RawWord wordFromTableRow(const std::vector<std::string>& cells,
+                         const std::vector<Column>& columns) {
     RawWord raw;
     for (std::size_t i = 0; i < cells.size() && i < columns.size(); ++i) {
         switch (columns[i]) {
-            case Column::Word: raw.spelling = cells[i]; break;
-            case Column::Pos: raw.pos = cells[i]; break;
-            case Column::Phonetic: raw.phonetic = cells[i]; break;
-            case Column::Meaning: raw.meanings.push_back(cells[i]); break;
-            case Column::Example: raw.examples.push_back(cells[i]); break;
+            case Column::Word:
+                raw.spelling = cells[i];
+                break;
+            case Column::Pos:
+                raw.pos = cells[i];
+                break;
+            case Column::Phonetic:
+                raw.phonetic = cells[i];
+                break;
+            case Column::Meaning:
+                raw.meanings.push_back(cells[i]);
+                break;
+            case Column::Example:
+                raw.examples.push_back(cells[i]);
+                break;
             case Column::Number:
-            case Column::Unknown: break;
+            case Column::Unknown:
+                break;
         }
     }
     return raw;
@@ -283,7 +300,8 @@ RawWord wordFromTableRow(const std::vector<std::string>& cells, const std::vecto
 RawWord wordFromCells(std::vector<std::string> cells, bool tabs) {
     if (cells.size() > 1 && isNumber(trim(cells[0]))) cells.erase(cells.begin());
     // The program's own lines: spelling, senses, phrases, phonetics, example.
-    if (tabs && cells.size() >= 3 && (trim(cells[2]).empty() || cells[2].find("::") != std::string::npos)) {
+    if (tabs && cells.size() >= 3 &&
+        (trim(cells[2]).empty() || cells[2].find("::") != std::string::npos)) {
         RawWord raw;
         raw.spelling = cells[0];
         raw.meanings.push_back(cells[1]);

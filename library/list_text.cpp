@@ -14,11 +14,10 @@ struct NamedEntity {
     char32_t code;
 };
 constexpr NamedEntity kEntities[] = {
-    {"amp", U'&'},       {"lt", U'<'},        {"gt", U'>'},        {"quot", U'"'},
-    {"apos", U'\''},     {"nbsp", U' '},      {"ensp", U' '},      {"emsp", U' '},
-    {"thinsp", U' '},    {"hellip", U'…'},    {"mdash", U'—'},     {"ndash", U'–'},
-    {"lsquo", U'‘'},     {"rsquo", U'’'},     {"ldquo", U'“'},     {"rdquo", U'”'},
-    {"middot", U'·'},    {"bull", U'•'},
+    {"amp", U'&'},   {"lt", U'<'},     {"gt", U'>'},    {"quot", U'"'},   {"apos", U'\''},
+    {"nbsp", U' '},  {"ensp", U' '},   {"emsp", U' '},  {"thinsp", U' '}, {"hellip", U'…'},
+    {"mdash", U'—'}, {"ndash", U'–'},  {"lsquo", U'‘'}, {"rsquo", U'’'},  {"ldquo", U'“'},
+    {"rdquo", U'”'}, {"middot", U'·'}, {"bull", U'•'},
 };
 
 // The entity at text[i] ('&'): its code point and length, or 0 when it is none.
@@ -52,8 +51,9 @@ std::size_t tagAt(std::string_view text, std::size_t i, bool& breaks) {
     std::size_t j = i + 1;
     if (j < text.size() && text[j] == '/') ++j;
     std::size_t nameStart = j;
-    while (j < text.size() && ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z') ||
-                               (j > nameStart && text[j] >= '0' && text[j] <= '9')))
+    while (j < text.size() &&
+           ((text[j] >= 'a' && text[j] <= 'z') || (text[j] >= 'A' && text[j] <= 'Z') ||
+            (j > nameStart && text[j] >= '0' && text[j] <= '9')))
         ++j;
     if (j == nameStart) return 0;
     const std::string name = nimbra::AsciiLower(text.substr(nameStart, j - nameStart));
@@ -156,6 +156,13 @@ std::vector<std::string> plainPieces(std::string_view cell) {
     return pieces;
 }
 
+std::string trim(std::string_view s) {
+    const auto first = s.find_first_not_of(" \t");
+    if (first == std::string_view::npos) return {};
+    const auto last = s.find_last_not_of(" \t");
+    return std::string(s.substr(first, last - first + 1));
+}
+
 std::string plainText(std::string_view cell) {
     std::string out;
     for (const std::string& piece : plainPieces(cell)) {
@@ -171,16 +178,28 @@ std::string foldToTyped(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         char32_t c = nextCodePoint(text, i);
         switch (c) {
-            case U'‘': case U'’': case U'‚': case U'′': case U'ʼ': case U'`': case U'´':
+            case U'‘':
+            case U'’':
+            case U'‚':
+            case U'′':
+            case U'ʼ':
+            case U'`':
+            case U'´':
                 c = U'\'';
                 break;
-            case U'“': case U'”': case U'„': case U'″':
+            case U'“':
+            case U'”':
+            case U'„':
+            case U'″':
                 c = U'"';
                 break;
-            case U'\u3000': case U'\u00A0':
+            case U'\u3000':
+            case U'\u00A0':
                 c = U' ';
                 break;
-            case U'‐': case U'‑': case U'‒':
+            case U'‐':
+            case U'‑':
+            case U'‒':
                 c = U'-';
                 break;
             default:

@@ -13,6 +13,9 @@ namespace quillmere {
 // senses, each trimmed, none empty.
 std::vector<std::string> plainPieces(std::string_view cell);
 
+// The text without spaces and tabs at either end.
+std::string trim(std::string_view text);
+
 // The pieces as one line, joined by a space.
 std::string plainText(std::string_view cell);
 

@@ -8,8 +8,8 @@
 #include <unordered_map>
 
 #include "base/ascii.h"
-#include "base/zip_io.h"
 #include "base/utf8.h"
+#include "base/zip_io.h"
 #include "library/list_line.h"
 #include "library/list_text.h"
 #include "library/word_list.h"
@@ -71,13 +71,6 @@ std::vector<std::string> csvCells(std::string_view line) {
     return cells;
 }
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
-}
-
 std::vector<std::string> split(std::string_view line, char sep) {
     std::vector<std::string> cells;
     for (std::size_t start = 0;;) {
@@ -112,8 +105,8 @@ class ListReader {
         const std::string text = trim(raw);
         if (text.empty() || text.front() == '#') return;  // blank, or a title or comment
         const char sep = raw.find('\t') != std::string_view::npos ? '\t'
-                         : text.find(',') != std::string::npos     ? ','
-                                                                   : ' ';
+                         : text.find(',') != std::string::npos    ? ','
+                                                                  : ' ';
         const auto cellsOf = [&](char s) {
             return s == '\t' ? split(raw, '\t') : s == ',' ? csvCells(text) : words(text);
         };
@@ -124,10 +117,12 @@ class ListReader {
         if (!columns_.empty()) return take(number, text, wordFromTableRow(cellsOf(sep), columns_));
         if (sep == '\t') return take(number, text, wordFromCells(split(raw, '\t'), true));
         if (sep == ',') {
-            // A comma may be inside a free line's meaning ("abandon v. 放弃, 抛弃").
-            RawWord row = wordFromCells(csvCells(text), false);
-            if (spellingProblem(finishWord(row).spelling).empty())
-                return take(number, text, std::move(row));
+            // A comma may be inside a free line's meaning ("abandon v. 放弃, 抛弃"): then the
+            // first cell holds more than the word.
+            const std::vector<std::string> cells = csvCells(text);
+            const RawWord first = wordFromFreeLine(plainText(cells[0]));
+            if (first.meanings.empty() && spellingProblem(finishWord(first).spelling).empty())
+                return take(number, text, wordFromCells(cells, false));
         }
         take(number, text, wordFromFreeLine(text));
     }
@@ -144,8 +139,8 @@ class ListReader {
             started_ = true;
             if (heading(cells, true)) return;
         }
-        take(number, text, columns_.empty() ? wordFromCells(cells, true)
-                                            : wordFromTableRow(cells, columns_));
+        take(number, text,
+             columns_.empty() ? wordFromCells(cells, true) : wordFromTableRow(cells, columns_));
     }
 
     ImportedList finish(std::string encoding) {
@@ -244,7 +239,8 @@ std::string decodeWordFile(std::string_view bytes, std::string& encoding) {
 
 ImportKind importKind(std::string_view bytes) {
     if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        refuse("这是旧版 Excel（.xls）或 Word（.doc）文件：请在表格程序里另存为 .xlsx 或 CSV 再导入");
+        refuse(
+            "这是旧版 Excel（.xls）或 Word（.doc）文件：请在表格程序里另存为 .xlsx 或 CSV 再导入");
     if (!bytes.starts_with("PK\x03\x04")) return ImportKind::Text;
     const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(bytes);
     const auto has = [&](const char* name) {

@@ -27,13 +27,13 @@ struct SkippedLine {
 };
 
 struct ImportedList {
-    std::vector<WordEntry> entries;  // file order, each spelling once
-    std::string encoding;            // "UTF-8", "UTF-16LE", "UTF-16BE", "GB18030" or "xlsx"
-    std::size_t skipped = 0;         // lines that gave no word, or a word given before
+    std::vector<WordEntry> entries;         // file order, each spelling once
+    std::string encoding;                   // "UTF-8", "UTF-16LE", "UTF-16BE", "GB18030" or "xlsx"
+    std::size_t skipped = 0;                // lines that gave no word, or a word given before
     std::vector<SkippedLine> skippedLines;  // the first of them
-    std::vector<std::string> columns;       // what was found: 单词, 词性, 音标, 释义, 例句
-    std::size_t filled = 0;     // meanings taken from the built-in lists
-    std::size_t phonetics = 0;  // phonetics taken from them
+    std::vector<std::string> columns;  // what was found: 单词, 词性, 音标, 释义, 例句
+    std::size_t filled = 0;            // meanings taken from the built-in lists
+    std::size_t phonetics = 0;         // phonetics taken from them
 };
 
 // The rows of a spreadsheet's first sheet, as cells of text.

@@ -5,10 +5,12 @@
 set(QM_FRONTEND_DIR "${CMAKE_SOURCE_DIR}/frontend")
 set(QM_THREE_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/three/build/three.min.js")
 set(QM_UPLOT_DIR "${CMAKE_SOURCE_DIR}/node_modules/uplot/dist")
+set(QM_XLSX_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/read-excel-file/bundle/read-excel-file.min.js")
 set(QM_WORDS_ZIP "${CMAKE_BINARY_DIR}/words.zip")
 
-# A program without its avatar or chart library or without word lists is not a build to ship.
-foreach(library "${QM_THREE_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css")
+# A program without its avatar, chart or spreadsheet library or without word lists is not a
+# build to ship.
+foreach(library "${QM_THREE_SOURCE}" "${QM_XLSX_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css")
   if(NOT EXISTS "${library}")
     message(FATAL_ERROR "${library} is missing: run `npm ci` (scripts/install-deps.sh) first")
   endif()
@@ -45,6 +47,7 @@ set(qm_resource_rows
   /js/commands.js "${QM_FRONTEND_DIR}/js/commands.js"
   /js/dom.js "${QM_FRONTEND_DIR}/js/dom.js"
   /js/files.js "${QM_FRONTEND_DIR}/js/files.js"
+  /js/import_preview.js "${QM_FRONTEND_DIR}/js/import_preview.js"
   /js/library.js "${QM_FRONTEND_DIR}/js/library.js"
   /js/monogram.js "${QM_FRONTEND_DIR}/js/monogram.js"
   /js/notice.js "${QM_FRONTEND_DIR}/js/notice.js"
@@ -52,10 +55,12 @@ set(qm_resource_rows
   /js/scene.js "${QM_FRONTEND_DIR}/js/scene.js"
   /js/senses.js "${QM_FRONTEND_DIR}/js/senses.js"
   /js/settings.js "${QM_FRONTEND_DIR}/js/settings.js"
+  /js/spreadsheet.js "${QM_FRONTEND_DIR}/js/spreadsheet.js"
   /js/state.js "${QM_FRONTEND_DIR}/js/state.js"
   /js/stats.js "${QM_FRONTEND_DIR}/js/stats.js"
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"
   /vendor/three.min.js "${QM_THREE_SOURCE}"
+  /vendor/read-excel-file.min.js "${QM_XLSX_SOURCE}"
   /vendor/uPlot.iife.min.js "${QM_UPLOT_DIR}/uPlot.iife.min.js"
   /vendor/uPlot.min.css "${QM_UPLOT_DIR}/uPlot.min.css"
   /words.zip "${QM_WORDS_ZIP}")

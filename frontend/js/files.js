@@ -1,6 +1,7 @@
 // Files the learner brings or takes away: a list dropped on the window or picked in the
 // desktop's dialog is imported (asking before replacing a list of the same name); backups of
-// progress are written and restored; the error words are written as a list.
+// progress are written and restored; the error words and the open list are written for people
+// (a table, text) or as a list to import again.
 import { $ } from './dom.js';
 import { takeToday } from './state.js';
 import { call } from './commands.js';
@@ -8,42 +9,51 @@ import { listen } from './bridge.js';
 import * as notice from './notice.js';
 import { applyBook } from './book.js';
 import * as library from './library.js';
+import * as preview from './import_preview.js';
 import { apply as applySettings } from './settings.js';
 import { nextWord, updateStats } from './practice.js';
 
-var pendingImport = null; // the path waiting for the learner's answer to a name clash
+var pendingImport = null; // { path, rows } waiting for the learner's answer to a name clash
 
-function importFile(path, onConflict) {
-  return call('book.import', { path: path, onConflict: onConflict || 'ask' })
+function importFile(path, rows, onConflict) {
+  var args = { path: path, onConflict: onConflict || 'ask' };
+  if (rows) args.rows = rows;
+  return call('book.import', args)
     .then(function (answer) {
       if (!answer) return; // refused: the notice says why
       if (answer.conflict) {
-        askConflict(path, answer.name);
+        askConflict({ path: path, rows: rows }, answer.name);
         return;
       }
       if (answer.ok !== true) return;
       var note = '已导入「' + answer.name + '」：' + answer.total + ' 个词';
-      if (answer.encoding && answer.encoding !== 'UTF-8') note += '（按 ' + answer.encoding + ' 编码读取）';
+      if (answer.encoding && answer.encoding !== 'UTF-8' && answer.encoding !== 'xlsx') note += '（按 ' + answer.encoding + ' 编码读取）';
       if (answer.skipped) note += '，跳过 ' + answer.skipped + ' 行';
+      if (answer.filled || answer.phonetics) note += '；释义和音标已从内置词库补全';
       notice.info(note);
       library.open();
     });
 }
 
-function askConflict(path, name) {
-  pendingImport = path;
+function askConflict(list, name) {
+  pendingImport = list;
   $('conflictText').textContent = '已经有一个叫「' + name + '」的词库：替换旧的，还是两个都保留？';
   $('conflictPrompt').classList.add('open');
 }
 
 function answerConflict(choice) {
-  var path = pendingImport;
+  var list = pendingImport;
   pendingImport = null;
   $('conflictPrompt').classList.remove('open');
-  if (path && choice) return importFile(path, choice);
+  if (list && choice) return importFile(list.path, list.rows, choice);
 }
 
-function isOpen() { return $('conflictPrompt').classList.contains('open'); }
+// A list is imported after the learner has seen what it will hold.
+function previewFile(path) {
+  return preview.show(path, function (chosen, rows) { return importFile(chosen, rows); });
+}
+
+function isOpen() { return $('conflictPrompt').classList.contains('open') || preview.isOpen(); }
 
 // A restored backup replaces everything the page shows.
 function applyRestore(answer) {
@@ -58,7 +68,7 @@ function applyRestore(answer) {
 }
 
 var ACTIONS = {
-  import: function (path) { return importFile(path); },
+  import: function (path) { return previewFile(path); },
   restore: function (path) {
     return call('progress.restore', { path: path }).then(function (answer) {
       if (answer && answer.ok === true) return applyRestore(answer);
@@ -76,6 +86,11 @@ var ACTIONS = {
     return call('progress.exportErrors', { path: path }).then(function (answer) {
       if (answer && answer.ok === true) notice.info('已导出 ' + answer.words + ' 个错词');
     });
+  },
+  exportList: function (path) {
+    return call('book.export', { path: path }).then(function (answer) {
+      if (answer && answer.ok === true) notice.info('已导出词库：' + answer.words + ' 个词');
+    });
   }
 };
 
@@ -89,13 +104,17 @@ function wire() {
   listen('file.chosen', onChosen);
   // A file dropped anywhere on the window is a list to import.
   listen('file-dropped', function (data) {
-    if (data && typeof data.path === 'string' && data.path) importFile(data.path);
+    if (data && typeof data.path === 'string' && data.path) previewFile(data.path);
   });
   $('conflictReplace').addEventListener('click', function () { answerConflict('replace'); });
   $('conflictKeep').addEventListener('click', function () { answerConflict('keepBoth'); });
   $('conflictCancel').addEventListener('click', function () { answerConflict(null); });
+  preview.wire();
 }
 
-function cancel() { answerConflict(null); }
+function cancel() {
+  preview.close();
+  answerConflict(null);
+}
 
 export { wire, isOpen, cancel };

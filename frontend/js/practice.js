@@ -141,7 +141,7 @@ function showWord(word, revealed) {
     });
   }
   $('wordPhonetic').textContent = word.phonetic || '';
-  senses.render($('wordMeaning'), word);
+  senses.render($('wordMeaning'), word, revealed || state.mode !== 'dictation');
   fitMeaning();
 }
 

@@ -23,8 +23,9 @@ export function lines(pos, meaning) {
   return out;
 }
 
-// Fills `el` with one line per sense, and the phrases (if any) in a smaller line.
-export function render(el, word) {
+// Fills `el` with one line per sense, and the phrases (if any) in a smaller line; the example
+// sentences only `withExample` (they name the word, so not while it is asked for by ear).
+export function render(el, word, withExample) {
   el.textContent = '';
   lines(word.pos, word.meaning).forEach(function (sense) {
     var line = document.createElement('div');
@@ -47,4 +48,11 @@ export function render(el, word) {
     more.textContent = phrases.join('；');
     el.appendChild(more);
   }
+  var examples = String((withExample && word.example) || '').split('\u00a6').filter(Boolean);
+  examples.forEach(function (text) {
+    var line = document.createElement('div');
+    line.className = 'example';
+    line.textContent = text;
+    el.appendChild(line);
+  });
 }

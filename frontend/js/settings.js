@@ -98,6 +98,7 @@ export function wire() {
   const choose = (purpose) => call('file.choose', { purpose: purpose });
   $('setExport').addEventListener('click', function () { choose('exportProgress'); });
   $('setExportErrors').addEventListener('click', function () { choose('exportErrors'); });
+  $('setExportList').addEventListener('click', function () { choose('exportList'); });
   armed('setRestore', '恢复进度…', '确认恢复？', function () { return choose('restore'); });
   armed('setReset', '重置进度…', '确认重置？', reset);
 }

@@ -393,14 +393,33 @@ TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
     EXPECT_TRUE(fs::exists(out("e.txt")));  // a name of another shape is never removed
 }
 
-TEST_F(BackupTest, TheErrorWordsAsAListThatImportsAgain) {
+// The error words and the open list go out as a table for Excel, text to print, or the
+// program's own list; each imports again.
+TEST_F(BackupTest, ExportsForPeopleAndForImportingAgain) {
     fs::create_directories(out(""));
-    EXPECT_EQ(call("progress.exportErrors", out("errors.txt"))["error"], "还没有错词可以导出");
-    EXPECT_FALSE(fs::exists(out("errors.txt")));
+    EXPECT_EQ(call("progress.exportErrors", out("errors.csv"))["error"], "还没有错词可以导出");
+    EXPECT_FALSE(fs::exists(out("errors.csv")));
     app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"errorCount", 1}});
-    EXPECT_EQ(call("progress.exportErrors", out("errors.txt")), (Json{{"ok", true}, {"words", 1}}));
-    EXPECT_EQ(ReadFile(out("errors.txt")), "# 错词本\nbeta\tn::二\n");
-    EXPECT_EQ(call("book.import", out("errors.txt"))["id"], "custom:errors");
+    struct Case {
+        const char* file;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"own.tsv", "# 错词本\nbeta\tn::二\n"},
+        {"table.csv", "\xEF\xBB\xBF单词,音标,释义\r\nbeta,,n. 二\r\n"},
+        {"text.txt", "# 错词本\n\nbeta  n. 二\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        EXPECT_EQ(call("progress.exportErrors", out(c.file)), (Json{{"ok", true}, {"words", 1}}));
+        EXPECT_EQ(ReadFile(out(c.file)), c.text);
+        const Json again = call("book.import", out(c.file));
+        EXPECT_EQ(again["total"], 1);
+        EXPECT_EQ(app->Invoke("book.switch", {{"id", again["id"]}})["ok"], true);
+        EXPECT_EQ(app->Invoke("word.next")["meaning"], "二");
+    }
+    EXPECT_EQ(call("book.export", out("list.txt")), (Json{{"ok", true}, {"words", 1}}));
+    EXPECT_EQ(ReadFile(out("list.txt")), "# text\n\nbeta  n. 二\n");
     EXPECT_EQ(call("progress.export", dir.path() / "no-such-folder" / "b.zip")["ok"], false);
 }
 

@@ -234,16 +234,19 @@ namespace {
 // A teacher's list as it is handed out: previewed with what will be kept and skipped, then
 // learnt in its order, with the built-in phonetics (and a meaning only where it has none).
 TEST_F(OwnBooksTest, ATeachersListIsPreviewedThenLearntInItsOrder) {
-    WriteFile(in("Week 3.csv"), "序号,单词,词性,释义\n1,zeta,n.,最后\n2,alpha,,\n3,beta,n.,老师的释义\n"
-                                "4,苹果,,\n");
-    const Json preview =
-        app->Invoke("book.preview", {{"path", in("Week 3.csv").string()}});
+    WriteFile(in("Week 3.csv"),
+              "序号,单词,词性,释义\n1,zeta,n.,最后\n2,alpha,,\n3,beta,n.,老师的释义\n"
+              "4,苹果,,\n");
+    const Json preview = app->Invoke("book.preview", {{"path", in("Week 3.csv").string()}});
     EXPECT_EQ(preview["name"], "Week 3");
     EXPECT_EQ(preview["exists"], false);
     EXPECT_EQ(preview["total"], 3);
     EXPECT_EQ(preview["columns"], (Json{"单词", "词性", "释义"}));
-    EXPECT_EQ(preview["rows"][1], (Json{{"spelling", "alpha"}, {"pos", "n"}, {"meaning", "一"},
-                                        {"phonetic", "/ˈæl/"}, {"example", ""}}));
+    EXPECT_EQ(preview["rows"][1], (Json{{"spelling", "alpha"},
+                                        {"pos", "n"},
+                                        {"meaning", "一"},
+                                        {"phonetic", "/ˈæl/"},
+                                        {"example", ""}}));
     EXPECT_EQ(preview["rows"][2]["meaning"], "老师的释义");
     EXPECT_EQ(preview["skippedLines"],
               (Json{{{"line", 5}, {"text", "4,苹果,,"}, {"why", "没有英文单词"}}}));
@@ -264,27 +267,31 @@ TEST_F(OwnBooksTest, ATeachersListIsPreviewedThenLearntInItsOrder) {
 TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
     // An .xlsx is a zip with a workbook: its bytes go to the page, which sends back the rows.
     std::string error;
-    const auto xlsx = nimbra::ZipBytes({{"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}, error);
+    const auto xlsx =
+        nimbra::ZipBytes({{"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}, error);
     ASSERT_TRUE(xlsx);
     WriteFile(in("Unit.xlsx"), *xlsx);
     const Json first = app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}});
     EXPECT_EQ(first["sheet"], nimbra::Base64(*xlsx));
     const Json rows = {{"单词", "释义"}, {"apple", "苹果"}, {1, nullptr}};
-    const Json second = app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", rows}});
+    const Json second =
+        app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", rows}});
     EXPECT_EQ(second["encoding"], "xlsx");
     EXPECT_EQ(second["total"], 1);
     EXPECT_EQ(app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}})["error"],
               "表格要先在预览里读取，再导入");
-    EXPECT_EQ(app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}, {"rows", rows}})["ok"],
-              true);
+    EXPECT_EQ(
+        app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}, {"rows", rows}})["ok"],
+        true);
     EXPECT_EQ(ReadFile(books() / "Unit.txt"), "# Unit\napple\t苹果\n");
 
     const auto ods = nimbra::ZipBytes({{"mimetype", "x"}, {"content.xml", "<x/>"}}, error);
     WriteFile(in("Unit.ods"), *ods);
     EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Unit.ods").string()}})["error"],
               "这是 OpenDocument 表格（.ods）：请在表格程序里另存为 .xlsx 或 CSV 再导入");
-    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", "x"}})["error"],
-              "book.preview：参数 rows 应为行的数组");
+    EXPECT_EQ(
+        app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", "x"}})["error"],
+        "book.preview：参数 rows 应为行的数组");
 }
 
 }  // namespace

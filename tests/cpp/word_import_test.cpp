@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "library/list_export.h"
 #include "library/word_import.h"
 
 namespace quillmere {
@@ -138,8 +139,10 @@ TEST(WordImportTest, ListsAsTeachersAndFlashcardProgramsWriteThem) {
         {"numbered lines", "1. abandon v. 放弃；抛弃\n2) ability n. 能力\n", abandon, {}},
         {"other numberings", "1、abandon v.放弃；抛弃\n（2）ability  n. 能力\n", abandon, {}},
         {"unnumbered lines", "abandon v. 放弃；抛弃\nability n.能力\n", abandon, {}},
-        {"word and meaning", "abandon 放弃\nability:能力\n",
-         {{"abandon", "", "放弃", "", ""}, {"ability", "", "能力", "", ""}}, {}},
+        {"word and meaning",
+         "abandon 放弃\nability:能力\n",
+         {{"abandon", "", "放弃", "", ""}, {"ability", "", "能力", "", ""}},
+         {}},
         {"phonetics and several parts of speech",
          "aim /eɪm/ n. 目标；靶子 v. 瞄准\nabandon [əˈbændən] vt.&vi. 放弃\n",
          {{"aim", "n", "目标；靶子¦v::瞄准", "/eɪm/", ""},
@@ -161,15 +164,17 @@ TEST(WordImportTest, ListsAsTeachersAndFlashcardProgramsWriteThem) {
          "Word\tPhonetic\tMeaning\tExample\nabandon\t/əˈbændən/\tv. 放弃\tDon't abandon hope.\n",
          {{"abandon", "v", "放弃", "/əˈbændən/", "Don't abandon hope."}},
          {"单词", "音标", "释义", "例句"}},
-        {"a comma in a free line's meaning", "abandon v. 放弃, 抛弃\n",
-         {{"abandon", "v", "放弃¦抛弃", "", ""}}, {}},
+        {"a comma in a free line's meaning",
+         "abandon v. 放弃, 抛弃\n",
+         {{"abandon", "v", "放弃, 抛弃", "", ""}},
+         {}},
     };
     for (const Case& c : cases) {
         for (const char* encoding : {"UTF-8", "GB18030", "UTF-16LE"}) {
             SCOPED_TRACE(std::string(c.name) + " in " + encoding);
-            const bool unencodable = std::string(encoding) == "GB18030" &&
-                                     (c.text.find("ˈ") != std::string::npos ||
-                                      c.text.find("ɪ") != std::string::npos);
+            const bool unencodable =
+                std::string(encoding) == "GB18030" &&
+                (c.text.find("ˈ") != std::string::npos || c.text.find("ɪ") != std::string::npos);
             if (unencodable) continue;  // IPA has no GBK form
             const ImportedList list = parseImportedList(Encoded(c.text, encoding));
             std::vector<Entry> got;
@@ -190,11 +195,10 @@ TEST(WordImportTest, SkippedLinesSayWhichAndWhy) {
         std::string(70, 'a') + ",长\n");
     ASSERT_EQ(list.skippedLines.size(), 4u);
     EXPECT_EQ(list.skipped, 4u);
-    const std::pair<std::size_t, std::string> expected[] = {
-        {3, "没有英文单词"},
-        {4, "单词里有无法输入的字符"},
-        {5, "与第 2 行的单词重复"},
-        {6, "单词太长（超过 64 字节）"}};
+    const std::pair<std::size_t, std::string> expected[] = {{3, "没有英文单词"},
+                                                            {4, "单词里有无法输入的字符"},
+                                                            {5, "与第 2 行的单词重复"},
+                                                            {6, "单词太长（超过 64 字节）"}};
     for (std::size_t i = 0; i < 4; ++i) {
         EXPECT_EQ(list.skippedLines[i].line, expected[i].first);
         EXPECT_EQ(list.skippedLines[i].why, expected[i].second);
@@ -213,6 +217,27 @@ TEST(WordImportTest, SpreadsheetRowsFollowTheSameRules) {
     EXPECT_EQ(list.entries[0].meaning, "放弃¦抛弃");
     EXPECT_EQ(list.entries[1].pos, "n");
     EXPECT_EQ(list.columns, (std::vector<std::string>{"单词", "释义", "备注（未用）"}));
+}
+
+TEST(WordImportTest, ExportsReadForPeopleAndRunNothingInASpreadsheet) {
+    const std::vector<WordEntry> entries = {
+        {"aim", "n", "目标, 靶子¦v::瞄准¦对准", "", "/eɪm/", "Aim high."},
+        {"minus", "", "=HYPERLINK(\"x\")", "", "-1", ""}};
+    EXPECT_EQ(readableMeaning(entries[0]), "n. 目标, 靶子；v. 瞄准；对准");
+    EXPECT_EQ(exportList("T", entries, ExportFormat::Table),
+              "\xEF\xBB\xBF单词,音标,释义\r\naim,/eɪm/,\"n. 目标, 靶子；v. 瞄准；对准\"\r\n"
+              "minus,'-1,\"'=HYPERLINK(\"\"x\"\")\"\r\n");
+    EXPECT_EQ(exportList("T", entries, ExportFormat::Text),
+              "# T\n\naim  /eɪm/  n. 目标, 靶子；v. 瞄准；对准\nminus  -1  =HYPERLINK(\"x\")\n");
+    // The text reads back as the same words and senses.
+    const ImportedList back = parseImportedList(exportList("T", {entries[0]}, ExportFormat::Text));
+    EXPECT_EQ(back.entries[0].meaning, "目标, 靶子¦v::瞄准；对准");
+    EXPECT_EQ(back.entries[0].phonetic, "/eɪm/");
+    for (const auto& [name, format] : {std::pair{"a.CSV", ExportFormat::Table},
+                                       {"a.txt", ExportFormat::Text},
+                                       {"a.tsv", ExportFormat::Own},
+                                       {"a", ExportFormat::Table}})
+        EXPECT_EQ(exportFormatFor(name), format) << name;
 }
 
 TEST(WordImportTest, BadFilesAreRefusedWithAReason) {

@@ -36,11 +36,14 @@ test('import a list through the file dialog, back up, reset and restore', async 
     home.choose(list);
     await click('backBtn');
     await click('libImport');
+    await d.waitFor(async () => /共 2 个词/.test(await text('previewSummary')), { what: 'the preview' });
+    await click('previewImport');
     await d.waitFor(() => driver.executeScript(
       "return [...document.querySelectorAll('.lib-card .name')].some((n) => n.textContent === 'Unit 7')"),
     { what: 'the imported list in the library' });
     const stored = fs.readFileSync(path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books', 'Unit 7.txt'), 'utf8');
-    assert.equal(stored, '# Unit 7\napple\t苹果\nbanana\t香蕉\n');
+    // The file's meanings, the built-in lists' phonetics.
+    assert.match(stored, /^# Unit 7\napple\t苹果\t\t\/[^\n]+\/\nbanana\t香蕉\t\t\/[^\n]+\/\n$/);
     assert.match(await text('noticeToast'), /GB18030/);
     await driver.findElement(By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='Unit 7']]")).click();
     await d.waitFor(async () => (await text('bookTab')) === 'UNIT 7', { what: 'the list opened' });
@@ -65,6 +68,34 @@ test('import a list through the file dialog, back up, reset and restore', async 
     await d.waitFor(async () => /已恢复进度/.test(await text('noticeToast')), { what: 'the restore notice' });
     assert.ok(fs.existsSync(home.progressFile + '.before-restore'));
     fs.writeFileSync(path.join(d.SHOTS, 'desktop-restored.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+  } finally {
+    if (driver) await driver.quit();
+    server.stop();
+    home.remove();
+  }
+});
+
+test('an Excel list is read in the web view and imported with its examples apart', async () => {
+  const home = d.makeHome();
+  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
+  let driver = null;
+  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
+  try {
+    driver = await d.openProgram(server.url);
+    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+    home.choose(path.join(__dirname, '..', 'fixtures', 'week3.xlsx'));
+    await driver.findElement(By.id('backBtn')).click();
+    await driver.findElement(By.id('libImport')).click();
+    await d.waitFor(async () => /共 3 个词 · Excel 表格/.test(await text('previewSummary')), { what: 'the preview' });
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-import-preview.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    await driver.findElement(By.id('previewImport')).click();
+    const file = path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books', 'week3.txt');
+    await d.waitFor(() => fs.existsSync(file), { what: 'the imported list' });
+    const lines = fs.readFileSync(file, 'utf8').split('\n');
+    assert.equal(lines[0], '# week3');
+    assert.match(lines[1], /^abandon\tv::放弃¦抛弃\t\t[^\t]*\tDon't abandon hope\.$/);
+    assert.match(lines[2], /^look forward to\t盼望/);
+    assert.match(lines[3], /^rock 'n' roll\t摇滚乐/);
   } finally {
     if (driver) await driver.quit();
     server.stop();

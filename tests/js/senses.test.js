@@ -34,3 +34,14 @@ test('the card shows senses on lines and phrases in a line of their own', async 
   assert.deepEqual([...el.children].map((c) => [c.className, c.textContent]),
     [['sense', 'n. 地图'], ['sense', 'v. 绘制'], ['phrases', 'map out 规划']]);
 });
+
+test('examples name the word: shown only when asked for, never before it is typed by ear', async () => {
+  const { w, senses: s } = await senses();
+  const el = w.document.createElement('div');
+  const word = { pos: 'v', meaning: '放弃', example: 'He abandoned the car.¦Never abandon hope.' };
+  s.render(el, word, false);
+  assert.deepEqual([...el.children].map((c) => c.className), ['sense']);
+  s.render(el, word, true);
+  assert.deepEqual([...el.children].map((c) => [c.className, c.textContent]),
+    [['sense', 'v. 放弃'], ['example', 'He abandoned the car.'], ['example', 'Never abandon hope.']]);
+});

@@ -14,6 +14,7 @@ const ROOT = path.resolve(__dirname, '..', '..');
 const WORDS = path.join(ROOT, 'words');
 const ALIASES = {
   '/frontend/vendor/three.min.js': path.join(ROOT, 'node_modules', 'three', 'build', 'three.min.js'),
+  '/frontend/vendor/read-excel-file.min.js': path.join(ROOT, 'node_modules', 'read-excel-file', 'bundle', 'read-excel-file.min.js'),
   '/frontend/vendor/uPlot.iife.min.js': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.iife.min.js'),
   '/frontend/vendor/uPlot.min.css': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.min.css'),
 };

@@ -5,7 +5,21 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { openPractice, scriptBridge, SHOTS } = require('../support/session');
+const { openPractice, scriptBridge, resize, SHOTS } = require('../support/session');
+
+const fs = require('node:fs');
+
+// What the native side says a file will give, as it says it.
+const PREVIEW = {
+  name: 'Unit 1', exists: true, encoding: 'GB18030', columns: ['单词', '词性', '音标', '释义', '例句'], total: 24,
+  rows: [
+    { spelling: 'abandon', pos: 'v', meaning: '放弃；抛弃¦n::放任', phonetic: '/əˈbændən/', example: 'He abandoned the car.' },
+    { spelling: 'look forward to', pos: '', meaning: '盼望', phonetic: '', example: '' },
+  ],
+  skipped: 2,
+  skippedLines: [{ line: 3, text: '苹果,apple?', why: '没有英文单词' }, { line: 9, text: 'abandon,又一个', why: '与第 2 行的单词重复' }],
+  filled: 0, phonetics: 5,
+};
 
 const OWN = { id: 'custom:Unit 1', name: 'Unit 1', level: '自定义', total: 24, mastered: 3, own: true };
 
@@ -17,7 +31,7 @@ async function openPage(answers, size = {}) {
   return { page, errors, sent, close: () => context.close() };
 }
 
-test('a dropped list with the name of another asks, keeps both, and shows the library', async () => {
+test('a dropped list is previewed first, then asks about the name, keeps both, and shows the library', async () => {
   const books = await (async () => {
     const p = await openPage({});
     const list = await p.page.evaluate(() => window.__nimbra__.invoke('book.list'));
@@ -25,11 +39,38 @@ test('a dropped list with the name of another asks, keeps both, and shows the li
     return list;
   })();
   const p = await openPage({
+    'book.preview': [PREVIEW],
     'book.import': [{ ok: false, conflict: true, name: 'Unit 1' },
       { ok: true, id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', total: 24, encoding: 'GB18030', skipped: 2 }],
     'book.list': [books.concat([OWN, { ...OWN, id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', mastered: 0 }])],
   });
   await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/Unit 1.txt', x: 5, y: 5 }));
+  await p.page.waitForSelector('#importPreview.open');
+  assert.deepEqual(await p.sent('book.import'), []);  // nothing before the learner says so
+  assert.equal(await p.page.locator('#previewTitle').textContent(), '导入「Unit 1」');
+  assert.equal(await p.page.locator('#previewSummary').textContent(),
+    '共 24 个词 · 按 GB18030 编码读取 · 列：单词、词性、音标、释义、例句');
+  assert.equal(await p.page.locator('#previewFilled').textContent(), '5 个音标取自内置词库');
+  assert.deepEqual(await p.page.$$eval('#previewRows tr', (rows) => rows.map((r) => [...r.children].map((c) => c.textContent))), [
+    ['单词', '音标', '释义', '例句'],
+    ['abandon', '/əˈbændən/', 'v. 放弃；抛弃；n. 放任', 'He abandoned the car.'],
+    ['look forward to', '', '盼望', ''],
+    ['……还有 22 个词'],
+  ]);
+  assert.ok(await p.page.locator('#previewSkippedList').isHidden());
+  await p.page.click('#previewSkippedShow');
+  assert.deepEqual(await p.page.$$eval('#previewSkippedList li', (items) => items.map((i) => i.textContent)),
+    ['第 3 行：苹果,apple? —— 没有英文单词', '第 9 行：abandon,又一个 —— 与第 2 行的单词重复']);
+  await p.page.screenshot({ path: path.join(SHOTS, 'import-preview.png') });
+  for (const [width, height] of [[640, 480], [1920, 1080]]) {
+    await resize(p.page, width, height);
+    const box = await p.page.locator('#importPreview').boundingBox();
+    assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height,
+      `the preview fits ${width}×${height}`);
+    await p.page.screenshot({ path: path.join(SHOTS, `import-preview-${width}x${height}.png`) });
+  }
+  await p.page.keyboard.press('q');  // keys wait while it shows
+  await p.page.click('#previewImport');
   await p.page.waitForSelector('#conflictPrompt.open');
   assert.match(await p.page.locator('#conflictText').textContent(), /「Unit 1」/);
   await p.page.screenshot({ path: path.join(SHOTS, 'import-conflict.png') });
@@ -50,6 +91,38 @@ test('a dropped list with the name of another asks, keeps both, and shows the li
   assert.equal(await p.page.locator('.lib-remove').count(), 2);
   await p.page.screenshot({ path: path.join(SHOTS, 'library-own-lists.png') });
   assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test('a spreadsheet is read on the page and its rows go back to be imported', async () => {
+  const sheet = fs.readFileSync(path.join(__dirname, '..', '..', 'fixtures', 'week3.xlsx')).toString('base64');
+  const p = await openPage({
+    'book.preview': [{ sheet }, { ...PREVIEW, name: 'week3', exists: false, encoding: 'xlsx', skipped: 0, skippedLines: [] }],
+    'book.import': [{ ok: true, id: 'custom:week3', name: 'week3', total: 3, encoding: 'xlsx', skipped: 0 }],
+    'book.list': [[OWN]],
+  });
+  await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/week3.xlsx', x: 5, y: 5 }));
+  await p.page.waitForSelector('#importPreview.open');
+  const rows = [['序号', '单词', '词性', '释义', '例句'], ['1', 'abandon', 'v.', '放弃\n抛弃', "Don't abandon hope."],
+    ['2', 'look forward to', '', '盼望', ''], ['3', 'rock ’n’ roll', '', '摇滚乐', '']];
+  assert.deepEqual(await p.sent('book.preview'), [{ path: '/home/learner/week3.xlsx' },
+    { path: '/home/learner/week3.xlsx', rows }]);
+  assert.match(await p.page.locator('#previewSummary').textContent(), /Excel 表格/);
+  assert.ok(await p.page.locator('#previewSkipped').isHidden());
+  await p.page.click('#previewImport');
+  await p.page.waitForSelector('#library.open');
+  assert.deepEqual(await p.sent('book.import'), [{ path: '/home/learner/week3.xlsx', onConflict: 'ask', rows }]);
+  assert.match(await p.page.locator('#noticeToast').textContent(), /已导入「week3」：3 个词$/);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+test('a spreadsheet the page cannot read is said so, and nothing is imported', async () => {
+  const p = await openPage({ 'book.preview': [{ sheet: Buffer.from('PK\x03\x04 broken').toString('base64') }] });
+  await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/bad.xlsx', x: 5, y: 5 }));
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('无法读取这个表格文件'));
+  assert.ok(await p.page.locator('#importPreview').isHidden());
+  assert.deepEqual(await p.sent('book.import'), []);
   await p.close();
 });
 
@@ -77,6 +150,7 @@ test('backups: restore asks twice, then the restored progress is shown', async (
       book: 'cet4', bookName: '四级 CET-4', total: 3820, mastered: 640, today: 17,
       settings: { mode: 'dictation', accent: 'en-GB', sound: true, dailyGoal: 50 } }],
     'progress.export': [{ ok: true, words: 812, history: true }],
+    'book.export': [{ ok: true, words: 3820 }],
   });
   await p.page.click('#settingsBtn');
   await p.page.screenshot({ path: path.join(SHOTS, 'settings-backups.png') });
@@ -97,6 +171,12 @@ test('backups: restore asks twice, then the restored progress is shown', async (
   await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportProgress', path: '/b/q.zip' }));
   await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('已导出进度'));
   assert.deepEqual(await p.sent('progress.export'), [{ path: '/b/q.zip' }]);
+
+  await p.page.click('#setExportList');
+  await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportList', path: '/b/CET-4.csv' }));
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('已导出词库：3820 个词'));
+  assert.deepEqual(await p.sent('book.export'), [{ path: '/b/CET-4.csv' }]);
+  assert.deepEqual((await p.sent('file.choose')).slice(-1), [{ purpose: 'exportList' }]);
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -1,0 +1,127 @@
+// What an imported list will hold, shown before it is written: its first words as they will be
+// practised, the columns found, the encoding, and each skipped line with why. The learner
+// imports or cancels.
+import { $ } from './dom.js';
+import { call } from './commands.js';
+import * as notice from './notice.js';
+import * as senses from './senses.js';
+import { readRows } from './spreadsheet.js';
+
+let pending = null; // { path, rows, confirm } while the preview is open
+
+export function isOpen() { return $('importPreview').classList.contains('open'); }
+
+export function close() {
+  pending = null;
+  $('importPreview').classList.remove('open');
+}
+
+// The preview's answer, and the spreadsheet's rows when the file is one (the native side
+// sends its bytes for the page to read, then reads the rows as it reads any list).
+function read(path) {
+  return call('book.preview', { path: path }).then(function (answer) {
+    if (!answer || typeof answer.sheet !== 'string') return { answer: answer, rows: null };
+    return readRows(answer.sheet).then(function (rows) {
+      return call('book.preview', { path: path, rows: rows }).then(function (again) {
+        return { answer: again, rows: rows };
+      });
+    }, function (failure) {
+      notice.error(failure.message);
+      return { answer: null, rows: null };
+    });
+  });
+}
+
+// Reads the list and shows it; `confirm(path, rows)` imports it when the learner says so.
+export function show(path, confirm) {
+  return read(path).then(function (got) {
+    const answer = got.answer;
+    if (!answer || !Array.isArray(answer.rows)) return;
+    pending = { path: path, rows: got.rows, confirm: confirm };
+    render(answer);
+    $('importPreview').classList.add('open');
+  });
+}
+
+function meaningText(word) {
+  return senses.lines(word.pos, word.meaning).map(function (s) {
+    return (s.pos ? s.pos + '. ' : '') + s.text;
+  }).join('；');
+}
+
+function cell(tag, text, className) {
+  const el = document.createElement(tag);
+  el.textContent = text;
+  if (className) el.className = className;
+  return el;
+}
+
+function render(answer) {
+  $('previewTitle').textContent = '导入「' + answer.name + '」';
+  const facts = ['共 ' + answer.total + ' 个词'];
+  if (answer.encoding === 'xlsx') facts.push('Excel 表格');
+  else facts.push('按 ' + answer.encoding + ' 编码读取');
+  facts.push('列：' + answer.columns.join('、'));
+  $('previewSummary').textContent = facts.join(' · ');
+  const filled = [];
+  if (answer.filled) filled.push(answer.filled + ' 个释义');
+  if (answer.phonetics) filled.push(answer.phonetics + ' 个音标');
+  $('previewFilled').textContent = filled.length ? filled.join('和') + '取自内置词库' : '';
+  $('previewExists').classList.toggle('hidden', !answer.exists);
+
+  const hasExample = answer.rows.some(function (w) { return w.example; });
+  const table = $('previewRows');
+  table.textContent = '';
+  const head = document.createElement('tr');
+  ['单词', '音标', '释义'].concat(hasExample ? ['例句'] : []).forEach(function (name) {
+    head.appendChild(cell('th', name));
+  });
+  table.appendChild(head);
+  answer.rows.forEach(function (w) {
+    const tr = document.createElement('tr');
+    tr.appendChild(cell('td', w.spelling, 'pv-spelling'));
+    tr.appendChild(cell('td', w.phonetic || '', 'pv-phonetic'));
+    tr.appendChild(cell('td', meaningText(w)));
+    if (hasExample) tr.appendChild(cell('td', String(w.example || '').split('\u00a6').join(' / ')));
+    table.appendChild(tr);
+  });
+  if (answer.total > answer.rows.length) {
+    const more = document.createElement('tr');
+    const td = cell('td', '……还有 ' + (answer.total - answer.rows.length) + ' 个词', 'more');
+    td.colSpan = hasExample ? 4 : 3;
+    more.appendChild(td);
+    table.appendChild(more);
+  }
+
+  const list = $('previewSkippedList');
+  list.textContent = '';
+  list.classList.add('hidden');
+  answer.skippedLines.forEach(function (line) {
+    const li = document.createElement('li');
+    li.textContent = '第 ' + line.line + ' 行：' + line.text + ' —— ' + line.why;
+    list.appendChild(li);
+  });
+  if (answer.skipped > answer.skippedLines.length) {
+    list.appendChild(cell('li', '……共跳过 ' + answer.skipped + ' 行'));
+  }
+  $('previewSkipped').classList.toggle('hidden', !answer.skipped);
+  $('previewSkippedCount').textContent = '跳过 ' + answer.skipped + ' 行';
+  $('previewSkippedShow').textContent = '查看是哪些行';
+}
+
+function toggleSkipped() {
+  const hidden = $('previewSkippedList').classList.toggle('hidden');
+  $('previewSkippedShow').textContent = hidden ? '查看是哪些行' : '收起';
+}
+
+function accept() {
+  const chosen = pending;
+  close();
+  if (chosen) return chosen.confirm(chosen.path, chosen.rows);
+}
+
+export function wire() {
+  $('previewImport').addEventListener('click', accept);
+  $('previewCancel').addEventListener('click', close);
+  $('previewSkippedShow').addEventListener('click', toggleSkipped);
+}

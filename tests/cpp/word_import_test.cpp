@@ -8,6 +8,7 @@
 #include <stdexcept>
 
 #include "library/list_export.h"
+#include "library/list_text.h"
 #include "library/word_import.h"
 
 namespace quillmere {
@@ -238,6 +239,26 @@ TEST(WordImportTest, ExportsReadForPeopleAndRunNothingInASpreadsheet) {
                                        {"a.tsv", ExportFormat::Own},
                                        {"a", ExportFormat::Table}})
         EXPECT_EQ(exportFormatFor(name), format) << name;
+}
+
+TEST(WordImportTest, CellsAreCleanedOfHtmlAndEntities) {
+    struct Case {
+        const char* cell;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"<div>放弃</div><div>抛弃</div>", {"放弃", "抛弃"}},
+        {"a<br/>b<BR>c<p>d</p>", {"a", "b", "c", "d"}},
+        {"<b>bold</b> and <span style=\"x\">span</span>", {"bold and span"}},
+        {"&amp;&lt;&gt;&quot;&#39;&#x4E2D;&nbsp;x &hellip;", {"&<>\"'中 x …"}},
+        {"&bogus; &#0; &#xD800; &amp", {"&bogus; &#0; &#xD800; &amp"}},
+        {"5 < 6 and x <y", {"5 < 6 and x <y"}},
+        {"  many \t  spaces\u3000here  ", {"many spaces here"}},
+        {"line\r\nbreaks\n\nkept", {"line", "breaks", "kept"}},
+        {"<div></div> <br>", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(plainPieces(c.cell), c.pieces) << c.cell;
+    EXPECT_EQ(foldToTyped("rock ’n’ roll “Ｈｉ”－ok"), "rock 'n' roll \"Hi\"-ok");
 }
 
 TEST(WordImportTest, BadFilesAreRefusedWithAReason) {

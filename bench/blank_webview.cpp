@@ -1,5 +1,7 @@
 // The floor for the desktop benchmarks: a GTK window of the program's size with a WebKitGTK
-// web view showing a blank page, and nothing else. Not part of the product.
+// web view showing a blank page, and nothing else. Not part of the product. It paints the way
+// the program does (the same choice of path, made by the same code); with --gl it keeps
+// WebKitGTK's own default, GL compositing, for a floor on that path too.
 // Writes "shown" to standard output once the page's first frame is painted, found the way the
 // program finds its first word painted (a task after the next animation frame); runs until
 // killed. With --keys the page is one line of text instead, typed into 200 times the way the
@@ -10,6 +12,8 @@
 
 #include <cstdio>
 #include <cstring>
+
+#include "host/gtk/paint_settings.h"
 
 namespace {
 
@@ -62,15 +66,22 @@ void onTitle(WebKitWebView* view, GParamSpec*, gpointer) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    bool keys = false;
+    bool gl = false;
+    for (int i = 1; i < argc; ++i) {
+        keys = keys || std::strcmp(argv[i], "--keys") == 0;
+        gl = gl || std::strcmp(argv[i], "--gl") == 0;
+    }
+    const nimbra::PaintChoice paint = gl ? nimbra::PaintChoice{} : nimbra::SetPaintPath();
     if (!gtk_init_check(&argc, &argv)) return 2;
     GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 1120, 760);
     GtkWidget* view = webkit_web_view_new();
+    nimbra::ApplyPaintChoice(webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view)), paint);
     g_signal_connect(view, "notify::title", G_CALLBACK(onTitle), nullptr);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
-    const bool keys = argc > 1 && std::strcmp(argv[1], "--keys") == 0;
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), keys ? kKeysPage : kPage, nullptr);
     gtk_main();
     return 0;

@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // What the real program costs on the desktop, beside a floor measured the same way in the same
-// run: bench/blank_webview (a window of the same size with a blank web view).
+// run: bench/blank_webview (a window of the same size with a blank web view), painting the way
+// the program paints (the same choice of path, by the same code), and once more on WebKitGTK's
+// default GL compositing, so the ratio can be read against either.
 //   1. start-up: process start to the first word painted / to the blank page painted (median
 //      of 5; both found the same way: a task after the next animation frame)
 //   2. memory: PSS of all the processes 12 s after start
@@ -10,7 +12,7 @@
 //        the end of the frame that shows it (and to that frame's start); the floor typed into
 //        the same way (blank_webview --keys: one line of text)
 // Each start waits until every process of the one before has gone; the program's and the
-// floor's starts are taken in turn.
+// floors' starts are taken in turn.
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
 'use strict';
 
@@ -20,6 +22,8 @@ const { spawn } = require('node:child_process');
 const d = require('../tests/desktop/support/desktop');
 
 const FLOOR = path.join(d.ROOT, 'build', 'bench', 'blank_webview');
+// The floor on the program's paint path, and on WebKitGTK's default.
+const FLOOR_ARGS = { floor: [], 'floor-gl': ['--gl'] };
 const TICK = 100; // clock ticks per second on Linux (getconf CLK_TCK)
 
 // Every process started with the marker in its environment: the program and its web processes.
@@ -86,24 +90,24 @@ function starter(display, which) {
     fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word shown\r\n');
   const run = which === 'program'
     ? () => { const from = logSize(); return start(d.PROGRAM, [], env, () => shown(from)); }
-    : () => start(FLOOR, [], env, (out) => out.includes('shown'));
+    : () => start(FLOOR, FLOOR_ARGS[which], env, (out) => out.includes('shown'));
   return { run, remove: () => home.remove() };
 }
 
 // Start-up, the program's and the floor's starts taken in turn, so that a machine that slows
 // down or speeds up meanwhile weighs on both alike.
 async function startups(display) {
-  const out = { program: [], floor: [] };
-  const starters = { program: starter(display, 'program'), floor: starter(display, 'floor') };
+  const out = { program: [], floor: [], 'floor-gl': [] };
+  const starters = {};
+  for (const which of Object.keys(out)) starters[which] = starter(display, which);
   for (let i = 0; i < 5; i++) {
-    for (const which of ['program', 'floor']) {
+    for (const which of Object.keys(out)) {
       const p = await starters[which].run();
       out[which].push(p.ms);
       await p.stop();
     }
   }
-  starters.program.remove();
-  starters.floor.remove();
+  for (const s of Object.values(starters)) s.remove();
   for (const times of Object.values(out)) times.sort((a, b) => a - b);
   return out;
 }
@@ -216,10 +220,10 @@ async function keystrokes(display) {
 }
 
 // The floor typed into the same way: a line of text in a blank web view.
-async function floorKeystrokes(display) {
+async function floorKeystrokes(display, which) {
   const home = d.makeHome();
   const line = (out) => /^keys (.*)\n/m.exec(out); // the whole line, however it arrives
-  const p = await start(FLOOR, ['--keys'], { ...home.env, DISPLAY: display }, (out) => line(out) !== null);
+  const p = await start(FLOOR, ['--keys', ...FLOOR_ARGS[which]], { ...home.env, DISPLAY: display }, (out) => line(out) !== null);
   const figures = JSON.parse(line(p.output())[1]);
   await p.stop();
   home.remove();
@@ -231,20 +235,24 @@ async function floorKeystrokes(display) {
   try {
     const starts = await startups(display.display);
     const floor = await measure(display.display, 'floor');
+    const floorGl = await measure(display.display, 'floor-gl');
     const program = await measure(display.display, 'program');
-    const row = (what, p, f, unit) =>
-      console.log(`${what.padEnd(34)} ${p.toFixed(1).padStart(8)} ${unit}   floor ${f.toFixed(1).padStart(8)} ${unit}   ratio ${(p / Math.max(f, 1e-9)).toFixed(2)}`);
-    row('start to first word (median of 5)', starts.program[2], starts.floor[2], 'ms ');
+    const ratio = (p, f) => (p / Math.max(f, 1e-9)).toFixed(2);
+    const row = (what, p, f, g, unit) =>
+      console.log(`${what.padEnd(36)} ${p.toFixed(1).padStart(8)} ${unit}   floor ${f.toFixed(1).padStart(8)} ${unit} ratio ${ratio(p, f)}` +
+        `   GL floor ${g.toFixed(1).padStart(8)} ${unit} ratio ${ratio(p, g)}`);
+    row('start to first word (median of 5)', starts.program[2], starts.floor[2], starts['floor-gl'][2], 'ms ');
     const all = (times) => times.map((t) => t.toFixed(0)).join(' ');
-    console.log(`${''.padEnd(34)} (program ${all(starts.program)}; floor ${all(starts.floor)}; taken in turn)`);
-    row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, 'MiB');
-    row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, '%  ');
-    row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, '%  ');
+    console.log(`${''.padEnd(36)} (program ${all(starts.program)}; floor ${all(starts.floor)}; GL floor ${all(starts['floor-gl'])}; taken in turn)`);
+    row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, floorGl.memoryMiB, 'MiB');
+    row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, floorGl.idlePercent, '%  ');
+    row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, floorGl.idlePercent, '%  ');
     const keys = await keystrokes(display.display);
-    const floorKeys = await floorKeystrokes(display.display);
-    const keyRow = (what, k, f) => console.log(`${what.padEnd(34)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms   floor ${f.median.toFixed(1)} / ${f.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
-    keyRow('keystroke to its frame rendered', keys.rendered, floorKeys.rendered);
-    keyRow('keystroke to its frame begun', keys.begun, floorKeys.begun);
+    const floorKeys = await floorKeystrokes(display.display, 'floor');
+    const glKeys = await floorKeystrokes(display.display, 'floor-gl');
+    const keyRow = (what, k, f, g) => console.log(`${what.padEnd(36)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms   floor ${f.median.toFixed(1)} / ${f.p99.toFixed(1)} ms   GL floor ${g.median.toFixed(1)} / ${g.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
+    keyRow('keystroke to its frame rendered', keys.rendered, floorKeys.rendered, glKeys.rendered);
+    keyRow('keystroke to its frame begun', keys.begun, floorKeys.begun, glKeys.begun);
     console.log(`avatar frame, script side            ${keys.frameUs.toFixed(1)} µs`);
   } finally {
     display.stop();

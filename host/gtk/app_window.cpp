@@ -89,7 +89,7 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     if (!CreateWindow()) return -1;
     gtk_widget_show_all(window_);
     RegisterAsPrimary();
-    CreateWebView(paint.cpu);
+    CreateWebView(paint);
     // The web view's processes take a few hundred milliseconds to start and ask for the page:
     // the rest of the program's own start runs meanwhile instead of before them.
     if (whilePageLoads) whilePageLoads();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/gtk/gobject_ptr.h"
+#include "host/paint_path.h"
 #include "host/platform_window.h"
 #include "host/script_queue.h"
 
@@ -41,7 +42,7 @@ class AppWindow final : public PlatformWindow {
     // Owns the application id on the session bus, so that a second start can raise this window.
     void RegisterAsPrimary();
     // `cpuPainting`: the page is painted on the CPU and shown without GL compositing.
-    void CreateWebView(bool cpuPainting);
+    void CreateWebView(const PaintChoice& paint);
     void WireBridge();
     // The application icon's sizes, decoded once.
     const std::vector<GObjectPtr<GdkPixbuf>>& Icons();

@@ -1,13 +1,19 @@
 #include <nlohmann/json.hpp>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
 #include "base/app_paths.h"
 #include "base/ascii.h"
+#include "base/boot_log.h"
+#include "base/file_io.h"
 #include "host/app_origin.h"
 #include "host/gtk/app_window.h"
+#include "host/gtk/font_families.h"
+#include "host/gtk/paint_settings.h"
 #include "host/init_script.h"
+#include "host/machine_style.h"
 #include "host/page_language.h"
 #include "host/web_message.h"
 
@@ -42,6 +48,26 @@ void AddDocumentStartScript(WebKitUserContentManager* content, const std::string
     webkit_user_script_unref(script);
 }
 
+// The page's theme fitted to this machine (see MachineStyleSheet), over the page's own styles.
+void AddMachineStyle(WebKitUserContentManager* content, const std::string& theme,
+                     bool cpuPainting) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const std::string css = MachineStyleSheet(theme, FontFamilyInstalled, cpuPainting);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    WriteBootLog("machine style in " + std::to_string(ms) + " ms" +
+                 (css.empty() ? ": the theme as it is" : ""));
+    if (css.empty()) return;
+    static const std::string kPattern = std::string(kAppOrigin) + "/*";
+    static const gchar* const kAllow[] = {kPattern.c_str(), nullptr};
+    WebKitUserStyleSheet* sheet =
+        webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_STYLE_LEVEL_USER, kAllow, nullptr);
+    webkit_user_content_manager_add_style_sheet(content, sheet);
+    webkit_user_style_sheet_unref(sheet);
+}
+
 std::string SchemeOf(const std::string& uri) {
     const auto colon = uri.find(':');
     return AsciiLower(colon == std::string::npos ? std::string_view()
@@ -50,7 +76,7 @@ std::string SchemeOf(const std::string& uri) {
 
 }  // namespace
 
-void AppWindow::CreateWebView(bool cpuPainting) {
+void AppWindow::CreateWebView(const PaintChoice& paint) {
     // Profile data under the program's own per-user folder, kept across runs.
     const std::filesystem::path base = AppTempDir() / "webview";
     EnsurePrivateDir(base);
@@ -86,18 +112,18 @@ void AppWindow::CreateWebView(bool cpuPainting) {
 
     content_.reset(webkit_user_content_manager_new());
     WireBridge();
+    std::string theme;
+    if (!frontendFolder_ || !ReadFileBytes(*frontendFolder_ / "css/theme.css", theme)) {
+        if (const std::string* embedded = vfs_.Bytes("/css/theme.css")) theme = *embedded;
+    }
+    AddMachineStyle(content_.get(), theme, paint.cpu);
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",
                      content_.get(), "is-controlled-by-automation", options_.automation, nullptr));
     WebKitSettings* settings = webkit_web_view_get_settings(view_);
     webkit_settings_set_enable_developer_extras(settings, config_.devTools);
-    // Compositing emulates GL on the CPU here: every frame, even one blinking caret, meant the
-    // whole window composited again, and a typed letter waited behind the frame in flight.
-    if (cpuPainting) {
-        webkit_settings_set_hardware_acceleration_policy(settings,
-                                                         WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
-    }
+    ApplyPaintChoice(settings, paint);
     GdkRGBA background = {AppConfig::Red(config_.backgroundColor) / 255.0,
                           AppConfig::Green(config_.backgroundColor) / 255.0,
                           AppConfig::Blue(config_.backgroundColor) / 255.0, 1.0};

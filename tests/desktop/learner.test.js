@@ -51,6 +51,12 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     const word = await app.text('wordText');
     assert.ok(hasChinese(await app.text('wordMeaning')), 'the meaning is Chinese');
     assert.equal(await app.text('bookTab'), 'CET-6');
+    // Fitted to this machine (painted on the CPU, none of the theme's named mono fonts): the
+    // lighter shadows, and stacks naming only what is installed.
+    const token = (name) => app.driver.executeScript(
+      `return getComputedStyle(document.documentElement).getPropertyValue('${name}').trim()`);
+    assert.equal(await token('--shadow-type'), await token('--cpu-shadow-type'));
+    assert.equal(await token('--font-mono'), 'monospace');
 
     const wrong = [...'qjxzvkw'].find((c) => c !== word[0].toLowerCase());
     await app.keys(wrong);

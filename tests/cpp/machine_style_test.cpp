@@ -1,0 +1,52 @@
+// The theme fitted to the machine: font stacks trimmed to what is installed, lighter tokens
+// where the page is painted on the CPU, and nothing at all when nothing changes.
+#include "host/machine_style.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+namespace nimbra {
+namespace {
+
+constexpr const char* kTheme = R"(:root {
+  --gold: #C8B48C;
+  /* --font-fake: "Nope", serif; the comment is not read */
+  --font-ui: "Inter", "PingFang SC", 'Noto Sans CJK SC', system-ui, sans-serif;
+  --font-mono: "SF Mono", Consolas, monospace;
+  --font-serif: "DejaVu Serif", serif;
+  --shadow: 0 8px 30px rgba(0, 0, 0, 0.35);
+  /* on the CPU: --cpu-* over its namesake */
+  --cpu-shadow: 0 4px 10px rgba(0, 0, 0, 0.35);
+}
+body { font-family: var(--font-ui); }
+)";
+
+TEST(MachineStyleTest, StacksKeepWhatIsInstalledAndCpuTokensTakeTheirPlace) {
+    const std::set<std::string> here = {"Noto Sans CJK SC", "DejaVu Serif"};
+    std::vector<std::string> asked;
+    const auto installed = [&](const std::string& family) {
+        asked.push_back(family);
+        return here.count(family) > 0;
+    };
+    EXPECT_EQ(MachineStyleSheet(kTheme, installed, false),
+              ":root {\n"
+              "  --font-ui: 'Noto Sans CJK SC', system-ui, sans-serif !important;\n"
+              "  --font-mono: monospace !important;\n"
+              "}\n");
+    // Generic families are never looked up; each named one once per stack.
+    EXPECT_EQ(asked, (std::vector<std::string>{"Inter", "PingFang SC", "Noto Sans CJK SC",
+                                               "SF Mono", "Consolas", "DejaVu Serif"}));
+    EXPECT_EQ(MachineStyleSheet(kTheme, installed, true),
+              ":root {\n"
+              "  --font-ui: 'Noto Sans CJK SC', system-ui, sans-serif !important;\n"
+              "  --font-mono: monospace !important;\n"
+              "  --shadow: var(--cpu-shadow) !important;\n"
+              "}\n");
+    const auto everything = [](const std::string&) { return true; };
+    EXPECT_EQ(MachineStyleSheet(kTheme, everything, false), "");
+    EXPECT_EQ(MachineStyleSheet("", everything, true), "");
+}
+
+}  // namespace
+}  // namespace nimbra

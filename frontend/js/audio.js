@@ -6,14 +6,16 @@ export const audio = {
   _ctx: null,
 
   // Says `text`, hands the mouth-shape timeline to onVisemes (then null when it has played),
-  // and calls onDone exactly once: on the utterance's end or error, or by a fallback timer
-  // when the speech engine never reports back.
+  // and calls onDone(heard) exactly once: on the utterance's end or error, or by a fallback
+  // timer when the speech engine never reports back. `heard` is false when nothing was ever
+  // spoken (no voice, no audio device: the engine then stays silent without an error).
   speak: function (text, accent, onVisemes, onDone) {
     var done = false;
+    var started = false;
     function finish() {
       if (done) return;
       done = true;
-      if (onDone) onDone();
+      if (onDone) onDone(started);
     }
     if (!text) {
       finish();
@@ -37,7 +39,11 @@ export const audio = {
             var utterance = new Utterance(text);
             utterance.lang = lang;
             utterance.rate = 0.9;
-            utterance.onend = finish;
+            utterance.onstart = function () { started = true; };
+            utterance.onend = function () {
+              started = true;
+              finish();
+            };
             utterance.onerror = finish;
             synth.cancel();
             synth.speak(utterance);

@@ -6,6 +6,7 @@ import { call } from './commands.js';
 import { typing } from './typing.js';
 import { audio } from './audio.js';
 import * as senses from './senses.js';
+import * as notice from './notice.js';
 import { showPass } from './book.js';
 import { showTodayGoal } from './stats.js';
 
@@ -171,18 +172,31 @@ function pronounce(times, done) {
     return;
   }
   const word = state.current.spelling;
-  setStatus('发音中');
+  setStatus(silenceNoted ? '无声音' : '发音中');
   function once() {
     if (turn !== state.turn) return;
     avatarState('speak');
     audio.speak(word, state.accent, function (timeline) {
       if (timeline && timeline.length && avatar) avatar.say(timeline);
-    }, function () {
+    }, function (heard) {
+      if (!heard) return silent(finish);
       remaining -= 1;
       setTimeout(remaining > 0 ? once : finish, 260);
     });
   }
   once();
+}
+
+// Nothing was heard: no voice or no audio device. Said once; the word is not said again, and in
+// dictation the learner is pointed to what they can go by.
+let silenceNoted = false;
+function silent(finish) {
+  if (!silenceNoted) {
+    silenceNoted = true;
+    notice.info('听不到发音：这台电脑没有可用的语音或音频设备' +
+      (state.mode === 'dictation' ? '。听写时可看释义和空格数（每格一个字母），按「提示」看下一个字母' : ''));
+  }
+  finish();
 }
 
 // Shown at a first start until the first answer.

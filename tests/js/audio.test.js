@@ -216,3 +216,22 @@ test('the tone context is made ahead, rests after the last tone and wakes at the
   assert.doesNotThrow(() => t.fx.blip(220, false));
   await settle();
 });
+
+test('a word counts as heard only when the engine started saying it', async () => {
+  const cases = [
+    ['started and ended', (u) => { u.onstart(); u.onend(); }, true],
+    ['ended without a start event', (u) => { u.onend(); }, true],
+    ['failed before a sound', (u) => { u.onerror({ error: 'synthesis-failed' }); }, false],
+    ['never reported back (no audio device)', () => {}, false],
+  ];
+  for (const [name, engine, heard] of cases) {
+    const t = await audioPage();
+    const got = [];
+    await t.fx.speak('map', 'en-US', null, (h) => got.push(h));
+    await settle();
+    engine(t.speech.spoken[0]);
+    t.clock.tick(10000);
+    await settle();
+    assert.deepEqual(got, [heard], name);
+  }
+});

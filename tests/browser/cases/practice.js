@@ -9,12 +9,13 @@ const { openPractice, scriptBridge, pageModule, NO_WEBGL, SHOTS, resize } = requ
 
 const phaseIs = (phase) => `document.body.dataset.phase === '${phase}'`;
 
-// Each word is said for `speechMs`, so a test can act while the two repetitions run.
+// Each word is said for `speechMs`, so a test can act while the two repetitions run; with
+// null the engine stays silent and never reports back, as it does without an audio device.
 async function openPage({ width = 1120, height = 760, speechMs = 50, clock = false, webgl = true } = {}) {
   const sayFor = (ms) => {
     window.speechSynthesis.speak = (u) => {
       window.__spoken.push(u.text);
-      setTimeout(() => u.onend && u.onend({}), ms);
+      if (ms !== null) setTimeout(() => u.onend && u.onend({}), ms);
     };
   };
   const initScripts = [[sayFor, speechMs]];
@@ -212,6 +213,26 @@ test('dictation: the word is heard, not seen; three wrong keys give a letter; th
   assert.equal(await p.page.locator('#wordText .missed').count(), 1);
   assert.equal(await p.page.locator('#wordText .missed').first().textContent(), word[0]);
   await p.page.screenshot({ path: path.join(SHOTS, 'mode-dictation-after.png') });
+  await p.close();
+});
+
+test('without sound the learner is told once, and dictation says what to go by', async () => {
+  const p = await openPage({ speechMs: null, clock: true });
+  await p.page.click('#settingsBtn');
+  await p.page.selectOption('#setMode', 'dictation');
+  await p.page.keyboard.press('Escape');
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(phaseIs('typing'));
+  await p.page.clock.runFor(10000);
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('听不到发音'));
+  assert.match(await p.text('noticeToast'), /听写时可看释义和空格数/);
+  await p.page.evaluate(() => { document.getElementById('noticeToast').textContent = ''; });
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(phaseIs('typing'));
+  assert.equal(await p.text('avatarStatus'), '无声音');
+  await p.page.clock.runFor(10000);
+  assert.equal(await p.text('noticeToast'), '');  // once is enough
+  assert.deepEqual(p.errors, []);
   await p.close();
 });
 

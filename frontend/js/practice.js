@@ -99,6 +99,8 @@ export function nextWord(asked) {
       return;
     }
     showing(word);
+    proving = false;
+    $('knownBtn').classList.remove('armed');
     typing.revealAfter = state.mode === 'dictation' ? 3 : 0;
     typing.load(word);
     showWord(word, false);
@@ -232,6 +234,22 @@ function grade(result) {
   });
 }
 
+// 认识 was pressed in dictation and the word is being typed to show it.
+let proving = false;
+
+function markKnown() {
+  setPhase('loading');
+  const current = state.current || {};
+  return call('word.known', { id: current.id, slot: current.slot || 0 })
+    .then(function (answer) {
+      countAnswer(null);
+      takeBookCounts(answer);
+      updateStats();
+      avatarState('correct');
+      return nextWord();
+    });
+}
+
 // A grade or a known word changes the open book's counts.
 function takeBookCounts(answer) {
   takeCounts(answer);
@@ -263,18 +281,18 @@ export function onGrade(action) {
     }
     case 'known': {
       if (state.phase !== 'typing') return;
-      setPhase('loading');
-      const current = state.current || {};
-      return call('word.known', { id: current.id, slot: current.slot || 0 })
-        .then(function (answer) {
-          countAnswer(null);
-          takeBookCounts(answer);
-          updateStats();
-          avatarState('correct');
-          return nextWord();
-        });
+      // By ear nothing shows the word is known: it is typed once, cleanly, first.
+      if (state.mode === 'dictation') {
+        proving = true;
+        typing.active = true; // the ↓ key ended the typing: it goes on
+        $('knownBtn').classList.add('armed');
+        setStatus('认识？拼一遍确认');
+        return;
+      }
+      return markKnown();
     }
     case 'grade':
+      if (proving && action.errorCount === 0 && !action.hints) return markKnown();
       return grade(action);
   }
 }

@@ -216,6 +216,36 @@ test('dictation: the word is heard, not seen; three wrong keys give a letter; th
   await p.close();
 });
 
+test('认识 in dictation is taken once the word is typed cleanly; a slip grades it as usual', async () => {
+  const p = await openPage();
+  await p.page.click('#settingsBtn');
+  await p.page.selectOption('#setMode', 'dictation');
+  await p.page.keyboard.press('Escape');
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(phaseIs('typing'));
+  let word = await p.word();
+  await p.page.keyboard.press('ArrowDown');
+  assert.deepEqual(await p.sent('word.known'), []);  // not on the word alone
+  assert.equal(await p.text('avatarStatus'), '认识？拼一遍确认');
+  assert.equal(await p.page.locator('#knownBtn.armed').count(), 1);
+  await p.type(word);
+  await p.page.waitForFunction((w) => window.__calls.some((c) => c[0] === 'word.known' && c[1].id === w), word);
+  assert.deepEqual(await p.sent('word.grade'), []);
+
+  await p.page.waitForFunction((w) => document.body.dataset.phase === 'typing', word);
+  word = await p.word();
+  assert.equal(await p.page.locator('#knownBtn.armed').count(), 0);  // each word asks again
+  await p.page.click('#knownBtn');
+  const wrong = [...'qjxzvkwy'].find((c) => c !== word[0].toLowerCase());
+  await p.page.keyboard.press(wrong);
+  await p.type(word);
+  await p.page.waitForFunction(phaseIs('reviewing'));
+  assert.equal((await p.sent('word.grade')).at(-1).errorCount, 1);
+  assert.equal((await p.sent('word.known')).length, 1);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test('without sound the learner is told once, and dictation says what to go by', async () => {
   const p = await openPage({ speechMs: null, clock: true });
   await p.page.click('#settingsBtn');

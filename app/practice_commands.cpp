@@ -21,6 +21,12 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
     const WordEntry* entry = s.session().nextWord();
+    if (!entry && s.session().finished()) {
+        // Not a failure: the book is done until its next review.
+        Json answer = {{"id", ""}, {"finished", true}};
+        if (const auto due = s.session().nextReview()) answer["nextReview"] = *due;
+        return answer;
+    }
     if (!entry) return {{"id", ""}};
     // The start-up is over when the learner has a word: the boot log says when.
     if (ctx.service.takeFirstWord()) nimbra::WriteBootLog("first word served");

@@ -88,6 +88,19 @@ void PracticeSession::recountMastered() {
         distinct_.begin(), distinct_.end(), [&](const auto& s) { return records_.isMastered(s); }));
 }
 
+bool PracticeSession::finished() const {
+    return !distinct_.empty() && mastered_ >= static_cast<std::int32_t>(distinct_.size());
+}
+
+std::optional<std::int32_t> PracticeSession::nextReview() const {
+    std::optional<std::int32_t> soonest;
+    for (const std::string& word : distinct_) {
+        const WordProgress* record = records_.engine().find(word);
+        if (record && (!soonest || record->nextDue < *soonest)) soonest = record->nextDue;
+    }
+    return soonest;
+}
+
 bool PracticeSession::lists(const std::string& id) const {
     return std::binary_search(distinct_.begin(), distinct_.end(), id);
 }
@@ -128,13 +141,16 @@ const WordEntry* PracticeSession::nextWord() {
         lastAsked_ = again->spelling;
         return again;
     }
-    // A list of the learner's own is learnt in its file's order, as the teacher set it.
+    // A list of the learner's own is learnt in its file's order, as the teacher set it; a
+    // finished book waits for its reviews instead of asking mastered words again.
     const BookInfo* book = findBook(active_.id);
-    const bool inOrder = book && !book->folder.empty();
+    PracticeEngine::PickRules rules;
+    rules.avoid = lastAsked_;
+    rules.inOrder = book && !book->folder.empty();
+    rules.dueOnly = finished();
     const auto index = records_.engine().pickNext(
         active_.entries.size(),
-        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; },
-        lastAsked_, inOrder);
+        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; }, rules);
     if (!index) return nullptr;
     // A spelling listed twice is asked with its first entry's meaning.
     lastAsked_ = active_.entries[*index].spelling;

@@ -46,6 +46,10 @@ class PracticeSession {
     std::int32_t mastered() const { return mastered_; }
     // The same count for every book: the lists' counted once, then kept with each answer.
     std::map<std::string, std::int32_t> masteredByBook();
+    // Every word of the active book mastered: it then asks only the reviews that are due.
+    bool finished() const;
+    // The soonest due time among the active book's words; nothing before any is met.
+    std::optional<std::int32_t> nextReview() const;
     // True when the active book lists the word.
     bool lists(const std::string& id) const;
 

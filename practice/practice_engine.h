@@ -26,13 +26,20 @@ class PracticeEngine {
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
 
-    // The index of a due word if there is one, else of a word never met (the first of them
-    // when `inOrder`, else any), else of any word; nothing for an empty list. `spellingAt(i)`
-    // gives the i-th of `count` words. The word `avoid` (the one just asked) comes again only
-    // when it is the only word there is.
+    // How the next word is picked.
+    struct PickRules {
+        std::string avoid;     // the word just asked: again only when it is the only word
+        bool inOrder = false;  // new words in the list's order, not at random
+        bool dueOnly = false;  // only words due now (a finished book waits for its reviews)
+    };
+
+    // The index of a due word if there is one, else of a word never met, else of any word;
+    // nothing for an empty list, or when only due words are wanted and none is due.
+    // `spellingAt(i)` gives the i-th of `count` words.
     template <typename SpellingAt>
     std::optional<std::size_t> pickNext(std::size_t count, SpellingAt&& spellingAt,
-                                        const std::string& avoid = {}, bool inOrder = false) const {
+                                        const PickRules& rules = {}) const {
+        const std::string& avoid = rules.avoid;
         const std::int32_t t = now();
         std::vector<std::size_t> due;
         std::vector<std::size_t> fresh;
@@ -54,7 +61,12 @@ class PracticeEngine {
             }
         }
         if (!due.empty()) return due[uniform(due.size())];
-        if (!fresh.empty()) return inOrder ? fresh.front() : fresh[uniform(fresh.size())];
+        if (rules.dueOnly) {
+            if (avoided && find(spellingAt(*avoided)) && find(spellingAt(*avoided))->nextDue <= t)
+                return avoided;
+            return std::nullopt;
+        }
+        if (!fresh.empty()) return rules.inOrder ? fresh.front() : fresh[uniform(fresh.size())];
         if (!other.empty()) return other[uniform(other.size())];
         if (avoided) return avoided;
         if (count == 0) return std::nullopt;

@@ -46,6 +46,7 @@ set(qm_resource_rows
   /js/bridge.js "${QM_FRONTEND_DIR}/js/bridge.js"
   /js/commands.js "${QM_FRONTEND_DIR}/js/commands.js"
   /js/dom.js "${QM_FRONTEND_DIR}/js/dom.js"
+  /js/done.js "${QM_FRONTEND_DIR}/js/done.js"
   /js/files.js "${QM_FRONTEND_DIR}/js/files.js"
   /js/import_preview.js "${QM_FRONTEND_DIR}/js/import_preview.js"
   /js/library.js "${QM_FRONTEND_DIR}/js/library.js"

@@ -42,7 +42,7 @@ function highlight() {
   }
 }
 
-function select(id, name) {
+export function select(id, name) {
   return call('book.switch', { id: id }).then(function (answer) {
     if (!answer || answer.ok !== true) return;
     applyBook(id, name || answer.name, answer);

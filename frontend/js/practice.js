@@ -7,6 +7,7 @@ import { typing } from './typing.js';
 import { audio } from './audio.js';
 import * as senses from './senses.js';
 import * as notice from './notice.js';
+import * as done from './done.js';
 import { showPass } from './book.js';
 import { showTodayGoal } from './stats.js';
 
@@ -28,7 +29,10 @@ export function updateStats() {
   $('stDue').textContent = String(state.due);
   showTodayGoal();
   showFirstStartHint();
+  done.checkGoal(cheer);
 }
+
+function cheer() { avatarState('correct'); }
 
 // One blank per letter still to type; spaces and hyphens are shown as they are.
 function blanks(text) {
@@ -91,6 +95,18 @@ export function nextWord(asked) {
   beginTurn();
   audio.stop();
   return (asked || askNextWord()).then(function (word) {
+    if (!word || !word.id) {
+      // Nothing to type: the card says why, the typing line is empty.
+      typing.active = false;
+      $('typedText').textContent = '';
+      $('pendingText').textContent = '';
+      $('meaningMore').classList.add('hidden');
+    }
+    if (word && word.finished) {
+      done.showFinished(word, state.bookName || state.bookId, cheer);
+      setPhase('typing'); // the arrows still move on
+      return;
+    }
     if (!word || !word.id) {
       $('wordMeaning').textContent = state.bookId === ERROR_BOOK
         ? '错词本还是空的：打错、用过提示或跳过的词会出现在这里。'

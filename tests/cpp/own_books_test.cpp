@@ -295,3 +295,22 @@ TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
 }
 
 }  // namespace
+
+namespace {
+
+// A book whose every word is mastered asks nothing until a review is due, and says when.
+TEST_F(OwnBooksTest, AFinishedBookWaitsForItsReviews) {
+    WriteFile(in("Two.txt"), "zeta\nalpha\n");
+    ASSERT_EQ(import(in("Two.txt"))["ok"], true);
+    app->Invoke("book.switch", {{"id", "custom:Two"}});
+    for (int i = 0; i < 2; ++i) app->Invoke("word.known", {{"id", app->Invoke("word.next")["id"]}});
+    const Json done = app->Invoke("word.next");
+    EXPECT_EQ(done["id"], "");
+    EXPECT_EQ(done["finished"], true);
+    ASSERT_TRUE(done.contains("nextReview"));
+    EXPECT_GT(done["nextReview"].get<std::int64_t>(), app->now);
+    app->now = done["nextReview"].get<std::int64_t>() + 1;
+    EXPECT_NE(app->Invoke("word.next")["id"], "");  // the review, when it is due
+}
+
+}  // namespace

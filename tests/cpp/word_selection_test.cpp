@@ -85,7 +85,7 @@ TEST(WordSelectionTest, NeverTheSameWordTwiceInARowUnlessItIsTheOnlyOne) {
         for (int i = 0; i < 60; ++i) {
             const auto index = engine.pickNext(
                 c.pool.size(), [&](std::size_t k) -> const std::string& { return c.pool[k]; },
-                last);
+                {.avoid = last});
             ASSERT_TRUE(index);
             const std::string& word = c.pool[*index];
             if (distinct > 1) {

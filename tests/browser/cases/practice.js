@@ -246,6 +246,30 @@ test('认识 in dictation is taken once the word is typed cleanly; a slip grades
   await p.close();
 });
 
+test('done moments: the day\'s goal is said once reached, a finished book says when it asks again', async () => {
+  const p = await openPage();
+  await p.page.evaluate(async (m) => {
+    const { state } = await import(m);
+    state.goal = 2;
+    state.wordCount = 1;
+  }, pageModule('state'));
+  await p.type(await p.word());
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('今日目标完成：2 个词'));
+  await p.page.screenshot({ path: path.join(SHOTS, 'done-goal.png') });
+
+  const tomorrow = Math.floor(Date.now() / 1000) + 86400;
+  await scriptBridge(p.page, { 'word.next': [{ id: '', finished: true, nextReview: tomorrow }] });
+  await p.page.waitForFunction(phaseIs('typing'));
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === '全部掌握');
+  assert.match(await p.text('wordMeaning'), /的词都已掌握，下次复习：明天。/);
+  await p.page.screenshot({ path: path.join(SHOTS, 'done-book.png') });
+  await p.page.getByRole('button', { name: '换一本词库' }).click();
+  await p.page.waitForSelector('#library.open');
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test('without sound the learner is told once, and dictation says what to go by', async () => {
   const p = await openPage({ speechMs: null, clock: true });
   await p.page.click('#settingsBtn');

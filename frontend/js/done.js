@@ -1,0 +1,58 @@
+// The moments a learner finishes something: the day's goal reached, and a book whose every
+// word is mastered. Each is said briefly, with what to do next.
+import { $ } from './dom.js';
+import { state } from './state.js';
+import * as notice from './notice.js';
+import * as library from './library.js';
+
+let lastCount = null; // today's answers when last looked at; null before the first look
+
+// Called whenever today's count may have changed; `celebrate` makes the tutor cheer.
+export function checkGoal(celebrate) {
+  const before = lastCount;
+  lastCount = state.wordCount;
+  if (before === null || state.goal <= 0) return; // a count the page started with is no moment
+  if (before >= state.goal || state.wordCount < state.goal) return;
+  celebrate();
+  notice.info('今日目标完成：' + state.goal + ' 个词！' +
+    (state.due > 0 ? '还有 ' + state.due + ' 个词待复习，可以接着练。' : '可以换一本词库，或看看错词本。'));
+}
+
+function day(seconds) {
+  const d = new Date(seconds * 1000);
+  const today = new Date();
+  const days = Math.round((new Date(d.getFullYear(), d.getMonth(), d.getDate()) -
+    new Date(today.getFullYear(), today.getMonth(), today.getDate())) / 86400000);
+  if (days <= 0) return '今天';
+  if (days === 1) return '明天';
+  return (d.getMonth() + 1) + ' 月 ' + d.getDate() + ' 日（' + days + ' 天后）';
+}
+
+function button(text, onClick) {
+  const el = document.createElement('button');
+  el.type = 'button';
+  el.className = 'btn ghost small';
+  el.textContent = text;
+  el.addEventListener('click', onClick);
+  return el;
+}
+
+// The card of a book with nothing left to ask: said, with when it asks again and what next.
+export function showFinished(answer, bookName, celebrate) {
+  celebrate();
+  $('wordText').classList.remove('blanks');
+  $('wordText').textContent = '全部掌握';
+  $('wordPhonetic').textContent = '';
+  const el = $('wordMeaning');
+  el.textContent = '';
+  const line = document.createElement('div');
+  line.className = 'sense';
+  line.textContent = '「' + bookName + '」的词都已掌握' +
+    (typeof answer.nextReview === 'number' ? '，下次复习：' + day(answer.nextReview) : '') + '。';
+  el.appendChild(line);
+  const next = document.createElement('div');
+  next.className = 'done-next';
+  next.appendChild(button('换一本词库', function () { library.open(); }));
+  next.appendChild(button('看看错词本', function () { library.select('错词本', '错词本'); }));
+  el.appendChild(next);
+}

@@ -70,6 +70,8 @@ std::filesystem::path requiredPath(const Json& args) {
 }
 
 void noteCounts(Json& answer, WordService& service) {
+    // Without a history the page counts the session's answers itself.
+    if (service.records().historyAvailable()) answer["today"] = service.records().wordsToday();
     answer["mastered"] = service.session().mastered();
     answer["total"] = service.session().total();
     answer["due"] = service.records().dueToday();
@@ -94,7 +96,7 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
         {"book", id},
         {"bookName", book ? book->name : id},
         {"firstStart", s.firstStart()},
-        {"today", s.records().answersToday()},
+        {"today", s.records().wordsToday()},
         {"history", s.records().historyAvailable()
                         ? Json{{"available", true}}
                         : Json{{"available", false}, {"error", s.records().historyError()}}},

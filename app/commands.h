@@ -53,7 +53,7 @@ Json speakCommand(const CommandContext& ctx, const Json& args);
 // Adds "saved": false and the reason to an answer when its save failed.
 void noteSave(Json& answer, const SaveOutcome& save);
 // Adds what the main screen shows of the records after an answer, a reset or a restore: the
-// open book's mastered and total counts, and the reviews due today.
+// words answered today, the open book's mastered and total counts, and the reviews due today.
 void noteCounts(Json& answer, WordService& service);
 
 // The answer of `act`. When it refuses the learner's file (std::invalid_argument) or cannot

@@ -110,8 +110,8 @@ bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
     return true;
 }
 
-std::int64_t LearnerRecords::answersToday() {
-    return history_ ? history_->answersSince(nimbra::LocalMidnight(clock_())) : 0;
+std::int64_t LearnerRecords::wordsToday() {
+    return history_ ? history_->wordsSince(nimbra::LocalMidnight(clock_())) : 0;
 }
 
 HistoryStats LearnerRecords::historyStats(int days, int wrongWords) {

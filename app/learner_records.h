@@ -97,8 +97,8 @@ class LearnerRecords {
     bool copyHistoryTo(const std::filesystem::path& file) {
         return history_ && history_->copyTo(file);
     }
-    // Answers given since local midnight; 0 without a history.
-    std::int64_t answersToday();
+    // Distinct words answered since local midnight (今日词); 0 without a history.
+    std::int64_t wordsToday();
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
     std::int64_t weakCount();

@@ -62,7 +62,7 @@ Json progressSave(const CommandContext& ctx, const Json&) {
 Json progressReset(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
     // The history is not reset: today's answers stay what the statistics say.
-    Json answer = {{"ok", true}, {"today", s.records().answersToday()}};
+    Json answer = {{"ok", true}, {"today", s.records().wordsToday()}};
     const SaveOutcome save = s.session().reset();
     noteCounts(answer, s);
     noteSave(answer, save);
@@ -90,7 +90,7 @@ Json progressRestore(const CommandContext& ctx, const Json& args) {
                        {"lists", out.lists},
                        {"book", s.session().active().id},
                        {"bookName", book ? book->name : ""},
-                       {"today", s.records().answersToday()},
+                       {"today", s.records().wordsToday()},
                        {"settings", settingsToJson(s.records().settings())}};
         noteCounts(answer, s);
         return answer;

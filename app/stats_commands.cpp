@@ -39,6 +39,7 @@ Json statsHistory(const CommandContext& ctx, const Json&) {
         {"goal", goalOf(s.records().settings())},
         {"today",
          {{"answers", h.todayAnswers},
+          {"words", s.records().wordsToday()},
           {"newWords", h.todayNewWords},
           {"minutes", static_cast<std::int64_t>(std::llround(h.todayMs / 60000.0))},
           {"accuracy", std::round(accuracy * 1000.0) / 1000.0}}},

@@ -110,7 +110,8 @@ constexpr const char* kAddClean =
 constexpr const char* kLegacyClean = QM_LEGACY_CLEAN;
 #undef QM_LEGACY_CLEAN
 
-constexpr const char* kCountSince = "SELECT COUNT(*) FROM answers WHERE at >= ?";
+// Words, not answers: a word answered three times today is one of today's words.
+constexpr const char* kCountSince = "SELECT COUNT(DISTINCT word) FROM answers WHERE at >= ?";
 
 constexpr const char* kWeakWords =
     "SELECT word FROM word_summary WHERE weak ORDER BY last_at DESC, word";
@@ -727,7 +728,7 @@ int StudyHistory::summarizeAnswers() {
     return rc;
 }
 
-std::int64_t StudyHistory::answersSince(std::int64_t dayStart) {
+std::int64_t StudyHistory::wordsSince(std::int64_t dayStart) {
     if (!db_) return 0;
     sqlite3_stmt* s = countSince_.get();
     sqlite3_reset(s);

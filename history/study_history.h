@@ -92,8 +92,8 @@ class StudyHistory {
     bool record(const Answer& answer);
     // Answers waiting for a lock.
     std::size_t waiting() const { return pending_.size(); }
-    // Answers given from `dayStart` on (seconds since the epoch); 0 when unavailable.
-    std::int64_t answersSince(std::int64_t dayStart);
+    // Distinct words answered from `dayStart` on (seconds since the epoch); 0 when unavailable.
+    std::int64_t wordsSince(std::int64_t dayStart);
 
     // The learner's weak words, most recently answered first: a wrong key, a hint, a failure
     // or a skip among a word's last three answers, unless its last two answers were clean.

@@ -20,7 +20,7 @@ export const state = {
   firstStart: false,
   typingMs: 0, // first key to last key, summed over the typed words
   sessionChars: 0,
-  wordCount: 0, // every answer: typed, known or skipped (今日词)
+  wordCount: 0, // words answered today, typed, known or skipped (今日词)
   typedCount: 0, // typed answers only (一次拼对)
   correctCount: 0 // clean typed answers
 };
@@ -57,6 +57,8 @@ export function takeCounts(answer) {
   if (typeof answer.mastered === 'number') state.mastered = answer.mastered;
   if (typeof answer.total === 'number') state.total = answer.total;
   if (typeof answer.due === 'number') state.due = answer.due;
+  // Words answered today, as the history counts them (a word asked again is one word).
+  if (typeof answer.today === 'number') state.wordCount = answer.today;
 }
 
 // Settings as the native side holds them: it keeps them within its rules.

@@ -77,7 +77,8 @@ function showHistory(h) {
   $('sMinutes').textContent = String(today.minutes || 0);
   $('sAccuracy').textContent = answers ? Math.round((today.accuracy || 0) * 100) + '%' : '—';
   $('sStreak').textContent = String((h && h.streak) || 0);
-  $('sGoal').textContent = answers + ' / ' + goal;
+  // The goal counts words, as 今日词 on the main screen does.
+  $('sGoal').textContent = (today.words || 0) + ' / ' + goal;
   showGoal($('sGoalFill'), answers, goal);
   showHeatmap((h && h.days) || [], (h && h.date) || localDate(), goal);
   showWrongWords((h && h.wrongWords) || []);

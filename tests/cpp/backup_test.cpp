@@ -105,7 +105,7 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     EXPECT_EQ(call("progress.restore", out("backup.zip"))["keptAs"], "words.json.before-restore.1");
     app->Start();  // and it holds after a restart
     EXPECT_EQ(app->SavedDocument()["words"], exported);
-    EXPECT_EQ(app->service().records().answersToday(), 2);
+    EXPECT_EQ(app->service().records().wordsToday(), 2);
 }
 
 // The copy a restore keeps is what the learner had, whether words.json is a link to a file kept

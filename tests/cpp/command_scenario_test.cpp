@@ -73,6 +73,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                                            {"hints", 0}});
     EXPECT_EQ(wrong, (Json{{"correct", false},
                            {"clean", false},
+                           {"today", 1},
                            {"mastered", 0},
                            {"total", cet4Total},
                            {"due", 0}}));
@@ -87,6 +88,7 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
         {{"id", id}, {"typed", id}, {"errorCount", 0}, {"elapsedMs", 10.0}, {"slot", 7}});
     EXPECT_EQ(right, (Json{{"correct", true},
                            {"clean", true},
+                           {"today", 1},  // the same word again
                            {"mastered", 1},
                            {"total", cet4Total},
                            {"due", 0}}));
@@ -108,14 +110,16 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                     .active()
                     .entries.at(app.service().session().total() / 2 + 1)
                     .spelling;
-    EXPECT_EQ(app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
-              (Json{{"ok", true}, {"mastered", 2}, {"total", cet4Total}, {"due", 0}}));
+    EXPECT_EQ(
+        app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
+        (Json{{"ok", true}, {"today", 2}, {"mastered", 2}, {"total", cet4Total}, {"due", 0}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 2);
-    EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}),
-              (Json{{"ok", true}, {"mastered", 1}, {"total", cet4Total}, {"due", 0}}));
+    EXPECT_EQ(
+        app.Invoke("word.skip", {{"id", other}, {"slot", 3}}),
+        (Json{{"ok", true}, {"today", 2}, {"mastered", 1}, {"total", cet4Total}, {"due", 0}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["mastery"], 1);  // a skip is saved at once
-    // Today: the two grades, the known word and the skip, from the study history.
-    EXPECT_EQ(app.service().records().answersToday(), 4);
+    // Today: two words (graded twice, known then skipped), from the study history.
+    EXPECT_EQ(app.service().records().wordsToday(), 2);
     EXPECT_EQ(app.service().session().mastered(), 1);
 
     // A wrong type: the command and the argument named, no member applied, nothing saved.

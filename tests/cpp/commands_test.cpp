@@ -179,8 +179,12 @@ TEST_F(CommandsTest, TheReviewsDueToday) {
 
 TEST_F(CommandsTest, GradeKnownSkipRules) {
     Json r = app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"slot", 7}});
-    EXPECT_EQ(
-        r, (Json{{"correct", true}, {"clean", true}, {"mastered", 1}, {"total", 2}, {"due", 0}}));
+    EXPECT_EQ(r, (Json{{"correct", true},
+                       {"clean", true},
+                       {"today", 1},
+                       {"mastered", 1},
+                       {"total", 2},
+                       {"due", 0}}));
     EXPECT_EQ(app->service().records().record("alpha")->slot, 7);
     // Every argument is checked before anything changes.
     struct Bad {
@@ -205,7 +209,7 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     EXPECT_EQ(app->service().records().record(""), nullptr);
 
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
-              (Json{{"ok", true}, {"mastered", 1}, {"total", 2}, {"due", 0}}));
+              (Json{{"ok", true}, {"today", 1}, {"mastered", 1}, {"total", 2}, {"due", 0}}));
     EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
     EXPECT_EQ(app->service().records().record(""), nullptr);  // an empty id records nothing
 

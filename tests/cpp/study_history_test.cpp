@@ -98,13 +98,13 @@ TEST_F(StudyHistoryTest, EveryAnswerIsARow) {
     EXPECT_EQ(rows[2].word, "it's; DROP TABLE answers;--");  // data, never SQL
 
     // Today's count comes from the history, so it survives a restart.
-    EXPECT_EQ(app->service().records().answersToday(), 3);
+    EXPECT_EQ(app->service().records().wordsToday(), 3);
     app->Start();
     const Json boot = app->Invoke("boot");
     EXPECT_EQ(boot["today"], 3);
     EXPECT_EQ(boot["history"], (Json{{"available", true}}));
     app->now += 3 * 86400;  // another day
-    EXPECT_EQ(app->service().records().answersToday(), 0);
+    EXPECT_EQ(app->service().records().wordsToday(), 0);
 }
 
 // Whatever is wrong with the history, answers go on into words.json, and the page is told.
@@ -303,7 +303,7 @@ TEST(HistoryFileTest, AnswersWaitForALockAndAreWrittenAfterIt) {
             EXPECT_TRUE(history.record(answer));
             EXPECT_EQ(history.waiting(), 0u);
             EXPECT_TRUE(history.available());
-            EXPECT_EQ(history.answersSince(0), 3);
+            EXPECT_EQ(history.wordsSince(0), 1);  // three answers, one word
             // Locked again at the close: the last try waits longer, and gets it once free.
             sqlite3_exec(locker, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
             EXPECT_TRUE(history.record(answer));
@@ -336,7 +336,7 @@ TEST(HistoryFileTest, AForeignWriteAheadLogCostsNoAnswer) {
 
     quillmere::StudyHistory history(file);
     EXPECT_TRUE(history.available()) << history.error();
-    EXPECT_EQ(history.answersSince(0), 0);
+    EXPECT_EQ(history.wordsSince(0), 0);
     const fs::path aside = dir.path() / "alone.sqlite3";
     fs::copy_file(file.string() + ".damaged", aside);  // without the foreign log
     EXPECT_EQ(Count(aside), 20);
@@ -513,8 +513,9 @@ TEST_F(StudyHistoryTest, StatisticsCommands) {
     const Json h = app->Invoke("stats.history");
     EXPECT_EQ(h["available"], true);
     EXPECT_EQ(h["goal"], 40);
-    EXPECT_EQ(h["today"],
-              (Json{{"answers", 2}, {"newWords", 2}, {"minutes", 1}, {"accuracy", 0.5}}));
+    EXPECT_EQ(
+        h["today"],
+        (Json{{"answers", 2}, {"words", 2}, {"newWords", 2}, {"minutes", 1}, {"accuracy", 0.5}}));
     EXPECT_EQ(h["streak"], 1);
     EXPECT_EQ(h["days"].size(), 84u);
     EXPECT_EQ(h["days"].back(), 2);

@@ -86,7 +86,7 @@
     speak: function () { return { ok: true, visemes: [] }; },
     'stats.history': function () {
       return { available: false, historyError: '预览不记录学习', goal: state.settings.dailyGoal,
-        today: { answers: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
+        today: { answers: 0, words: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
         days: new Array(84).fill(0), wrongWords: [] };
     },
     'stats.schedule': function () {

@@ -10,7 +10,7 @@ const { openPractice, scriptBridge, SHOTS, resize } = require('../support/sessio
 const DAYS = Array.from({ length: 84 }, (_, i) => (i % 7 === 5 ? 0 : (i * 7) % 45));
 const HISTORY = {
   available: true, date: '2026-12-13', goal: 30, streak: 9,
-  today: { answers: 18, newWords: 6, minutes: 12, accuracy: 0.833 },
+  today: { answers: 18, words: 15, newWords: 6, minutes: 12, accuracy: 0.833 },
   days: DAYS,
   wrongWords: Array.from({ length: 20 }, (_, i) => ({
     word: ['necessary', 'accommodate', 'rhythm', 'embarrass', 'occurrence'][i % 5] + (i < 5 ? '' : i),
@@ -44,7 +44,7 @@ test('the statistics overlay shows the figures, charts the forecast, and closes 
   assert.equal(await text('sMinutes'), '12');
   assert.equal(await text('sAccuracy'), '83%');
   assert.equal(await text('sStreak'), '9');
-  assert.equal(await text('sGoal'), '18 / 30');
+  assert.equal(await text('sGoal'), '15 / 30');
   assert.ok(await p.page.locator('#statsNote').evaluate((n) => n.classList.contains('hidden')));
 
   // 2026-12-13 is a Sunday: the last column is a whole week ending with today.

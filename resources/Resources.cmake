@@ -60,6 +60,7 @@ set(qm_resource_rows
   /js/state.js "${QM_FRONTEND_DIR}/js/state.js"
   /js/stats.js "${QM_FRONTEND_DIR}/js/stats.js"
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"
+  /js/welcome.js "${QM_FRONTEND_DIR}/js/welcome.js"
   /vendor/three.min.js "${QM_THREE_SOURCE}"
   /vendor/read-excel-file.min.js "${QM_XLSX_SOURCE}"
   /vendor/uPlot.iife.min.js "${QM_UPLOT_DIR}/uPlot.iife.min.js"

@@ -13,12 +13,14 @@ import * as library from './library.js';
 import * as settings from './settings.js';
 import * as stats from './stats.js';
 import * as files from './files.js';
+import * as welcome from './welcome.js';
 import * as avatar from './avatar.js';
 
 function applyBoot(boot) {
   if (!boot || typeof boot !== 'object') return;
   applyBook(boot.book, boot.bookName || boot.book, boot);
   takeFirstStart(boot.firstStart);
+  if (boot.firstStart === true) welcome.open();
   takeToday(boot.today);
   if (boot.history && boot.history.available === false) {
     notice.info('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
@@ -64,7 +66,8 @@ function restWhenIdle() {
 }
 
 function overlayOpen() {
-  return library.isOpen() || settings.isOpen() || stats.isOpen() || files.isOpen();
+  return library.isOpen() || settings.isOpen() || stats.isOpen() || files.isOpen() ||
+    welcome.isOpen();
 }
 
 // Escape closes what is open and nothing else; clicked buttons never keep the keyboard, so
@@ -76,6 +79,7 @@ function wireKeyboard() {
     library.close();
     stats.close();
     if (files.isOpen()) files.cancel();
+    welcome.close();
   });
   document.addEventListener('mousedown', function (e) {
     const button = e.target.closest && e.target.closest('button');
@@ -131,6 +135,11 @@ function start() {
       settings.wire();
       stats.wire();
       files.wire();
+      welcome.wire();
+      $('setWelcome').addEventListener('click', function () {
+        settings.close();
+        welcome.open();
+      });
     });
 }
 

@@ -29,7 +29,7 @@ function rank(level) {
 }
 
 // By level, easiest first; books of other levels after them, by name.
-function byLevel(a, b) {
+export function byLevel(a, b) {
   const la = rank(a.level);
   const lb = rank(b.level);
   if (la !== lb) return la - lb;

@@ -203,10 +203,14 @@ test('accuracy counts typed answers only; the wrong keys of the word are shown',
   assert.equal(a.text('counterErrors'), '错键 0');
 });
 
-test('a first start shows the one-line hint until the first finished word', async () => {
+test('a first start asks where to begin, then shows the one-line hint until the first finished word', async () => {
   const a = await appPage({ boot: { firstStart: true }, 'book.list': [], 'word.next': WORD,
     'word.grade': { correct: true } });
   await settle();
+  const welcome = a.w.document.getElementById('welcome');
+  assert.equal(welcome.classList.contains('open'), true);
+  a.w.document.getElementById('welcomeClose').click();  // 以后再说
+  assert.equal(welcome.classList.contains('open'), false);
   const hint = a.w.document.getElementById('firstHint');
   assert.equal(hint.classList.contains('hidden'), false);
   assert.match(hint.textContent, /看释义，拼写单词/);

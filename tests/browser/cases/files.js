@@ -190,3 +190,39 @@ test('every setting can be reached in a 640×480 window', async () => {
   await p.page.screenshot({ path: path.join(SHOTS, 'settings-640x480.png') });
   await p.close();
 });
+
+test('where to begin: a book, a way to practise and a daily goal, one step each, reachable again', async () => {
+  const p = await openPage({}, { width: 640, height: 480 });
+  await p.page.click('#settingsBtn');
+  await p.page.click('#setWelcome');
+  await p.page.waitForSelector('#welcome.open');
+  assert.equal(await p.page.locator('#welcomeStep').textContent(), '第 1 步，共 3 步');
+  await p.page.waitForSelector('.welcome-choice >> text=四级 CET-4');
+  const box = await p.page.locator('#welcome').boundingBox();
+  assert.ok(box.y >= 0 && box.y + box.height <= 480, 'the first step fits 640×480');
+  await p.page.screenshot({ path: path.join(SHOTS, 'welcome-book-640x480.png') });
+  await p.page.keyboard.press('q');  // keys wait while it asks
+  assert.equal(await p.page.locator('#typedText').textContent(), '');
+  await p.page.click('.welcome-choice >> text=四级 CET-4');
+  await p.page.waitForFunction(() => document.getElementById('welcomeStep').textContent === '第 2 步，共 3 步');
+  assert.deepEqual((await p.sent('book.switch')).at(-1), { id: 'cet4' });
+  await p.page.click('.welcome-choice >> text=听写');
+  await p.page.waitForFunction(() => document.getElementById('welcomeTitle').textContent === '每天学多少个词？');
+  await resize(p.page, 1920, 1080);
+  await p.page.screenshot({ path: path.join(SHOTS, 'welcome-goal-1920x1080.png') });
+  await p.page.click('.welcome-choice >> text=50 个');
+  await p.page.waitForSelector('#welcome', { state: 'hidden' });
+  assert.deepEqual(await p.sent('settings.set'), [{ mode: 'dictation' }, { dailyGoal: 50 }]);
+  assert.match(await p.page.locator('#noticeToast').textContent(), /准备好了/);
+  assert.equal(await p.page.locator('#stGoal').textContent(), '/50');
+
+  // Any step can be skipped, and the whole of it put off.
+  await p.page.click('#settingsBtn');
+  await p.page.click('#setWelcome');
+  await p.page.click('#welcomeSkip');
+  assert.equal(await p.page.locator('#welcomeTitle').textContent(), '怎么练？');
+  await p.page.keyboard.press('Escape');
+  assert.ok(await p.page.locator('#welcome').isHidden());
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});

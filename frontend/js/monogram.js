@@ -1,4 +1,4 @@
-// The tiled background: four small gold motifs on a 128-unit tile, generated as an inline SVG
+// The tiled background: small gold motifs on a 128-unit tile, generated as an inline SVG
 // and set on the root element as --mono-bg. The art tool imports it too, to write the motif files.
 var TILE = 128;
 var FILL = '#C8B48C';
@@ -11,40 +11,29 @@ function circle(cx, cy, r) {
     'A' + num(r) + ' ' + num(r) + ' 0 1 0 ' + num(cx + r) + ' ' + num(cy) + 'Z';
 }
 
-// Four round lobes at distance d from the centre, radius r (d < r so the middle is closed).
-function flower(d, r) {
-  var a = (d + Math.sqrt(2 * r * r - d * d)) / 2;
-  var arc = 'A' + num(r) + ' ' + num(r) + ' 0 0 1 ';
-  return 'M' + num(a) + ' ' + num(a) + arc + num(-a) + ' ' + num(a) + arc + num(-a) + ' ' +
-    num(-a) + arc + num(a) + ' ' + num(-a) + arc + num(a) + ' ' + num(a) + 'Z';
-}
-
 function polygon(points) {
   return 'M' + points.map(function (p) { return num(p[0]) + ' ' + num(p[1]); }).join('L') + 'Z';
 }
 
 // Each motif: one even-odd path around (cx, cy); `size` is its longest side, `tile` the
-// longest side it gets in the tile.
+// longest side it gets in the tile. The program's own: a quill (the vane cut by its shaft), the
+// Q of its name, and a dot between them.
 var MOTIFS = [
-  { id: 'quatrefoil', d: flower(7, 7.5) + circle(0, 0, 2.4), cx: 0, cy: 0, size: 29, tile: 36 },
-  { id: 'circle', d: circle(0, 0, 19) + flower(5.2, 5.6) + circle(0, 0, 2), cx: 0, cy: 0,
-    size: 38, tile: 38 },
-  { id: 'diamond',
-    d: 'M0 -19Q5 -5 19 0Q5 5 0 19Q-5 5 -19 0Q-5 -5 0 -19Z' + flower(4.4, 4.8) + circle(0, 0, 1.8),
-    cx: 0, cy: 0, size: 38, tile: 38 },
-  // Q and M, the program's initials, woven: where the strokes cross the even-odd rule cuts them.
-  { id: 'lv',
-    d: circle(0, 0, 14) + circle(0, 0, 10.5) + polygon([[5, 9], [8, 6], [17, 15], [14, 18]]) +
-      polygon([[-9, 8.5], [-9, -8.5], [-5.5, -8.5], [0, -0.5], [5.5, -8.5], [9, -8.5], [9, 8.5],
-        [6, 8.5], [6, -3], [1, 4.5], [-1, 4.5], [-6, -3], [-6, 8.5]]),
-    cx: 1.5, cy: 2, size: 32, tile: 34 }
+  { id: 'quill',
+    d: 'M-13 13Q-15 -7 13 -15Q5 5 -13 13Z' +
+      polygon([[-12.2, 11.4], [-11.4, 12.2], [9.4, -12.6], [8.6, -13.4]]) +
+      polygon([[-17, 16], [-16, 17], [-11, 12], [-12, 11]]),
+    cx: -2, cy: 1, size: 32, tile: 34 },
+  { id: 'q',
+    d: circle(0, 0, 12) + circle(0, 0, 8.6) + polygon([[3.5, 6.5], [6.5, 3.5], [15, 12], [12, 15]]),
+    cx: 1.5, cy: 1.5, size: 27, tile: 26 },
+  { id: 'dot', d: circle(0, 0, 3), cx: 0, cy: 0, size: 6, tile: 6 }
 ];
 
 var PLACEMENTS = [
-  ['quatrefoil', [[0, 0], [128, 0], [0, 128], [128, 128], [64, 64]]],
-  ['circle', [[64, 0], [0, 64], [128, 64], [64, 128]]],
-  ['diamond', [[96, 32], [32, 96]]],
-  ['lv', [[32, 32], [96, 96]]]
+  ['quill', [[32, 32], [96, 96]]],
+  ['q', [[96, 32], [32, 96]]],
+  ['dot', [[0, 0], [128, 0], [0, 128], [128, 128], [64, 64]]]
 ];
 
 function motif(id) {
@@ -116,8 +105,9 @@ function motifSvg(id) {
 
 // The page's background, set on the root element for the style sheets.
 function applyBackground() {
-  document.documentElement.style.setProperty('--mono-bg', tile(0.18));
-  document.documentElement.style.setProperty('--mono-bg-soft', tile(0.18, 3));
+  // Faint: a pattern, not a picture, behind the cards.
+  document.documentElement.style.setProperty('--mono-bg', tile(0.12));
+  document.documentElement.style.setProperty('--mono-bg-soft', tile(0.12, 3));
 }
 
 export { svg, tile, motifSvg, MOTIFS, applyBackground };

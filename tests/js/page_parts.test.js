@@ -77,13 +77,12 @@ test('key flickers take the maximum, not the sum; effects decay to zero', async 
   assert.deepEqual(out.map((v) => Math.round(v * 255)), [0xC0, 0x50, 0x4A]);
 });
 
-test('the background tile: four motifs, thirteen placements, safe data URI', async () => {
+test('the background tile: three motifs of our own, nine placements, safe data URI', async () => {
   const { m } = await load('frontend/js/monogram.js');
   const svg = m.svg();
-  assert.equal((svg.match(/<path /g) || []).length, 4);
+  assert.equal((svg.match(/<path /g) || []).length, 3);
   const uses = [...svg.matchAll(/<use xlink:href="#(\w+)"/g)].map((m) => m[1]);
-  assert.deepEqual(uses, ['quatrefoil', 'quatrefoil', 'quatrefoil', 'quatrefoil', 'quatrefoil',
-    'circle', 'circle', 'circle', 'circle', 'diamond', 'diamond', 'lv', 'lv']);
+  assert.deepEqual(uses, ['quill', 'quill', 'q', 'q', 'dot', 'dot', 'dot', 'dot', 'dot']);
   assert.match(svg, /fill-opacity="0.13"/);
   assert.match(svg, /viewBox="0 0 128 128"/);
   const tile = m.tile(0.18);

@@ -1,7 +1,7 @@
 #!/usr/bin/env node
 // Draws the program's own artwork and writes it into the tree:
 //   frontend/img/kuromi.png          the tutor (the dot cube) as a 200 x 273 picture
-//   frontend/img/monogram-*.svg      the four background motifs, one file each
+//   frontend/img/motif-*.svg         the background motifs, one file each
 //   resources/icons/quillmere-N.png  the application icon in several sizes
 // Deterministic: running it again gives identical files.
 'use strict';
@@ -168,8 +168,7 @@ for (const size of [16, 24, 32, 48, 64, 128, 256]) {
 }
 
 // The background motifs as their own pictures.
-const FILES = { quatrefoil: 'monogram-star.svg', circle: 'monogram-circle-flower.svg',
-  diamond: 'monogram-diamond-flower.svg', lv: 'monogram-lv.svg' };
+const FILES = { quill: 'motif-quill.svg', q: 'motif-q.svg', dot: 'motif-dot.svg' };
 import(pathToFileURL(path.join(ROOT, 'frontend/js/monogram.js')).href).then((monogram) => {
   for (const [id, file] of Object.entries(FILES)) write(`frontend/img/${file}`, monogram.motifSvg(id));
 });

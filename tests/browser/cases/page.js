@@ -40,7 +40,7 @@ test('the page boots into a word with its Chinese meaning', async () => {
   const background = await p.page.evaluate(() =>
     getComputedStyle(document.documentElement).getPropertyValue('--mono-bg').trim());
   assert.ok(background.startsWith('url("data:image/svg+xml,%3Csvg'));
-  assert.match(decodeURIComponent(background), /fill-opacity="0.18"/);
+  assert.match(decodeURIComponent(background), /fill-opacity="0.12"/);
   await p.page.screenshot({ path: path.join(SHOTS, 'page-wide.png') });
   await p.close();
 });

@@ -144,7 +144,7 @@ const WordEntry* PracticeSession::nextWord() {
     // A list of the learner's own is learnt in its file's order, as the teacher set it; a
     // finished book waits for its reviews instead of asking mastered words again.
     const BookInfo* book = findBook(active_.id);
-    PracticeEngine::PickRules rules;
+    PickRules rules;
     rules.avoid = lastAsked_;
     rules.inOrder = book && !book->folder.empty();
     rules.dueOnly = finished();

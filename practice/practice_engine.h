@@ -12,6 +12,13 @@
 
 namespace quillmere {
 
+// How the next word is picked.
+struct PickRules {
+    std::string avoid;     // the word just asked: again only when it is the only word
+    bool inOrder = false;  // new words in the list's order, not at random
+    bool dueOnly = false;  // only words due now (a finished book waits for its reviews)
+};
+
 class PracticeEngine {
   public:
     // The records are the caller's (the progress store's); the engine updates them in place.
@@ -25,13 +32,6 @@ class PracticeEngine {
     const WordProgress& markKnown(const std::string& id, int slot, const std::string& book);
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
-
-    // How the next word is picked.
-    struct PickRules {
-        std::string avoid;     // the word just asked: again only when it is the only word
-        bool inOrder = false;  // new words in the list's order, not at random
-        bool dueOnly = false;  // only words due now (a finished book waits for its reviews)
-    };
 
     // The index of a due word if there is one, else of a word never met, else of any word;
     // nothing for an empty list, or when only due words are wanted and none is due.

@@ -31,6 +31,7 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
         next.mode = oneOf(args, "mode", kModes, next.mode);
         next.accent = oneOf(args, "accent", kAccents, next.accent);
         next.speakNew = oneOf(args, "speakNew", kSpeakNew, next.speakNew);
+        next.background = oneOf(args, "background", kBackgrounds, next.background);
         next.sound = nimbra::ArgBool(args, "sound", next.sound);
         next.alwaysOnTop = nimbra::ArgBool(args, "alwaysOnTop", next.alwaysOnTop);
         if (const auto goal = args.find("dailyGoal"); goal != args.end()) {

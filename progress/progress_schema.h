@@ -36,10 +36,10 @@ inline constexpr Field<WordProgress> kRecordFields[] = {
 };
 
 inline constexpr Field<Settings> kSettingsFields[] = {
-    {"accent", &Settings::accent},       {"alwaysOnTop", &Settings::alwaysOnTop},
-    {"dailyGoal", &Settings::dailyGoal}, {"lastBook", &Settings::lastBook},
-    {"mode", &Settings::mode},           {"sound", &Settings::sound},
-    {"speakNew", &Settings::speakNew},
+    {"accent", &Settings::accent},         {"alwaysOnTop", &Settings::alwaysOnTop},
+    {"background", &Settings::background}, {"dailyGoal", &Settings::dailyGoal},
+    {"lastBook", &Settings::lastBook},     {"mode", &Settings::mode},
+    {"sound", &Settings::sound},           {"speakNew", &Settings::speakNew},
 };
 
 inline constexpr Field<Relearn> kRelearnFields[] = {

@@ -17,6 +17,7 @@ inline constexpr std::size_t kMaxSettingBytes = 64;
 inline constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictation"};
 inline constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
 inline constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
+inline constexpr std::array<std::string_view, 2> kBackgrounds = {"pattern", "plain"};
 
 template <std::size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& known) {
@@ -36,6 +37,8 @@ struct Settings {
     std::string speakNew = "auto";
     // Answers a day the learner aims for.
     std::int32_t dailyGoal = 30;
+    // Behind the window's frame: the gold pattern, or the plain dark ground.
+    std::string background = "pattern";
 
     bool operator==(const Settings&) const = default;
 };
@@ -47,6 +50,7 @@ inline Settings withinRules(Settings s) {
     if (!isOneOf(s.mode, kModes)) s.mode = defaults.mode;
     if (!isOneOf(s.accent, kAccents)) s.accent = defaults.accent;
     if (!isOneOf(s.speakNew, kSpeakNew)) s.speakNew = defaults.speakNew;
+    if (!isOneOf(s.background, kBackgrounds)) s.background = defaults.background;
     if (s.dailyGoal < kMinDailyGoal || s.dailyGoal > kMaxDailyGoal)
         s.dailyGoal = defaults.dailyGoal;
     return s;

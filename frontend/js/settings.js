@@ -49,6 +49,8 @@ export function apply(s) {
   showMode();
   $('setMode').value = state.mode;
   $('setSpeakNew').value = state.speakNew;
+  $('setBackground').value = state.background;
+  document.documentElement.classList.toggle('plain-bg', state.background === 'plain');
   $('setAccent').value = state.accent;
   $('setSound').checked = state.sound;
   $('setPin').checked = state.alwaysOnTop;
@@ -92,6 +94,7 @@ export function wire() {
   });
   $('setAccent').addEventListener('change', function (e) { change({ accent: e.target.value }); });
   $('setMode').addEventListener('change', function (e) { change({ mode: e.target.value }); });
+  $('setBackground').addEventListener('change', function (e) { change({ background: e.target.value }); });
   $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
   $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: goalOf(e.target.value) }); });
   // The path chosen comes back as an event, which files.js acts on.

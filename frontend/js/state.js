@@ -9,6 +9,7 @@ export const state = {
   sound: true,
   goal: 30, // answers a day the learner aims for
   alwaysOnTop: false,
+  background: 'pattern', // behind the frame: 'pattern' or 'plain'
   mastered: 0,
   total: 0,
   due: 0, // reviews due by the end of today (待复习)
@@ -65,6 +66,7 @@ export function takeCounts(answer) {
 export function takeSettings(s) {
   if (!s) return;
   if (typeof s.accent === 'string') state.accent = s.accent;
+  if (typeof s.background === 'string') state.background = s.background;
   if (typeof s.speakNew === 'string') state.speakNew = s.speakNew;
   if (typeof s.mode === 'string') state.mode = s.mode === 'dictation' ? 'dictation' : 'spelling';
   if (typeof s.sound === 'boolean') state.sound = s.sound;

@@ -20,6 +20,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "  \"settings\": {\n"
               "    \"accent\": \"en-US\",\n"
               "    \"alwaysOnTop\": false,\n"
+              "    \"background\": \"pattern\",\n"
               "    \"dailyGoal\": 30,\n"
               "    \"lastBook\": \"cet6\",\n"
               "    \"mode\": \"spelling\",\n"
@@ -62,6 +63,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
   "settings": {
     "accent": "en-US",
     "alwaysOnTop": false,
+    "background": "pattern",
     "dailyGoal": 12,
     "lastBook": "托福",
     "mode": "spelling",

@@ -226,3 +226,15 @@ test('where to begin: a book, a way to practise and a daily goal, one step each,
   assert.deepEqual(p.errors, []);
   await p.close();
 });
+
+test('a plain background can be chosen instead of the pattern', async () => {
+  const p = await openPage({});
+  await p.page.click('#settingsBtn');
+  await p.page.selectOption('#setBackground', 'plain');
+  await p.page.waitForFunction(() => document.documentElement.classList.contains('plain-bg'));
+  assert.deepEqual((await p.sent('settings.set')).at(-1), { background: 'plain' });
+  assert.equal(await p.page.evaluate(() => getComputedStyle(document.body).backgroundImage), 'none');
+  await p.page.keyboard.press('Escape');
+  await p.page.screenshot({ path: path.join(SHOTS, 'background-plain.png') });
+  await p.close();
+});

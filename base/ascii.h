@@ -17,6 +17,13 @@ inline std::string AsciiLower(std::string_view text) {
     return out;
 }
 
+// The text without the given characters (by default spaces and tabs) at either end.
+constexpr std::string_view TrimAscii(std::string_view text, std::string_view spaces = " \t") {
+    const auto first = text.find_first_not_of(spaces);
+    if (first == std::string_view::npos) return {};
+    return text.substr(first, text.find_last_not_of(spaces) - first + 1);
+}
+
 constexpr bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return AsciiLower(x) == AsciiLower(y);

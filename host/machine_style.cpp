@@ -4,14 +4,13 @@
 #include <array>
 #include <vector>
 
+#include "base/ascii.h"
+
 namespace nimbra {
 namespace {
 
 std::string Trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t\r\n");
-    return std::string(s.substr(first, last - first + 1));
+    return std::string(TrimAscii(s, " \t\r\n"));
 }
 
 bool IsGeneric(const std::string& family) {

@@ -70,10 +70,7 @@ bool looksLikePhonetic(std::string_view text) {
     const bool slashes = text.front() == '/' && text.back() == '/';
     const bool brackets = text.front() == '[' && text.back() == ']';
     if (!slashes && !brackets) return false;
-    for (std::size_t i = 0; i < text.size();) {
-        if (isCjk(nextCodePoint(text, i))) return false;
-    }
-    return true;
+    return !hasCjk(text);
 }
 
 // The words of Latin letters in `text`, lower-cased.
@@ -102,10 +99,8 @@ bool looksLikeExample(std::string_view piece, const std::string& spelling) {
     std::string stem = nimbra::AsciiLower(spelling);
     if (stem.size() >= 4) stem.pop_back();  // make → making, study → studied
     if (!stem.empty() && lower.find(stem) != std::string::npos) return true;
-    bool cjk = false;
-    for (std::size_t i = 0; i < piece.size() && !cjk;) cjk = isCjk(nextCodePoint(piece, i));
     const char last = piece.back();
-    return !cjk && words.size() >= 4 && (last == '.' || last == '!' || last == '?');
+    return !hasCjk(piece) && words.size() >= 4 && (last == '.' || last == '!' || last == '?');
 }
 
 struct Sense {
@@ -145,8 +140,7 @@ std::vector<Sense> sensesOf(std::string_view piece) {
         current.pos = posWithoutDot(std::string(piece.substr(0, n)));
         i = n;
     }
-    bool chinese = false;
-    for (std::size_t k = 0; k < piece.size() && !chinese;) chinese = isCjk(nextCodePoint(piece, k));
+    const bool chinese = hasCjk(piece);
     std::size_t start = i;
     while (i < piece.size()) {
         std::size_t next = i;

@@ -114,6 +114,13 @@ bool isCjk(char32_t c) {
            (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FA1F);
 }
 
+bool hasCjk(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        if (isCjk(nextCodePoint(text, i))) return true;
+    }
+    return false;
+}
+
 std::vector<std::string> plainPieces(std::string_view cell) {
     std::vector<std::string> pieces;
     std::string piece;
@@ -156,11 +163,8 @@ std::vector<std::string> plainPieces(std::string_view cell) {
     return pieces;
 }
 
-std::string trim(std::string_view s) {
-    const auto first = s.find_first_not_of(" \t");
-    if (first == std::string_view::npos) return {};
-    const auto last = s.find_last_not_of(" \t");
-    return std::string(s.substr(first, last - first + 1));
+std::string trim(std::string_view text) {
+    return std::string(nimbra::TrimAscii(text));
 }
 
 std::string plainText(std::string_view cell) {

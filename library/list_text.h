@@ -29,5 +29,7 @@ void appendUtf8(std::string& out, char32_t c);
 
 // A Han character or CJK punctuation: where Chinese begins in a line.
 bool isCjk(char32_t c);
+// Whether the text holds any such character.
+bool hasCjk(std::string_view text);
 
 }  // namespace quillmere

@@ -59,7 +59,7 @@ export function apply(s) {
 }
 
 // Sends one change; whatever the answer, the controls show the settings then in force.
-function change(args) {
+export function change(args) {
   return call('settings.set', args).then(function (answer) {
     if (answer) apply(answer);
     else apply(Object.assign({}, state, { dailyGoal: state.goal }));

@@ -5,7 +5,7 @@ import { state } from './state.js';
 import { call } from './commands.js';
 import * as notice from './notice.js';
 import * as library from './library.js';
-import { apply as applySettings } from './settings.js';
+import { change as changeSetting } from './settings.js';
 
 const GOALS = [10, 20, 30, 50];
 const STEPS = 3;
@@ -75,10 +75,7 @@ function render() {
 }
 
 function set(args) {
-  return call('settings.set', args).then(function (answer) {
-    if (answer) applySettings(answer);
-    next();
-  });
+  return changeSetting(args).then(next);
 }
 
 function next() {

@@ -33,17 +33,22 @@ std::string Embedded(const char* begin, const char* end) {
     return std::string(begin, static_cast<std::size_t>(end - begin));
 }
 
-void AddDocumentStartScript(WebKitUserContentManager* content, const std::string& source,
-                            const char* world) {
+// Scripts and styles of ours go into the program's own pages and nowhere else.
+const gchar* const* AppOriginOnly() {
     static const std::string kPattern = std::string(kAppOrigin) + "/*";
     static const gchar* const kAllow[] = {kPattern.c_str(), nullptr};
+    return kAllow;
+}
+
+void AddDocumentStartScript(WebKitUserContentManager* content, const std::string& source,
+                            const char* world) {
+    const gchar* const* allow = AppOriginOnly();
     WebKitUserScript* script =
-        world
-            ? webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
-                                               kAllow, nullptr)
-            : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, kAllow, nullptr);
+        world ? webkit_user_script_new_for_world(
+                    source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world, allow, nullptr)
+              : webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
 }
@@ -59,11 +64,9 @@ void AddMachineStyle(WebKitUserContentManager* content, const std::string& theme
     WriteBootLog("machine style in " + std::to_string(ms) + " ms" +
                  (css.empty() ? ": the theme as it is" : ""));
     if (css.empty()) return;
-    static const std::string kPattern = std::string(kAppOrigin) + "/*";
-    static const gchar* const kAllow[] = {kPattern.c_str(), nullptr};
     WebKitUserStyleSheet* sheet =
         webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                    WEBKIT_USER_STYLE_LEVEL_USER, kAllow, nullptr);
+                                    WEBKIT_USER_STYLE_LEVEL_USER, AppOriginOnly(), nullptr);
     webkit_user_content_manager_add_style_sheet(content, sheet);
     webkit_user_style_sheet_unref(sheet);
 }

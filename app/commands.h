@@ -41,8 +41,10 @@ Json wordNext(const CommandContext& ctx, const Json& args);
 Json wordGrade(const CommandContext& ctx, const Json& args);
 Json wordKnown(const CommandContext& ctx, const Json& args);
 Json wordSkip(const CommandContext& ctx, const Json& args);
+Json wordUndo(const CommandContext& ctx, const Json& args);
 Json statsHistory(const CommandContext& ctx, const Json& args);
 Json statsSchedule(const CommandContext& ctx, const Json& args);
+Json errorsList(const CommandContext& ctx, const Json& args);
 
 Json settingsSet(const CommandContext& ctx, const Json& args);
 Json progressSave(const CommandContext& ctx, const Json& args);

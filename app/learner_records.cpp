@@ -51,11 +51,12 @@ AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std
     setBookSummary(a.book, mastered, total);
     AnswerOutcome outcome;
     outcome.record = *engine_.find(a.word);
+    outcome.at = clock_();
     outcome.clean = a.clean;
     outcome.save = save();
     if (historyAvailable()) {
         quillmere::Answer row;
-        row.at = clock_();
+        row.at = outcome.at;
         row.word = a.word;
         row.book = a.book;
         row.action = a.action;
@@ -70,6 +71,25 @@ AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std
         // The answer is in words.json already: a history that cannot take it only says why.
         if (!history_->record(row)) nimbra::WriteBootLog("history: " + history_->error());
     }
+    return outcome;
+}
+
+void LearnerRecords::unapply(const Undo& undo) {
+    if (undo.before) {
+        store_.words[undo.word] = *undo.before;
+    } else {
+        store_.words.erase(undo.word);
+    }
+    store_.relearn = undo.relearn;
+}
+
+SaveOutcome LearnerRecords::commitUndo(const Undo& undo, std::int32_t mastered,
+                                       std::int32_t total) {
+    setBookSummary(undo.book, mastered, total);
+    SaveOutcome outcome = save();
+    // The record is back already: an answer the history cannot give back only costs a count.
+    if (historyAvailable() && !history_->takeBack(undo.word, undo.at))
+        nimbra::WriteBootLog("history: an undone answer stays: " + history_->error());
     return outcome;
 }
 
@@ -121,6 +141,10 @@ HistoryStats LearnerRecords::historyStats(int days, int wrongWords) {
 
 std::vector<std::string> LearnerRecords::weakWords() {
     return history_ ? history_->weakWords() : std::vector<std::string>();
+}
+
+std::vector<WeakWord> LearnerRecords::weakList() {
+    return history_ ? history_->weakList() : std::vector<WeakWord>();
 }
 
 std::int64_t LearnerRecords::weakCount() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -62,6 +63,20 @@ class LearnerRecords {
     // After apply: the book's summary, the file saved, the answer added to the history.
     AnswerOutcome commit(const Answer& answer, std::int32_t mastered, std::int32_t total);
 
+    // What an undo of the last answer puts back: the word's record (none: the word was new)
+    // and the relearning queue as they were before it, and when the answer was recorded.
+    struct Undo {
+        std::string word;
+        std::optional<WordProgress> before;
+        std::vector<Relearn> relearn;
+        std::int64_t at = 0;
+        std::string book;
+    };
+    // The record and the queue put back, not yet saved.
+    void unapply(const Undo& undo);
+    // After unapply: the book's summary, the file saved, the answer taken out of the history.
+    SaveOutcome commitUndo(const Undo& undo, std::int32_t mastered, std::int32_t total);
+
     void setBookSummary(const std::string& book, std::int32_t mastered, std::int32_t total) {
         store_.setBookSummary(book, 1, mastered, total);
     }
@@ -101,6 +116,7 @@ class LearnerRecords {
     std::int64_t wordsToday();
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
+    std::vector<WeakWord> weakList();
     std::int64_t weakCount();
     std::vector<WrongWord> mostWrongKeys(int limit);
     // Reviews due on each of `days` local days from today: overdue ones count today.

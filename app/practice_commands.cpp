@@ -15,6 +15,22 @@ int addSaturated(int a, int b) {
     return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<int>(sum);
 }
 
+// A word to type, as word.next and word.undo give it.
+Json wordJson(WordService& s, const WordEntry& entry, const std::string& mode) {
+    const WordProgress* record = s.records().record(entry.spelling);
+    // A word never met takes the next slot after the book's words.
+    const int slot = record ? record->slot : s.session().total();
+    return {{"id", entry.spelling},
+            {"spelling", entry.spelling},
+            {"pos", entry.pos},
+            {"meaning", entry.meaning},
+            {"phrases", entry.phrases},
+            {"phonetic", entry.phonetic},
+            {"example", entry.example},
+            {"slot", slot},
+            {"mode", mode}};
+}
+
 }  // namespace
 
 Json wordNext(const CommandContext& ctx, const Json& args) {
@@ -30,18 +46,7 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
     if (!entry) return {{"id", ""}};
     // The start-up is over when the learner has a word: the boot log says when.
     if (ctx.service.takeFirstWord()) nimbra::WriteBootLog("first word served");
-    const WordProgress* record = s.records().record(entry->spelling);
-    // A word never met takes the next slot after the book's words.
-    const int slot = record ? record->slot : s.session().total();
-    return {{"id", entry->spelling},
-            {"spelling", entry->spelling},
-            {"pos", entry->pos},
-            {"meaning", entry->meaning},
-            {"phrases", entry->phrases},
-            {"phonetic", entry->phonetic},
-            {"example", entry->example},
-            {"slot", slot},
-            {"mode", mode}};
+    return wordJson(s, *entry, mode);
 }
 
 Json wordGrade(const CommandContext& ctx, const Json& args) {
@@ -84,6 +89,19 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
     const AnswerOutcome outcome = ctx.service.session().skip(id, slot);
     noteCounts(answer, ctx.service);
     noteSave(answer, outcome.save);
+    return answer;
+}
+
+Json wordUndo(const CommandContext& ctx, const Json& args) {
+    WordService& s = ctx.service;
+    const std::string mode = nimbra::ArgString(args, "mode", "spelling");
+    const auto undone = s.session().undo();
+    if (!undone) throw nimbra::Refusal("没有可以撤销的回答（只能撤销刚才那一个）");
+    Json answer = {{"ok", true}};
+    // The word is asked again; gone from the book meanwhile, the next word is.
+    if (undone->entry) answer["word"] = wordJson(s, *undone->entry, mode);
+    noteCounts(answer, s);
+    noteSave(answer, undone->save);
     return answer;
 }
 

@@ -47,6 +47,7 @@ bool PracticeSession::open(const std::string& id) {
     all.reserve(active_.entries.size());
     for (const WordEntry& entry : active_.entries) all.push_back(entry.spelling);
     distinct_ = distinctSorted(std::move(all));
+    undo_.reset();  // an answer in another book, or before a restore, stays given
     recountMastered();
     records_.setBookSummary(active_.id, mastered_, total());
     return true;
@@ -167,22 +168,52 @@ void PracticeSession::updateRelearning(const std::string& id, bool failed, bool 
     }
 }
 
-AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a) {
+AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a, bool again) {
     a.book = active_.id;
     // A word met outside the active book's list keeps whatever book it has.
     if (lists(a.word)) a.claimedBook = active_.id;
+    LearnerRecords::Undo undo{a.word, std::nullopt, records_.relearning(), 0, a.book};
+    if (const WordProgress* before = records_.record(a.word)) undo.before = *before;
+    updateRelearning(a.word, again, a.clean);
     const bool was = records_.isMastered(a.word);
     records_.apply(a);
-    const bool is = records_.isMastered(a.word);
-    if (was != is && lists(a.word)) mastered_ += is ? 1 : -1;
-    if (was != is && listCounts_) {
-        for (const BookInfo& book : library_.lists()) {
-            const std::vector<std::string>& words = library_.spellingsOf(book);
-            if (std::binary_search(words.begin(), words.end(), a.word))
-                (*listCounts_)[book.id] += is ? 1 : -1;
-        }
+    masteryChanged(a.word, was, records_.isMastered(a.word));
+    AnswerOutcome outcome = records_.commit(a, mastered_, total());
+    undo.at = outcome.at;
+    undo_ = std::move(undo);
+    return outcome;
+}
+
+void PracticeSession::masteryChanged(const std::string& id, bool was, bool is) {
+    if (was == is) return;
+    if (lists(id)) mastered_ += is ? 1 : -1;
+    if (!listCounts_) return;
+    for (const BookInfo& book : library_.lists()) {
+        const std::vector<std::string>& words = library_.spellingsOf(book);
+        if (std::binary_search(words.begin(), words.end(), id))
+            (*listCounts_)[book.id] += is ? 1 : -1;
     }
-    return records_.commit(a, mastered_, total());
+}
+
+std::optional<PracticeSession::Undone> PracticeSession::undo() {
+    if (!undo_ || undo_->book != active_.id || records_.now() - undo_->at > kUndoSeconds ||
+        records_.now() < undo_->at) {
+        return std::nullopt;
+    }
+    const LearnerRecords::Undo taken = std::move(*undo_);
+    undo_.reset();  // one answer back, not a history of them
+    const bool was = records_.isMastered(taken.word);
+    records_.unapply(taken);
+    masteryChanged(taken.word, was, records_.isMastered(taken.word));
+    Undone undone;
+    undone.save = records_.commitUndo(taken, mastered_, total());
+    const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),
+                                 [&](const WordEntry& e) { return e.spelling == taken.word; });
+    if (it != active_.entries.end()) {
+        undone.entry = &*it;
+        lastAsked_ = taken.word;
+    }
+    return undone;
 }
 
 namespace {
@@ -205,22 +236,20 @@ AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double 
     a.quality = quality;
     a.accuracy = accuracy;
     a.attempt = attempt;
-    updateRelearning(id, quality < 3 || attempt.hints > 0, a.clean);
-    return answer(std::move(a));
+    return answer(std::move(a), quality < 3 || attempt.hints > 0);
 }
 
 AnswerOutcome PracticeSession::markKnown(const std::string& id, int slot) {
-    updateRelearning(id, false, true);
-    return answer(answerOf(id, "known", slot, true));
+    return answer(answerOf(id, "known", slot, true), false);
 }
 
 AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
-    updateRelearning(id, true, false);
-    return answer(answerOf(id, "skip", slot, false));
+    return answer(answerOf(id, "skip", slot, false), true);
 }
 
 SaveOutcome PracticeSession::reset() {
     mastered_ = 0;
+    undo_.reset();
     listCounts_.reset();
     return records_.reset();
 }

@@ -62,6 +62,15 @@ class PracticeSession {
                         const Attempt& attempt = {});
     AnswerOutcome markKnown(const std::string& id, int slot);
     AnswerOutcome skip(const std::string& id, int slot);
+    // Takes the last answer back while it is recent (kUndoSeconds): the word's record, the
+    // relearning queue and the history as they were before it. The word to ask again, or
+    // nothing when there is no answer to take back.
+    struct Undone {
+        const WordEntry* entry = nullptr;
+        SaveOutcome save;
+    };
+    static constexpr std::int64_t kUndoSeconds = 30;
+    std::optional<Undone> undo();
     // Forgets every record and the relearning queue; the history stays.
     SaveOutcome reset();
     // After a restore: the restored last book opened, else the current one again.
@@ -70,7 +79,10 @@ class PracticeSession {
     std::vector<WordEntry> errorBookEntries();
 
   private:
-    AnswerOutcome answer(LearnerRecords::Answer a);
+    // `again`: the word is asked again soon (a failure, or hints).
+    AnswerOutcome answer(LearnerRecords::Answer a, bool again);
+    // A word's mastery changed: the open book's count and the lists' counts follow.
+    void masteryChanged(const std::string& id, bool was, bool is);
     void recountMastered();
     void updateRelearning(const std::string& id, bool failed, bool clean);
 
@@ -80,6 +92,7 @@ class PracticeSession {
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     std::int32_t mastered_ = 0;
     std::string lastAsked_;  // never asked twice in a row while the book has another word
+    std::optional<LearnerRecords::Undo> undo_;  // the last answer, while it can be taken back
     // Mastered words of each list of the library, once asked for; none until then.
     std::optional<std::map<std::string, std::int32_t>> listCounts_;
     BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};

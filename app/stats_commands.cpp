@@ -10,6 +10,9 @@ namespace {
 constexpr int kActivityDays = 12 * 7;
 constexpr int kForecastDays = 14;
 constexpr int kWrongWords = 20;
+// The error book's list shows this many of its words, the most recent first; the rest are
+// practised and exported all the same.
+constexpr std::size_t kErrorListRows = 1000;
 
 // A hand-edited goal out of range is shown as the default rather than as nonsense.
 std::int32_t goalOf(const Settings& settings) {
@@ -64,6 +67,26 @@ Json statsSchedule(const CommandContext& ctx, const Json&) {
                          {"total", book.total}});
     }
     return {{"due", s.records().dueForecast(kForecastDays)}, {"books", std::move(books)}};
+}
+
+Json errorsList(const CommandContext& ctx, const Json&) {
+    WordService& s = ctx.service;
+    const std::vector<WeakWord> weak = s.records().weakList();
+    Json words = Json::array();
+    for (std::size_t i = 0; i < weak.size() && i < kErrorListRows; ++i) {
+        const WordEntry* entry = s.library().listedEntry(weak[i].word);
+        words.push_back({{"word", weak[i].word},
+                         {"phonetic", entry ? entry->phonetic : ""},
+                         {"pos", entry ? entry->pos : ""},
+                         {"meaning", entry ? entry->meaning : ""},
+                         {"wrongKeys", weak[i].wrongKeys},
+                         {"lastAt", weak[i].lastAt}});
+    }
+    Json answer = {{"available", s.records().historyAvailable()},
+                   {"total", weak.size()},
+                   {"words", std::move(words)}};
+    if (!s.records().historyAvailable()) answer["historyError"] = s.records().historyError();
+    return answer;
 }
 
 }  // namespace quillmere

@@ -114,7 +114,7 @@ constexpr const char* kLegacyClean = QM_LEGACY_CLEAN;
 constexpr const char* kCountSince = "SELECT COUNT(DISTINCT word) FROM answers WHERE at >= ?";
 
 constexpr const char* kWeakWords =
-    "SELECT word FROM word_summary WHERE weak ORDER BY last_at DESC, word";
+    "SELECT word, last_at, wrong_keys FROM word_summary WHERE weak ORDER BY last_at DESC, word";
 constexpr const char* kWeakCount = "SELECT COUNT(*) FROM word_summary WHERE weak";
 
 // Today's day ends at the next midnight; an answer stamped later (a clock put back) counts
@@ -149,6 +149,22 @@ constexpr const char* kDaySummary =
     "INSERT INTO day_summary (day, answers, clean, elapsed_ms) VALUES (?1, 1, ?2, ?3)"
     " ON CONFLICT (day) DO UPDATE SET answers = answers + 1, clean = clean + excluded.clean,"
     " elapsed_ms = elapsed_ms + excluded.elapsed_ms";
+
+// Taking back an answer: its day loses it, and its word's row is made again from the answers
+// left (none left: no row).
+constexpr const char* kLastOfWord =
+    "SELECT id, at, clean, elapsed_ms FROM answers WHERE word = ?1 ORDER BY id DESC LIMIT 1";
+constexpr const char* kDeleteAnswer = "DELETE FROM answers WHERE id = ?1";
+constexpr const char* kDayWithout =
+    "UPDATE day_summary SET answers = answers - 1, clean = clean - ?2,"
+    " elapsed_ms = elapsed_ms - ?3 WHERE day = ?1";
+constexpr const char* kDropEmptyDay = "DELETE FROM day_summary WHERE day = ?1 AND answers <= 0";
+constexpr const char* kDropWordSummary = "DELETE FROM word_summary WHERE word = ?1";
+constexpr const char* kWordSummaryOfWord =
+    "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys, wrong_answers)"
+    " SELECT word, MIN(at), MAX(at), ?2, COALESCE(SUM(CASE WHEN wrong_keys > 0 THEN wrong_keys"
+    " END), 0), COUNT(CASE WHEN wrong_keys > 0 THEN 1 END) FROM answers WHERE word = ?1"
+    " GROUP BY word";
 
 // The summaries of a history written before they existed, made once from its answers.
 constexpr const char* kWordSummaryFromAnswers =
@@ -685,6 +701,82 @@ int StudyHistory::summarize(const Answer& a) {
     return rc;
 }
 
+bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
+    // Still waiting for a lock: it never reached the file.
+    const auto waiting = std::find_if(pending_.rbegin(), pending_.rend(),
+                                      [&](const Answer& a) { return a.word == word; });
+    if (waiting != pending_.rend()) {
+        if (waiting->at != at) return false;
+        pending_.erase(std::next(waiting).base());
+        return true;
+    }
+    if (!db_) return false;
+    if (exec("BEGIN IMMEDIATE") != SQLITE_OK) {
+        fail("cannot take an answer back");
+        return false;
+    }
+    // Each statement once, values bound: an undo is rare, nothing is kept prepared for it.
+    const auto step = [&](const char* sql, auto&& bind, auto&& row) {
+        sqlite3_stmt* raw = nullptr;
+        int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
+        Statement s(raw);
+        if (rc != SQLITE_OK) return rc;
+        bind(s.get());
+        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) row(s.get());
+        return rc == SQLITE_DONE ? SQLITE_OK : rc;
+    };
+    const auto bindWord = [&](sqlite3_stmt* s) {
+        sqlite3_bind_text(s, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
+    };
+    const auto noRows = [](sqlite3_stmt*) {};
+    std::int64_t id = 0, foundAt = 0, elapsedMs = 0;
+    int clean = 0;
+    int rc = step(kLastOfWord, bindWord, [&](sqlite3_stmt* s) {
+        id = sqlite3_column_int64(s, 0);
+        foundAt = sqlite3_column_int64(s, 1);
+        clean = sqlite3_column_int(s, 2) != 0 ? 1 : 0;
+        elapsedMs = sqlite3_column_int64(s, 3);
+    });
+    if (rc != SQLITE_OK || id == 0 || foundAt != at) {
+        exec("ROLLBACK");
+        if (rc != SQLITE_OK) fail("cannot take an answer back");
+        return false;
+    }
+    const std::int64_t day = nimbra::LocalMidnight(at);
+    const auto bindDay = [&](sqlite3_stmt* s) {
+        sqlite3_bind_int64(s, 1, day);
+        sqlite3_bind_int(s, 2, clean);
+        sqlite3_bind_int64(s, 3, elapsedMs);
+    };
+    rc = step(kDeleteAnswer, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); }, noRows);
+    if (rc == SQLITE_OK) rc = step(kDayWithout, bindDay, noRows);
+    if (rc == SQLITE_OK) {
+        rc = step(kDropEmptyDay, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, day); }, noRows);
+    }
+    if (rc == SQLITE_OK) rc = step(kDropWordSummary, bindWord, noRows);
+    std::vector<bool> lastThree;
+    if (rc == SQLITE_OK) {
+        rc = step(kLastThree, bindWord,
+                  [&](sqlite3_stmt* s) { lastThree.push_back(sqlite3_column_int(s, 0) != 0); });
+    }
+    if (rc == SQLITE_OK) {
+        rc = step(
+            kWordSummaryOfWord,
+            [&](sqlite3_stmt* s) {
+                bindWord(s);
+                sqlite3_bind_int(s, 2, isWeak(lastThree) ? 1 : 0);
+            },
+            noRows);
+    }
+    if (rc == SQLITE_OK) rc = exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        fail("cannot take an answer back");
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
 int StudyHistory::summarizeAnswers() {
     if (const int rc = exec(kWordSummaryFromAnswers); rc != SQLITE_OK) return rc;
     // Days are local: counted here, where the local midnight of each answer is known.
@@ -741,12 +833,17 @@ std::int64_t StudyHistory::wordsSince(std::int64_t dayStart) {
 
 std::vector<std::string> StudyHistory::weakWords() {
     std::vector<std::string> words;
+    for (WeakWord& w : weakList()) words.push_back(std::move(w.word));
+    return words;
+}
+
+std::vector<WeakWord> StudyHistory::weakList() {
+    std::vector<WeakWord> words;
     if (!db_) return words;
     sqlite3_stmt* s = weak_.get();
     sqlite3_reset(s);
     while (sqlite3_step(s) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        words.emplace_back(text ? text : "");
+        words.push_back({columnText(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
     }
     sqlite3_reset(s);
     return words;

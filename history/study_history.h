@@ -38,6 +38,13 @@ struct WrongWord {
     std::int64_t answers = 0;  // answers with a wrong key
 };
 
+// A word of the error book, with what the list of it shows.
+struct WeakWord {
+    std::string word;
+    std::int64_t lastAt = 0;     // its last answer, seconds since the epoch
+    std::int64_t wrongKeys = 0;  // over all its answers
+};
+
 // What the history says of the learner's days, for the statistics page.
 struct HistoryStats {
     std::int64_t todayAnswers = 0;
@@ -90,6 +97,10 @@ class StudyHistory {
     // answer after the lock is gone; true then too. False (with error()) when the history
     // cannot take answers at all.
     bool record(const Answer& answer);
+    // Takes back the word's last answer, the one recorded at `at`, as the learner undid it: it
+    // leaves the answers and the summaries as if never given. False when that answer is not
+    // the word's last, or cannot be removed (then with error()).
+    bool takeBack(const std::string& word, std::int64_t at);
     // Answers waiting for a lock.
     std::size_t waiting() const { return pending_.size(); }
     // Distinct words answered from `dayStart` on (seconds since the epoch); 0 when unavailable.
@@ -98,6 +109,8 @@ class StudyHistory {
     // The learner's weak words, most recently answered first: a wrong key, a hint, a failure
     // or a skip among a word's last three answers, unless its last two answers were clean.
     std::vector<std::string> weakWords();
+    // The same words with when each was last answered and its wrong keys.
+    std::vector<WeakWord> weakList();
     // How many weak words there are; 0 when unavailable.
     std::int64_t weakCount();
 

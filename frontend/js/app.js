@@ -14,6 +14,8 @@ import * as settings from './settings.js';
 import * as stats from './stats.js';
 import * as files from './files.js';
 import * as welcome from './welcome.js';
+import * as undo from './undo.js';
+import * as errors from './errors.js';
 import * as avatar from './avatar.js';
 
 function applyBoot(boot) {
@@ -67,7 +69,7 @@ function restWhenIdle() {
 
 function overlayOpen() {
   return library.isOpen() || settings.isOpen() || stats.isOpen() || files.isOpen() ||
-    welcome.isOpen();
+    welcome.isOpen() || errors.isOpen();
 }
 
 // Escape closes what is open and nothing else; clicked buttons never keep the keyboard, so
@@ -78,6 +80,7 @@ function wireKeyboard() {
     settings.close();
     library.close();
     stats.close();
+    errors.close();
     if (files.isOpen()) files.cancel();
     welcome.close();
   });
@@ -136,6 +139,8 @@ function start() {
       stats.wire();
       files.wire();
       welcome.wire();
+      errors.wire(library.select);
+      undo.wire(practice.askAgain, overlayOpen);
       $('setWelcome').addEventListener('click', function () {
         settings.close();
         welcome.open();

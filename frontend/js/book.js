@@ -1,6 +1,7 @@
 // The open book as the page shows it: its short name on the tab and the pass bar.
 import { $, round } from './dom.js';
 import { state, takeBook } from './state.js';
+import { withdraw as withdrawUndo } from './undo.js';
 
 const SHORT = {
   cet4: 'CET-4', cet6: 'CET-6', gre: 'GRE', primary: '小学', middle: '初中', high: '高中',
@@ -21,6 +22,7 @@ export function showPass() {
 // The book the native side says is open, with its counts: after start-up, a switch, a removal
 // that moved to another book, a restore.
 export function applyBook(id, name, counts) {
+  withdrawUndo(); // the native side forgets the last answer with the book it was given in
   takeBook(id, shortOf(id || state.bookId, name), counts);
   $('bookTab').textContent = state.bookName || '—';
   showPass();

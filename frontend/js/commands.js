@@ -6,8 +6,8 @@ import { invoke } from './bridge.js';
 import * as notice from './notice.js';
 
 // The commands that save progress, so a good answer from one of them clears the warning.
-const SAVING = new Set(['word.grade', 'word.known', 'word.skip', 'settings.set', 'book.switch',
-  'window.pin', 'progress.reset', 'progress.restore']);
+const SAVING = new Set(['word.grade', 'word.known', 'word.skip', 'word.undo', 'settings.set',
+  'book.switch', 'window.pin', 'progress.reset', 'progress.restore']);
 
 // Answers sooner than this are not worth a word: most come within a frame or two.
 const SLOW_MS = 150;

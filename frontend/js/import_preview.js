@@ -43,12 +43,6 @@ export function show(path, confirm) {
   });
 }
 
-function meaningText(word) {
-  return senses.lines(word.pos, word.meaning).map(function (s) {
-    return (s.pos ? s.pos + '. ' : '') + s.text;
-  }).join('；');
-}
-
 function cell(tag, text, className) {
   const el = document.createElement(tag);
   el.textContent = text;
@@ -81,7 +75,7 @@ function render(answer) {
     const tr = document.createElement('tr');
     tr.appendChild(cell('td', w.spelling, 'pv-spelling'));
     tr.appendChild(cell('td', w.phonetic || '', 'pv-phonetic'));
-    tr.appendChild(cell('td', meaningText(w)));
+    tr.appendChild(cell('td', senses.oneLine(w.pos, w.meaning)));
     if (hasExample) tr.appendChild(cell('td', String(w.example || '').split('\u00a6').join(' / ')));
     table.appendChild(tr);
   });

@@ -6,6 +6,7 @@ import { call } from './commands.js';
 import * as notice from './notice.js';
 import { applyBook } from './book.js';
 import { nextWord } from './practice.js';
+import * as errors from './errors.js';
 
 // Opened with fresh counts: answers since the last opening changed them.
 export function open() {
@@ -57,7 +58,7 @@ export function select(id, name) {
 function removeButton(id, name) {
   const button = document.createElement('button');
   button.type = 'button';
-  button.className = 'btn ghost danger lib-remove';
+  button.className = 'btn ghost danger lib-action lib-remove';
   button.textContent = '移除';
   button.title = '从词库中移除（文件移到 removed 文件夹，学习记录保留）';
   let timer = null;
@@ -81,6 +82,23 @@ function removeButton(id, name) {
       build();
       if (moved) nextWord();
     });
+  });
+  return button;
+}
+
+const ERROR_BOOK = '错词本';
+
+// The error book's words as a list, instead of straight into practice.
+function listButton() {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.className = 'btn ghost lib-action lib-list';
+  button.textContent = '查看';
+  button.title = '列出错词本里的词：释义、错键、最近一次';
+  button.addEventListener('click', function (e) {
+    e.stopPropagation();
+    close();
+    errors.open();
   });
   return button;
 }
@@ -118,6 +136,7 @@ export function build() {
           ['total', '已掌握 ' + (book.mastered || 0) + ' / ' + (book.total || 0) + ' 词']]);
       el.dataset.id = book.id;
       if (book.own) el.appendChild(removeButton(book.id, name));
+      if (book.id === ERROR_BOOK) el.appendChild(listButton());
       el.addEventListener('click', function () { select(book.id, name); });
       grid.appendChild(el);
     });

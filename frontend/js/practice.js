@@ -8,6 +8,7 @@ import { audio } from './audio.js';
 import * as senses from './senses.js';
 import * as notice from './notice.js';
 import * as done from './done.js';
+import * as undo from './undo.js';
 import { showPass } from './book.js';
 import { showTodayGoal } from './stats.js';
 
@@ -241,6 +242,7 @@ function grade(result) {
     setTimeout(function () { card.classList.remove('done'); }, 600);
     takeBookCounts(answer);
     updateStats();
+    undo.offer('grade', result.id);
     avatarState(clean ? 'correct' : 'error');
     pronounce(2, function () {
       avatarState('idle');
@@ -261,9 +263,17 @@ function markKnown() {
       countAnswer(null);
       takeBookCounts(answer);
       updateStats();
+      undo.offer('known', current.id);
       avatarState('correct');
       return nextWord();
     });
+}
+
+// An answer was taken back: its counts, and its word asked again (gone from the book: the next).
+export function askAgain(answer) {
+  takeBookCounts(answer);
+  updateStats();
+  return nextWord(answer.word ? Promise.resolve(answer.word) : undefined);
 }
 
 // A grade or a known word changes the open book's counts.
@@ -292,6 +302,7 @@ export function onGrade(action) {
         countAnswer(null);
         takeBookCounts(answer);
         updateStats();
+        if (skipArgs.id) undo.offer('skip', skipArgs.id);
         return nextWord();
       });
     }

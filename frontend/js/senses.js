@@ -23,6 +23,13 @@ export function lines(pos, meaning) {
   return out;
 }
 
+// Every sense on one line, as a list or a tooltip shows it: "n. 目标, 靶子；vt. 对准".
+export function oneLine(pos, meaning) {
+  return lines(pos, meaning).map(function (s) {
+    return (s.pos ? s.pos + '. ' : '') + s.text;
+  }).join('；');
+}
+
 // Fills `el` with one line per sense, and the phrases (if any) in a smaller line; the example
 // sentences only `withExample` (they name the word, so not while it is asked for by ear).
 export function render(el, word, withExample) {

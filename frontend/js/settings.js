@@ -7,6 +7,7 @@ import { call } from './commands.js';
 import { showPass } from './book.js';
 import { nextWord, showMode, updateStats } from './practice.js';
 import { showTodayGoal } from './stats.js';
+import { withdraw as withdrawUndo } from './undo.js';
 
 // A button that asks once more: the first click arms it for three seconds, the second acts.
 function armed(id, idle, asking, act) {
@@ -33,6 +34,7 @@ function armed(id, idle, asking, act) {
 function reset() {
   return call('progress.reset').then(function (answer) {
     if (!answer || answer.ok !== true) return;
+    withdrawUndo();
     resetSession();
     takeCounts(answer);
     takeToday(answer.today);

@@ -81,15 +81,32 @@ export function takeToday(count) {
   if (typeof count === 'number') state.wordCount = count;
 }
 
+// The last answer counted, so that an undo can take it out again.
+let lastCounted = null;
+
 // One answer of any kind; a typed one also counts for accuracy and speed.
 export function countAnswer(typed) {
   state.wordCount += 1;
   state.firstStart = false;
+  lastCounted = { typed: typed || null };
   if (!typed) return;
   state.typedCount += 1;
   state.typingMs += typed.ms;
   state.sessionChars += typed.chars;
   if (typed.clean) state.correctCount += 1;
+}
+
+// The last answer was taken back. 今日词 comes from the history where there is one.
+export function uncountAnswer() {
+  if (!lastCounted) return;
+  const typed = lastCounted.typed;
+  lastCounted = null;
+  state.wordCount = Math.max(0, state.wordCount - 1);
+  if (!typed) return;
+  state.typedCount -= 1;
+  state.typingMs -= typed.ms;
+  state.sessionChars -= typed.chars;
+  if (typed.clean) state.correctCount -= 1;
 }
 
 // After a reset of progress the session's figures start again too; today's answers stay

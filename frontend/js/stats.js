@@ -5,6 +5,7 @@ import { $ } from './dom.js';
 import { state } from './state.js';
 import { call } from './commands.js';
 import * as senses from './senses.js';
+import * as errors from './errors.js';
 
 var WEEKS = 12;
 var chart = null;
@@ -133,9 +134,7 @@ function showWrongWords(words) {
   }
   words.forEach(function (w) {
     var li = document.createElement('li');
-    var meaning = senses.lines(w.pos, w.meaning).map(function (s) {
-      return (s.pos ? s.pos + '. ' : '') + s.text;
-    }).join('；');
+    var meaning = senses.oneLine(w.pos, w.meaning);
     [['w-word', w.word], ['w-meaning', meaning], ['w-keys', '错键 ' + w.wrongKeys]]
       .forEach(function (part) {
         var span = document.createElement('span');
@@ -255,6 +254,10 @@ function showTodayGoal() {
 function wire() {
   $('statsBtn').addEventListener('click', open);
   $('statsClose').addEventListener('click', close);
+  $('statsErrors').addEventListener('click', function () {
+    close();
+    errors.open();
+  });
   window.addEventListener('resize', onResize);
 }
 

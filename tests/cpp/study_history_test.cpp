@@ -433,6 +433,78 @@ TEST_F(StudyHistoryTest, TheErrorBook) {
     EXPECT_EQ(errorBook()["total"], 2);  // and back in after a wrong key
 }
 
+// 撤销 takes the last answer back: the record, the relearning queue, words.json, the history and
+// its counts are as before it, and the word is asked again; only that answer, only soon, only
+// in the book it was given in.
+TEST_F(StudyHistoryTest, UndoTakesTheLastAnswerBack) {
+    const auto grade = [&](const std::string& id, int wrong) {
+        app->now += 5;
+        return app->Invoke("word.grade",
+                           {{"id", id}, {"typed", id}, {"errorCount", wrong}, {"elapsedMs", 900}});
+    };
+    grade("alpha", 0);
+    const quillmere::WordProgress alphaBefore = *app->service().records().record("alpha");
+    const Json savedBefore = app->SavedDocument();
+
+    // A failed answer to a word met before, and one to a word never met.
+    for (const auto& [word, met] : {std::pair{"alpha", true}, std::pair{"beta", false}}) {
+        SCOPED_TRACE(word);
+        grade(word, 3);
+        EXPECT_FALSE(app->service().records().relearning().empty());
+        const Json undone = app->Invoke("word.undo", {{"mode", "dictation"}});
+        ASSERT_EQ(undone["ok"], true) << undone;
+        EXPECT_EQ(undone["word"]["id"], word);  // asked again
+        EXPECT_EQ(undone["word"]["mode"], "dictation");
+        EXPECT_EQ(undone["today"], 1);  // alpha's first answer is left
+        const auto* record = app->service().records().record(word);
+        if (met) {
+            ASSERT_TRUE(record);
+            EXPECT_EQ(*record, alphaBefore);
+        } else {
+            EXPECT_FALSE(record);
+        }
+        EXPECT_TRUE(app->service().records().relearning().empty());
+        EXPECT_EQ(app->SavedDocument()["words"], savedBefore["words"]);
+        EXPECT_EQ(Rows(db()).size(), 1u);
+        EXPECT_EQ(app->service().records().weakCount(), 0);
+        const auto stats = app->service().records().historyStats(1, 5);
+        EXPECT_EQ(stats.todayAnswers, 1);
+        EXPECT_EQ(stats.todayMs, 900);
+        EXPECT_TRUE(stats.wrongWords.empty());
+        // One answer back, not two.
+        EXPECT_EQ(app->Invoke("word.undo")["ok"], false);
+    }
+
+    grade("beta", 0);
+    app->now += quillmere::PracticeSession::kUndoSeconds + 1;
+    EXPECT_EQ(app->Invoke("word.undo")["ok"], false);  // too late
+    grade("beta", 0);
+    app->Invoke("book.switch", {{"id", "错词本"}});
+    app->Invoke("book.switch", {{"id", "cet6"}});
+    EXPECT_EQ(app->Invoke("word.undo")["ok"], false);  // given in a book left since
+    EXPECT_EQ(Rows(db()).size(), 3u);
+}
+
+// The error book's list: each weak word with its meaning from the lists, wrong keys, last answer.
+TEST_F(StudyHistoryTest, TheErrorBookList) {
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 2}});
+    app->now += 60;
+    app->Invoke("word.skip", {{"id", "gamma"}});
+    const Json list = app->Invoke("errors.list");
+    EXPECT_EQ(list["available"], true);
+    EXPECT_EQ(list["total"], 2);
+    ASSERT_EQ(list["words"].size(), 2u);
+    EXPECT_EQ(list["words"][0], (Json{{"word", "gamma"},
+                                      {"phonetic", ""},
+                                      {"pos", ""},
+                                      {"meaning", ""},
+                                      {"wrongKeys", 0},
+                                      {"lastAt", app->now}}));
+    EXPECT_EQ(list["words"][1]["meaning"], "一");
+    EXPECT_EQ(list["words"][1]["wrongKeys"], 2);
+    EXPECT_EQ(list["words"][1]["lastAt"], app->now - 60);
+}
+
 // Local noon `daysAgo` days before a fixed day: far from midnight whatever the clocks do.
 std::int64_t LocalNoon(int daysAgo) {
     std::tm t{};
@@ -660,6 +732,20 @@ TEST(HistorySummaryTest, TheSummariesSayWhatTheAnswersSay) {
     expectSame(history, "summaries made when the history is opened");
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(history.record(randomAnswer()));
     expectSame(history, "summaries kept with each answer");
+    // An answer taken back (an undo) leaves the summaries as if it had never been given.
+    for (int i = 0; i < 60; ++i) {
+        const auto a = randomAnswer();
+        ASSERT_TRUE(history.record(a));
+        auto later = randomAnswer();
+        later.word = a.word;
+        later.at = a.at + 1;
+        if (i % 3 == 0) {
+            ASSERT_TRUE(history.record(later));
+        }
+        EXPECT_EQ(history.takeBack(a.word, a.at), i % 3 != 0);  // not when another came after
+    }
+    EXPECT_FALSE(history.takeBack("w0", 1));  // not that word's last answer
+    expectSame(history, "answers taken back");
 }
 
 }  // namespace

@@ -75,6 +75,10 @@
     },
     'word.known': function () { return { ok: true }; },
     'word.skip': function () { return { ok: true }; },
+    'word.undo': function () { throw new Error('预览不记录回答，没有可以撤销的'); },
+    'errors.list': function () {
+      return { available: false, historyError: '预览不记录学习', total: 0, words: [] };
+    },
     'settings.set': function (args) {
       Object.assign(state.settings, args);
       return state.settings;

@@ -314,3 +314,38 @@ test('更多 shows every sense over the card, moving nothing; a click puts it aw
   assert.equal(await p.text('meaningMore'), '更多');
   await p.close();
 });
+
+test('撤销 takes the last answer back: the word is asked again and the counts follow', async () => {
+  const p = await openPage();
+  const first = await p.word();
+  await p.type(first);
+  await p.page.waitForSelector('#undoBar.open');
+  assert.equal(await p.text('undoText'), '已记下：' + first);
+  await p.page.waitForFunction((w) => document.body.dataset.phase === 'typing' &&
+    document.getElementById('wordText').textContent !== w, first);
+  const again = { id: first, spelling: first, pos: 'n', meaning: '再来一次', slot: 0, mode: 'spelling' };
+  await scriptBridge(p.page, { 'word.undo': [{ ok: true, today: 0, word: again }] });
+  await p.page.keyboard.press('Control+z');
+  await p.page.waitForFunction((w) => document.getElementById('wordText').textContent === w &&
+    document.body.dataset.phase === 'typing', first);
+  assert.match(await p.text('wordMeaning'), /再来一次/);
+  assert.equal(await p.text('stToday'), '0');
+  const counts = await p.page.evaluate(async (m) => {
+    const { state } = await import(m);
+    return [state.typedCount, state.correctCount];
+  }, pageModule('state'));
+  assert.deepEqual(counts, [0, 0]);
+  assert.equal(await p.page.locator('#undoBar.open').count(), 0);
+  await p.page.keyboard.press('Control+z');  // one answer back, not two
+  assert.equal((await p.sent('word.undo')).length, 1);
+
+  // A skip is offered back too, by the button.
+  await p.page.click('#nextBtn');
+  await p.page.waitForSelector('#undoBar.open');
+  assert.equal(await p.text('undoText'), '已跳过（记为不会）：' + first);
+  await p.page.screenshot({ path: path.join(SHOTS, 'undo-offer.png') });
+  await p.page.click('#undoBtn');
+  await p.page.waitForFunction(() => window.__calls.filter((c) => c[0] === 'word.undo').length === 2);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});

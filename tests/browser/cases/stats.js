@@ -134,3 +134,45 @@ test('the daily goal: set in the settings, shown beside 今日词, nonsense refu
   assert.deepEqual(sent, [{ dailyGoal: 0 }, { dailyGoal: 45 }]);
   await p.close();
 });
+
+test('the error book as a list: each word with what it needs, practised or exported from there', async () => {
+  const now = Math.floor(Date.now() / 1000);
+  const words = [
+    { word: 'rhythm', phonetic: '/ˈrɪðəm/', pos: 'n', meaning: '节奏；韵律¦v::使有节奏', wrongKeys: 7, lastAt: now },
+    { word: 'accommodate', phonetic: '/əˈkɒmədeɪt/', pos: 'v', meaning: '容纳；向…提供住处', wrongKeys: 12, lastAt: now - 86400 },
+    { word: 'zeitgeist', phonetic: '', pos: '', meaning: '', wrongKeys: 0, lastAt: now - 400 * 86400 },
+  ];
+  const p = await openPage();
+  await scriptBridge(p.page, {
+    'stats.history': [HISTORY], 'stats.schedule': [SCHEDULE],
+    'errors.list': [{ available: true, total: 3, words }],
+    'book.switch': [{ ok: true, name: '错词本', total: 3, mastered: 0 }],
+    'word.next': [{ id: 'rhythm', spelling: 'rhythm', pos: 'n', meaning: '节奏', slot: 0 }],
+    'file.choose': [{ ok: true }],
+  });
+  await p.page.click('#statsBtn');
+  await p.page.click('#statsErrors');
+  await p.page.waitForSelector('#errorsRows tr:nth-child(3)');
+  assert.equal(await p.page.locator('#statsPanel').isVisible(), false);
+  const rows = await p.page.$$eval('#errorsRows tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  assert.deepEqual(rows[0], ['rhythm', '/ˈrɪðəm/', 'n. 节奏；韵律；v. 使有节奏', '7', '今天']);
+  assert.equal(rows[1][4], '昨天');
+  assert.equal(rows[2][2], '（词库里没有释义）');
+  assert.match(rows[2][4], /^\d{4}年\d+月\d+日$/);
+  assert.equal(await p.page.locator('#errorsCount').textContent(), '3 个词');
+  for (const [width, height] of [[640, 480], [1920, 1080]]) {
+    await resize(p.page, width, height);
+    const overflow = await p.page.evaluate(() => document.body.scrollWidth - window.innerWidth);
+    assert.ok(overflow <= 0, `${width}×${height}: ${overflow}px wider than the window`);
+    await p.page.screenshot({ path: path.join(SHOTS, `errors-${width}x${height}.png`) });
+  }
+  await p.page.click('#errorsExport');
+  await p.page.click('#errorsPractice');
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'rhythm');
+  const sent = await p.page.evaluate(() => window.__calls.map((c) => c[0] + ' ' + JSON.stringify(c[1] || {})));
+  assert.ok(sent.includes('file.choose {"purpose":"exportErrors"}'), sent.join('\n'));
+  assert.ok(sent.includes('book.switch {"id":"错词本"}'), sent.join('\n'));
+  assert.equal(await p.page.locator('#errorsPanel').isVisible(), false);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});

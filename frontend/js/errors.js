@@ -1,0 +1,85 @@
+// The error book as a list: each weak word with its phonetics, meaning, wrong keys and when it
+// was last answered; from here it is practised or exported.
+import { $ } from './dom.js';
+import { call } from './commands.js';
+import * as senses from './senses.js';
+
+const ERROR_BOOK = '错词本';
+let practise = null; // the library's switch to a book, given at wiring
+
+export function isOpen() { return $('errorsPanel').classList.contains('open'); }
+
+export function open() {
+  $('errorsPanel').classList.add('open');
+  return call('errors.list').then(function (answer) {
+    if (isOpen() && answer) show(answer);
+  });
+}
+
+export function close() { $('errorsPanel').classList.remove('open'); }
+
+// "今天", "昨天", "3月5日", or with the year when it is not this one.
+export function whenText(seconds, now) {
+  const at = new Date(seconds * 1000);
+  const today = now || new Date();
+  const day = function (d) { return new Date(d.getFullYear(), d.getMonth(), d.getDate()); };
+  const days = Math.round((day(today) - day(at)) / 86400000);
+  if (days === 0) return '今天';
+  if (days === 1) return '昨天';
+  const md = (at.getMonth() + 1) + '月' + at.getDate() + '日';
+  return at.getFullYear() === today.getFullYear() ? md : at.getFullYear() + '年' + md;
+}
+
+function cell(text, className) {
+  const td = document.createElement('td');
+  td.textContent = text;
+  if (className) td.className = className;
+  return td;
+}
+
+function show(answer) {
+  const words = Array.isArray(answer.words) ? answer.words : [];
+  const total = typeof answer.total === 'number' ? answer.total : words.length;
+  $('errorsCount').textContent = total + ' 个词';
+  const note = $('errorsNote');
+  note.classList.toggle('hidden', answer.available !== false && words.length === total);
+  note.textContent = answer.available === false
+    ? '学习记录暂不可用，错词本无法列出（' + (answer.historyError || '') + '）'
+    : '这里列出最近的 ' + words.length + ' 个；练习和导出包括全部 ' + total + ' 个。';
+  $('errorsPractice').disabled = total === 0;
+  $('errorsExport').disabled = total === 0;
+  const body = $('errorsRows');
+  body.textContent = '';
+  if (!words.length) {
+    const tr = document.createElement('tr');
+    const td = cell('错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
+    td.colSpan = 5;
+    tr.appendChild(td);
+    body.appendChild(tr);
+    return;
+  }
+  const now = new Date();
+  words.forEach(function (w) {
+    const tr = document.createElement('tr');
+    const meaning = senses.oneLine(w.pos, w.meaning);
+    tr.appendChild(cell(w.word, 'e-word'));
+    tr.appendChild(cell(w.phonetic || '', 'e-phonetic'));
+    tr.appendChild(cell(meaning || '（词库里没有释义）', meaning ? 'e-meaning' : 'e-meaning none'));
+    tr.appendChild(cell(String(w.wrongKeys || 0), 'e-keys'));
+    tr.appendChild(cell(typeof w.lastAt === 'number' ? whenText(w.lastAt, now) : '', 'e-when'));
+    body.appendChild(tr);
+  });
+}
+
+// `select(id, name)` opens a book for practice.
+export function wire(select) {
+  practise = select;
+  $('errorsClose').addEventListener('click', close);
+  $('errorsPractice').addEventListener('click', function () {
+    close();
+    practise(ERROR_BOOK, ERROR_BOOK);
+  });
+  $('errorsExport').addEventListener('click', function () {
+    call('file.choose', { purpose: 'exportErrors' });
+  });
+}

@@ -259,7 +259,8 @@ std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
 
 void writeExport(LearnerRecords& records, const fs::path& target, const std::string& title,
                  const std::vector<WordEntry>& entries) {
-    const std::string text = exportList(title, entries, exportFormatFor(target.filename().string()));
+    const std::string text =
+        exportList(title, entries, exportFormatFor(target.filename().string()));
     if (!nimbra::ReplaceFileAtomically(target, text, records.unfinishedWrites()))
         throw std::runtime_error("无法写入文件：" + std::string(std::strerror(errno)));
 }

@@ -25,7 +25,7 @@ struct Attempt {
 struct AnswerOutcome {
     WordProgress record;
     std::int64_t at = 0;  // when it was recorded, seconds since the epoch
-    bool clean = false;  // by isCleanAnswer; a known word is clean, a skip is not
+    bool clean = false;   // by isCleanAnswer; a known word is clean, a skip is not
     SaveOutcome save;
 };
 

@@ -46,6 +46,9 @@ nimbra::AppConfig QuillmereConfig() {
     config.language = "zh-CN";
     config.width = 1120;
     config.height = 760;
+    // The frame at its largest (1080×700) with the page's margins: past that the page is
+    // zoomed, so a full-HD screen shows larger text rather than a small frame in the middle.
+    config.scale = {1148, 768, 2.0};
     config.center = true;
     config.devTools = true;
     config.url = std::string(nimbra::kAppOrigin) + "/index.html";

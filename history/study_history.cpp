@@ -748,10 +748,12 @@ bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
         sqlite3_bind_int(s, 2, clean);
         sqlite3_bind_int64(s, 3, elapsedMs);
     };
-    rc = step(kDeleteAnswer, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); }, noRows);
+    rc = step(
+        kDeleteAnswer, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); }, noRows);
     if (rc == SQLITE_OK) rc = step(kDayWithout, bindDay, noRows);
     if (rc == SQLITE_OK) {
-        rc = step(kDropEmptyDay, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, day); }, noRows);
+        rc = step(
+            kDropEmptyDay, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, day); }, noRows);
     }
     if (rc == SQLITE_OK) rc = step(kDropWordSummary, bindWord, noRows);
     std::vector<bool> lastThree;

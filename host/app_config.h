@@ -6,6 +6,7 @@
 #include <string>
 
 #include "host/app_origin.h"
+#include "host/page_zoom.h"
 
 namespace nimbra {
 
@@ -18,6 +19,7 @@ struct AppConfig {
     std::string language = "en-US";
     std::int32_t width = 1024;  // client size in logical (96-dpi) pixels
     std::int32_t height = 768;
+    PageScale scale;  // the page grows with a window larger than its design size
     bool center = true;
     bool resizable = true;
     bool alwaysOnTop = false;

@@ -59,8 +59,10 @@ function renderTyping(slots) {
 // A long word shrinks until it fits its card; it is never broken inside.
 function fitWord(el) {
   el.style.fontSize = '';
+  if (!el.clientWidth) return; // not laid out: nothing to fit to
   let size = parseFloat(getComputedStyle(el).fontSize) || 46;
-  while (el.scrollWidth > el.clientWidth && size > 14) {
+  // A pixel over is rounding at a fractional zoom, not a word that does not fit.
+  while (el.scrollWidth > el.clientWidth + 1 && size > 14) {
     size -= 2;
     el.style.fontSize = size + 'px';
   }
@@ -358,7 +360,8 @@ export function wire() {
     onGrade({ action: 'skip' });
   });
   showFirstStartHint();
-  window.addEventListener('resize', fitWords);
+  // After the frame that lays out the new size: a zoom from the host resizes before it lays out.
+  window.addEventListener('resize', function () { requestAnimationFrame(fitWords); });
   $('meaningMore').addEventListener('click', function () {
     if ($('wordMeaning').classList.contains('expanded')) return collapseMeaning();
     // The card keeps its height: the senses are shown over it, nothing else moves.

@@ -1,5 +1,5 @@
-// Taking back the last answer: for a few seconds after each one, 撤销 (or Ctrl+Z) puts the
-// word's record back as it was and asks the word again.
+// Taking back the last answer: for a few seconds after each one, the 撤销 pill (or Ctrl+Z) puts
+// the word's record back as it was and asks the word again.
 import { $ } from './dom.js';
 import { state, uncountAnswer } from './state.js';
 import { call } from './commands.js';
@@ -11,12 +11,12 @@ let timer = null;
 let askAgain = null; // practice's way to take the answer and show its word: given at wiring
 let isBlocked = function () { return false; };
 
-export function offered() { return $('undoBar').classList.contains('open'); }
+export function offered() { return $('undoBtn').classList.contains('open'); }
 
 // After an answer of `kind` ('grade', 'known' or 'skip') to `word`.
 export function offer(kind, word) {
-  $('undoText').textContent = (SAID[kind] || SAID.grade) + '：' + word;
-  $('undoBar').classList.add('open');
+  $('undoBtn').title = '撤销「' + (SAID[kind] || SAID.grade) + '：' + word + '」，这个词重新来（Ctrl+Z）';
+  $('undoBtn').classList.add('open');
   clearTimeout(timer);
   timer = setTimeout(withdraw, OFFER_MS);
 }
@@ -24,7 +24,7 @@ export function offer(kind, word) {
 // Another book, a reset, a restore: that answer stays given.
 export function withdraw() {
   clearTimeout(timer);
-  $('undoBar').classList.remove('open');
+  $('undoBtn').classList.remove('open');
 }
 
 export function undo() {

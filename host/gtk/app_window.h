@@ -75,6 +75,7 @@ class AppWindow final : public PlatformWindow {
                                     gpointer self);
     static WebKitWebView* OnAutomationCreateWebView(WebKitAutomationSession*, gpointer self);
     static void OnViewClose(WebKitWebView*, gpointer self);
+    static void OnViewSized(GtkWidget* view, GdkRectangle* area, gpointer self);
     static gboolean OnLayoutTimer(gpointer self);
     static void OnChooserResponse(GtkNativeDialog* dialog, gint response, gpointer self);
     static void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y,

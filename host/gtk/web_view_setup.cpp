@@ -1,6 +1,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -139,6 +140,7 @@ void AppWindow::CreateWebView(const PaintChoice& paint) {
     g_signal_connect(view_, "decide-policy", G_CALLBACK(OnDecidePolicy), this);
     g_signal_connect(view_, "create", G_CALLBACK(OnCreate), this);
     g_signal_connect(view_, "close", G_CALLBACK(OnViewClose), this);
+    g_signal_connect(view_, "size-allocate", G_CALLBACK(OnViewSized), this);
 
     gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
     gtk_widget_show(GTK_WIDGET(view_));
@@ -146,6 +148,15 @@ void AppWindow::CreateWebView(const PaintChoice& paint) {
     queue_.SetWebViewPresent(true);
     queue_.SetReady(true);
     DrainScripts();
+}
+
+void AppWindow::OnViewSized(GtkWidget* widget, GdkRectangle* area, gpointer self) {
+    const auto* w = static_cast<AppWindow*>(self);
+    auto* view = WEBKIT_WEB_VIEW(widget);
+    const double zoom = PageZoom(area->width, area->height, w->config_.scale);
+    // Only a real change: a new zoom lays the page out again.
+    if (std::abs(webkit_web_view_get_zoom_level(view) - zoom) > 0.005)
+        webkit_web_view_set_zoom_level(view, zoom);
 }
 
 void AppWindow::WireBridge() {

@@ -90,6 +90,14 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     assert.equal(after.words[known].interval, 21);
     assert.equal(after.words[second].lapses, 1);  // the skip went out with this save
 
+    // Ctrl+Z takes the known word back: its record leaves words.json, the word is asked again.
+    await app.driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();
+    await app.until('stToday', '2', 'the undo to be counted');
+    await app.progress((p) => !p.words[known], 'the known word gone from words.json');
+    await app.until('wordText', known, 'the word asked again');
+    await app.keys(Key.ARROW_DOWN);
+    await app.until('stToday', '3', 'the known word to be counted again');
+
     // The statistics come from the history; the forecast is charted by the embedded uPlot.
     await app.click('statsBtn');
     await d.waitFor(() => app.driver.executeScript("return !!document.querySelector('#statsForecast .uplot canvas')"),
@@ -100,6 +108,34 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
       Buffer.from(await app.driver.takeScreenshot(), 'base64'));
     await app.keys(Key.ESCAPE);
     assert.equal(await app.driver.executeScript("return document.getElementById('statsPanel').classList.contains('open')"), false);
+  } finally {
+    if (app.driver) await app.close();
+    app.stop();
+    home.remove();
+  }
+});
+
+// A full-HD window shows the page larger, laid out as at 1365×768, rather than a small frame.
+test('the page grows with a window larger than its design size', async () => {
+  const home = d.makeHome();
+  const app = await session(home);
+  try {
+    await app.open();
+    const inner = () => app.driver.executeScript('return [innerWidth, innerHeight]');
+    const before = await inner();
+    assert.ok(before[0] >= 1000 && before[0] <= 1148, `the usual window: ${before}`);
+    await app.driver.manage().window().setRect({ width: 1920, height: 1080 });
+    const [width, height] = await d.waitFor(async () => {
+      const size = await inner();
+      return size[0] < 1400 && size[0] > 1300 ? size : null;
+    }, { what: 'the page zoomed to the larger window' });
+    assert.ok(height <= 768 && height > 700, `${width}×${height}`);
+    // The spelling keeps its full size: a zoom's rounding does not shrink it.
+    await d.waitFor(() => app.driver.executeScript(
+      "return getComputedStyle(document.querySelector('.typed-line')).fontSize === '40px'"),
+    { what: 'the typing line at its full size' });
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-1920x1080.png'),
+      Buffer.from(await app.driver.takeScreenshot(), 'base64'));
   } finally {
     if (app.driver) await app.close();
     app.stop();

@@ -319,8 +319,8 @@ test('撤销 takes the last answer back: the word is asked again and the counts 
   const p = await openPage();
   const first = await p.word();
   await p.type(first);
-  await p.page.waitForSelector('#undoBar.open');
-  assert.equal(await p.text('undoText'), '已记下：' + first);
+  await p.page.waitForSelector('#undoBtn.open');
+  assert.match(await p.page.getAttribute('#undoBtn', 'title'), new RegExp('已记下：' + first));
   await p.page.waitForFunction((w) => document.body.dataset.phase === 'typing' &&
     document.getElementById('wordText').textContent !== w, first);
   const again = { id: first, spelling: first, pos: 'n', meaning: '再来一次', slot: 0, mode: 'spelling' };
@@ -335,15 +335,18 @@ test('撤销 takes the last answer back: the word is asked again and the counts 
     return [state.typedCount, state.correctCount];
   }, pageModule('state'));
   assert.deepEqual(counts, [0, 0]);
-  assert.equal(await p.page.locator('#undoBar.open').count(), 0);
+  assert.equal(await p.page.locator('#undoBtn.open').count(), 0);
   await p.page.keyboard.press('Control+z');  // one answer back, not two
   assert.equal((await p.sent('word.undo')).length, 1);
 
   // A skip is offered back too, by the button.
   await p.page.click('#nextBtn');
-  await p.page.waitForSelector('#undoBar.open');
-  assert.equal(await p.text('undoText'), '已跳过（记为不会）：' + first);
-  await p.page.screenshot({ path: path.join(SHOTS, 'undo-offer.png') });
+  await p.page.waitForSelector('#undoBtn.open');
+  assert.match(await p.page.getAttribute('#undoBtn', 'title'), new RegExp('已跳过（记为不会）：' + first));
+  for (const [width, height] of [[640, 480], [1120, 760]]) {
+    await resize(p.page, width, height);
+    await p.page.screenshot({ path: path.join(SHOTS, `undo-offer-${width}x${height}.png`) });
+  }
   await p.page.click('#undoBtn');
   await p.page.waitForFunction(() => window.__calls.filter((c) => c[0] === 'word.undo').length === 2);
   assert.deepEqual(p.errors, []);

@@ -50,6 +50,7 @@ nimbra::AppConfig QuillmereConfig() {
     // zoomed, so a full-HD screen shows larger text rather than a small frame in the middle.
     config.scale = {1148, 768, 2.0};
     config.center = true;
+    config.darkTheme = true;
     config.devTools = true;
     config.url = std::string(nimbra::kAppOrigin) + "/index.html";
     config.backgroundColor = 0x000B1117;

@@ -23,6 +23,9 @@ struct AppConfig {
     bool center = true;
     bool resizable = true;
     bool alwaysOnTop = false;
+    // The desktop's dark variant for what the toolkit draws itself (a select's list, tooltips,
+    // the file dialog): a dark page would otherwise open white menus.
+    bool darkTheme = false;
     bool devTools = false;
     std::string url;                             // the first page
     std::uint32_t backgroundColor = 0x00290C0F;  // 0x00BBGGRR

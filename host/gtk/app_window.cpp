@@ -118,6 +118,10 @@ bool AppWindow::CreateWindow() {
     window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     if (!window_) return false;
     gtk_window_set_title(GTK_WINDOW(window_), config_.title.c_str());
+    if (config_.darkTheme) {
+        if (GtkSettings* toolkit = gtk_settings_get_default())
+            g_object_set(toolkit, "gtk-application-prefer-dark-theme", TRUE, nullptr);
+    }
     // GTK sizes in logical pixels already: the scale factor is applied by the toolkit. The
     // window opens no larger than the screen's work area (a laptop's 768 rows less its panel),
     // with room left for the title bar.

@@ -181,10 +181,11 @@ test('backups: restore asks twice, then the restored progress is shown', async (
   await p.close();
 });
 
-test('every setting can be reached in a 640×480 window', async () => {
+test('every setting is in view in a 640×480 window, without scrolling', async () => {
   const p = await openPage({}, { width: 640, height: 480 });
   await p.page.click('#settingsBtn');
-  await p.page.locator('#setReset').scrollIntoViewIfNeeded();
+  const scroll = await p.page.$eval('#settingsPop', (el) => el.scrollHeight - el.clientHeight);
+  assert.ok(scroll <= 1, `the settings scroll by ${scroll}px`);
   const box = await p.page.locator('#setReset').boundingBox();
   assert.ok(box && box.y + box.height <= 480, `the reset button ends at ${box && box.y + box.height}`);
   await p.page.screenshot({ path: path.join(SHOTS, 'settings-640x480.png') });

@@ -254,6 +254,12 @@ function showTodayGoal() {
 function wire() {
   $('statsBtn').addEventListener('click', open);
   $('statsClose').addEventListener('click', close);
+  // 待复习 on the main screen: the reviews of the next two weeks.
+  $('dueBtn').addEventListener('click', function () {
+    open().then(function () {
+      $('statsForecast').closest('.stats-block').scrollIntoView({ block: 'nearest' });
+    });
+  });
   $('statsErrors').addEventListener('click', function () {
     close();
     errors.open();

@@ -176,3 +176,13 @@ test('the error book as a list: each word with what it needs, practised or expor
   assert.deepEqual(p.errors, []);
   await p.close();
 });
+
+test('待复习 on the main screen opens the forecast of the next two weeks', async () => {
+  const p = await openPage({ width: 640, height: 480 });
+  await p.page.click('#dueBtn');
+  await p.page.waitForSelector('#statsForecast .uplot canvas');
+  assert.ok(await p.page.locator('#statsForecast').isVisible());
+  const box = await p.page.locator('#statsForecast').boundingBox();
+  assert.ok(box && box.y >= 0 && box.y < 480, `the forecast is in view (${box && box.y})`);
+  await p.close();
+});

@@ -6,3 +6,4 @@ require('./cases/page');
 require('./cases/practice');
 require('./cases/files');
 require('./cases/stats');
+require('./cases/tour');

@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <set>
 
 #include "base/boot_log.h"
 #include "base/local_day.h"
+#include "practice/review_log.h"
 
 namespace quillmere {
 
@@ -21,7 +23,44 @@ bool LearnerRecords::load() {
     nimbra::RemoveUnfinishedCopies(unfinishedWrites());
     history_ = std::make_unique<StudyHistory>(historyPath());
     if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
+    engine_.setRules(rulesOf(store_.settings));
+    fillMemoryStates();
     return first;
+}
+
+ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
+    ScheduleRules rules;
+    rules.memoryModel = settings.scheduler == "fsrs";
+    rules.retention = settings.retention;
+    rules.maxInterval = settings.maxInterval;
+    return rules;
+}
+
+void LearnerRecords::fillMemoryStates() {
+    std::set<std::string> missing;
+    for (const auto& [id, p] : store_.words) {
+        if (p.stability <= 0.0 && (p.reps > 0 || p.lapses > 0 || p.nextDue > 0)) missing.insert(id);
+    }
+    if (missing.empty()) return;
+    // Where the history has a word's answers, they are replayed; the rest are converted.
+    std::size_t replayed = 0;
+    if (historyAvailable()) {
+        ReviewLog log;
+        history_->eachReview([&](const Review& r) {
+            if (missing.count(r.word)) log.add(r.word, r.at, r.action, r.quality, r.interval);
+        });
+        for (const ReplayedWord& w : finalStates(log, engine_.rules().parameters)) {
+            WordProgress& p = store_.words[log.words[static_cast<std::size_t>(w.word)]];
+            p.stability = w.state.stability;
+            p.difficulty = w.state.difficulty;
+            p.lastReview = saturateToInt32(w.lastAt);
+            ++replayed;
+        }
+    }
+    for (const std::string& id : missing) stateFromEase(store_.words[id]);
+    nimbra::WriteBootLog("memory states: " + std::to_string(replayed) + " from the history, " +
+                         std::to_string(missing.size() - replayed) + " from the ease rule");
+    save();
 }
 
 void LearnerRecords::removeWorkFiles() {
@@ -95,6 +134,7 @@ SaveOutcome LearnerRecords::commitUndo(const Undo& undo, std::int32_t mastered,
 
 SaveOutcome LearnerRecords::setSettings(const Settings& next) {
     store_.settings = next;
+    engine_.setRules(rulesOf(next));  // another schedule: every due time follows
     return save();
 }
 
@@ -127,6 +167,8 @@ bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
         return false;
     }
     unsaved_ = false;
+    engine_.setRules(rulesOf(store_.settings));
+    fillMemoryStates();
     return true;
 }
 

@@ -125,6 +125,11 @@ class LearnerRecords {
     std::int32_t dueToday() const { return dueForecast(1).front(); }
 
   private:
+    ScheduleRules rulesOf(const Settings& settings) const;
+    // Records from before the memory model get its state: replayed from the history where it
+    // has their answers, else from their ease rule's fields; saved when any changed.
+    void fillMemoryStates();
+
     Clock clock_;
     ProgressStore store_;
     ProgressFile file_;

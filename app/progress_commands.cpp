@@ -43,6 +43,22 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
             }
             next.dailyGoal = static_cast<std::int32_t>(goal->get<std::int64_t>());
         }
+        next.scheduler = oneOf(args, "scheduler", kSchedulers, next.scheduler);
+        if (const auto r = args.find("retention"); r != args.end()) {
+            if (!r->is_number() || !(r->get<double>() >= kMinRetention) ||
+                !(r->get<double>() <= kMaxRetention)) {
+                throw nimbra::Refusal("目标记忆率请选 80% 到 95% 之间");
+            }
+            next.retention = r->get<double>();
+        }
+        if (const auto m = args.find("maxInterval"); m != args.end()) {
+            if (!m->is_number_integer() || m->get<std::int64_t>() < kMinMaxInterval ||
+                m->get<std::int64_t>() > kMaxMaxInterval) {
+                throw nimbra::Refusal("最长间隔请填写 " + std::to_string(kMinMaxInterval) + " 到 " +
+                                      std::to_string(kMaxMaxInterval) + " 之间的天数");
+            }
+            next.maxInterval = static_cast<std::int32_t>(m->get<std::int64_t>());
+        }
     }
     const SaveOutcome save = s.records().setSettings(next);
     Json answer = settingsToJson(s.records().settings());

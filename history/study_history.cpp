@@ -916,6 +916,24 @@ HistoryStats StudyHistory::stats(std::int64_t now, int dayCount, int wrongWords)
     return out;
 }
 
+bool StudyHistory::eachReview(const std::function<void(const Review&)>& each) {
+    if (!db_) return false;
+    Review r;
+    const int rc = query(db_.get(),
+                         "SELECT word, at, action, quality, interval_days FROM answers"
+                         " ORDER BY word, at, id",
+                         [&](sqlite3_stmt* s) {
+                             r.word = columnText(s, 0);
+                             r.at = sqlite3_column_int64(s, 1);
+                             r.action = columnText(s, 2);
+                             r.quality = sqlite3_column_int(s, 3);
+                             r.interval = sqlite3_column_int(s, 4);
+                             each(r);
+                         });
+    if (rc != SQLITE_OK) fail("cannot read the answers");
+    return rc == SQLITE_OK;
+}
+
 std::vector<WrongWord> StudyHistory::mostWrongKeys(int limit) {
     std::vector<WrongWord> words;
     if (!db_) return words;

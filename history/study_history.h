@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,15 @@ struct HistoryStats {
     std::int32_t streak = 0;
     std::vector<std::int64_t> days;  // answers per local day, oldest first, today last
     std::vector<WrongWord> wrongWords;
+};
+
+// One answer as a schedule replays it.
+struct Review {
+    std::string word;
+    std::int64_t at = 0;
+    std::string action;  // "grade", "known" or "skip"
+    int quality = 0;
+    std::int32_t interval = 0;  // the ease rule's interval after it, in days
 };
 
 class StudyHistory {
@@ -117,6 +127,9 @@ class StudyHistory {
     // The figures of the statistics page at `now`, with `dayCount` local days of activity and
     // the `wrongWords` words with the most wrong keys. Empty figures when unavailable.
     HistoryStats stats(std::int64_t now, int dayCount, int wrongWords);
+    // Every answer, word by word, each word's in the order given; false when unavailable or
+    // the read failed.
+    bool eachReview(const std::function<void(const Review&)>& each);
     // The `limit` words with the most wrong keys, most first; empty when unavailable.
     std::vector<WrongWord> mostWrongKeys(int limit);
 

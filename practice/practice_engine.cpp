@@ -29,6 +29,67 @@ std::int32_t dueAfterDays(std::int32_t now, std::int32_t days) {
     return saturateToInt32(static_cast<std::int64_t>(now) + static_cast<std::int64_t>(days) * kDay);
 }
 
+namespace {
+
+std::int32_t modelDays(double stability, const ScheduleRules& rules) {
+    const double days = std::round(fsrs::intervalFor(stability, rules.retention, rules.parameters));
+    return static_cast<std::int32_t>(
+        std::clamp(std::isfinite(days) ? days : 1.0, 1.0, static_cast<double>(rules.maxInterval)));
+}
+
+}  // namespace
+
+std::optional<std::int32_t> dueUnder(const WordProgress& p, const ScheduleRules& rules) {
+    if (p.lastReview <= 0) return std::nullopt;
+    if (!rules.memoryModel) {
+        return dueAfterDays(p.lastReview, clampIntervalDays(p.interval, p.lastReview));
+    }
+    if (p.stability <= 0.0) return std::nullopt;
+    return dueAfterDays(p.lastReview,
+                        clampIntervalDays(modelDays(p.stability, rules), p.lastReview));
+}
+
+void stateFromEase(WordProgress& p) {
+    if (p.stability > 0.0 || (p.reps == 0 && p.lapses == 0 && p.nextDue == 0)) return;
+    const double ease = std::isfinite(p.ease) ? std::clamp(p.ease, 1.3, 2.8) : 2.5;
+    p.stability = std::max(1, p.interval);
+    p.difficulty = 1.0 + (2.8 - ease) / 1.5 * 9.0;
+    if (p.lastReview <= 0 && p.nextDue > 0) {
+        p.lastReview = saturateToInt32(static_cast<std::int64_t>(p.nextDue) -
+                                       static_cast<std::int64_t>(std::max(p.interval, 0)) * kDay);
+    }
+}
+
+void PracticeEngine::setRules(const ScheduleRules& rules) {
+    const bool rescheduled = rules.memoryModel != rules_.memoryModel ||
+                             (rules.memoryModel && (rules.retention != rules_.retention ||
+                                                    rules.maxInterval != rules_.maxInterval ||
+                                                    rules.parameters != rules_.parameters));
+    rules_ = rules;
+    if (!rescheduled) return;
+    for (auto& [id, p] : records_) {
+        if (const auto due = dueUnder(p, rules_)) p.nextDue = *due;
+    }
+}
+
+void PracticeEngine::remember(WordProgress& p, fsrs::Rating rating, std::int32_t t) {
+    const double days =
+        p.lastReview > 0 ? std::max(0.0, static_cast<double>(t - p.lastReview) / kDay) : 0.0;
+    const fsrs::MemoryState next =
+        p.stability > 0.0 ? fsrs::nextState({p.stability, p.difficulty}, std::floor(days), rating,
+                                            rules_.parameters)
+                          : fsrs::firstReview(rating, rules_.parameters);
+    p.stability = next.stability;
+    p.difficulty = next.difficulty;
+    p.lastReview = t;
+    if (rules_.memoryModel) {
+        // A failed word comes back the next day whatever the model says, as under the ease rule.
+        const std::int32_t days =
+            rating == fsrs::Rating::Again ? 1 : modelDays(p.stability, rules_);
+        p.nextDue = dueAfterDays(t, clampIntervalDays(days, t));
+    }
+}
+
 std::size_t PracticeEngine::uniform(std::size_t n) {
     return uniformIndex(n);
 }
@@ -59,6 +120,7 @@ const WordProgress& PracticeEngine::grade(const std::string& id, int quality, do
         p.mastery = p.mastery > 0 ? 1 : 0;
         p.interval = 1;
         p.nextDue = dueAfterDays(t, 1);
+        remember(p, fsrs::ratingOf(quality), t);
         return p;
     }
 
@@ -91,6 +153,7 @@ const WordProgress& PracticeEngine::grade(const std::string& id, int quality, do
     p.interval = clampIntervalDays(next, t);
     p.nextDue = dueAfterDays(t, p.interval);
     p.lapses = 0;
+    remember(p, fsrs::ratingOf(quality), t);
     return p;
 }
 
@@ -103,6 +166,7 @@ const WordProgress& PracticeEngine::markKnown(const std::string& id, int slot,
     p.mastery = 2;
     p.interval = clampIntervalDays(std::max(p.interval, 21), t);
     p.nextDue = dueAfterDays(t, p.interval);
+    remember(p, fsrs::Rating::Easy, t);
     return p;
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "practice/clock.h"
+#include "practice/fsrs.h"
 #include "practice/word_progress.h"
 
 namespace quillmere {
@@ -18,6 +19,24 @@ struct PickRules {
     bool inOrder = false;  // new words in the list's order, not at random
     bool dueOnly = false;  // only words due now (a finished book waits for its reviews)
 };
+
+// Which schedule sets each word's next review, and the memory model's aims.
+struct ScheduleRules {
+    bool memoryModel = true;           // the FSRS model; false: the original ease rule
+    double retention = 0.90;           // recall aimed for at the review
+    std::int32_t maxInterval = 36500;  // days
+    fsrs::Parameters parameters = fsrs::kDefaultParameters;
+};
+
+// The due time the rules give a record, from its last review; nothing when the record lacks
+// what that schedule needs (no last review known, or no memory state).
+std::optional<std::int32_t> dueUnder(const WordProgress& p, const ScheduleRules& rules);
+
+// A memory state for a record that has none, from its ease rule's fields: stability is the
+// interval the rule last gave (the days it expected the word to last), difficulty follows the
+// ease from 1 (ease 2.8, the easiest) to 10 (1.3, the hardest), and the last review is its
+// due time less that interval.
+void stateFromEase(WordProgress& p);
 
 class PracticeEngine {
   public:
@@ -32,6 +51,10 @@ class PracticeEngine {
     const WordProgress& markKnown(const std::string& id, int slot, const std::string& book);
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
+
+    const ScheduleRules& rules() const { return rules_; }
+    // New rules; when they change what sets the due times, every record's due time follows.
+    void setRules(const ScheduleRules& rules);
 
     // The index of a due word if there is one, else of a word never met, else of any word;
     // nothing for an empty list, or when only due words are wanted and none is due.
@@ -77,9 +100,12 @@ class PracticeEngine {
     std::int32_t now() const { return saturateToInt32(clock_()); }
     static std::size_t uniform(std::size_t n);
     WordProgress& claim(const std::string& id, int slot, const std::string& book);
+    // The memory state after an answer rated `rating` now; under the model, its due time.
+    void remember(WordProgress& p, fsrs::Rating rating, std::int32_t t);
 
     WordRecords& records_;
     Clock clock_;
+    ScheduleRules rules_;
 };
 
 // The days from `now` to a due time: at most what keeps now + days × 86400 within 32 bits.

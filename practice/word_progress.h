@@ -18,6 +18,11 @@ struct WordProgress {
     std::int32_t interval = 0;  // days
     double accuracy = 0.0;      // running mean, 0 to 1
     std::int32_t nextDue = 0;   // seconds since the epoch; 0 is always due
+    // The memory model's state beside the ease and interval above: both schedules are kept,
+    // whichever sets nextDue. Stability 0: not known yet.
+    double stability = 0.0;  // days
+    double difficulty = 0.0;
+    std::int32_t lastReview = 0;  // seconds since the epoch; 0: not known
 
     bool operator==(const WordProgress&) const = default;
 };

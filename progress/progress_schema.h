@@ -27,19 +27,29 @@ struct Field {
 };
 
 // In byte order of their keys: the order the file has always been written in.
+// Readers of every version pass over keys they do not know in a record, so keys may be added.
 inline constexpr Field<WordProgress> kRecordFields[] = {
-    {"accuracy", &WordProgress::accuracy}, {"book", &WordProgress::book},
-    {"chapter", &WordProgress::chapter},   {"ease", &WordProgress::ease},
-    {"interval", &WordProgress::interval}, {"lapses", &WordProgress::lapses},
-    {"mastery", &WordProgress::mastery},   {"nextDue", &WordProgress::nextDue},
-    {"reps", &WordProgress::reps},         {"slot", &WordProgress::slot},
+    {"accuracy", &WordProgress::accuracy},   {"book", &WordProgress::book},
+    {"chapter", &WordProgress::chapter},     {"difficulty", &WordProgress::difficulty},
+    {"ease", &WordProgress::ease},           {"interval", &WordProgress::interval},
+    {"lapses", &WordProgress::lapses},       {"lastReview", &WordProgress::lastReview},
+    {"mastery", &WordProgress::mastery},     {"nextDue", &WordProgress::nextDue},
+    {"reps", &WordProgress::reps},           {"slot", &WordProgress::slot},
+    {"stability", &WordProgress::stability},
 };
 
 inline constexpr Field<Settings> kSettingsFields[] = {
-    {"accent", &Settings::accent},         {"alwaysOnTop", &Settings::alwaysOnTop},
-    {"background", &Settings::background}, {"dailyGoal", &Settings::dailyGoal},
-    {"lastBook", &Settings::lastBook},     {"mode", &Settings::mode},
-    {"sound", &Settings::sound},           {"speakNew", &Settings::speakNew},
+    {"accent", &Settings::accent},
+    {"alwaysOnTop", &Settings::alwaysOnTop},
+    {"background", &Settings::background},
+    {"dailyGoal", &Settings::dailyGoal},
+    {"lastBook", &Settings::lastBook},
+    {"maxInterval", &Settings::maxInterval},
+    {"mode", &Settings::mode},
+    {"retention", &Settings::retention},
+    {"scheduler", &Settings::scheduler},
+    {"sound", &Settings::sound},
+    {"speakNew", &Settings::speakNew},
 };
 
 inline constexpr Field<Relearn> kRelearnFields[] = {

@@ -18,6 +18,13 @@ inline constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictatio
 inline constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
 inline constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
 inline constexpr std::array<std::string_view, 2> kBackgrounds = {"pattern", "plain"};
+// Which schedule sets a word's next review: the memory model, or the original ease rule.
+inline constexpr std::array<std::string_view, 2> kSchedulers = {"fsrs", "sm2"};
+// Recall aimed for at a review under the memory model, and the longest interval in days.
+inline constexpr double kMinRetention = 0.80;
+inline constexpr double kMaxRetention = 0.95;
+inline constexpr std::int32_t kMinMaxInterval = 1;
+inline constexpr std::int32_t kMaxMaxInterval = 36500;
 
 template <std::size_t N>
 bool isOneOf(std::string_view text, const std::array<std::string_view, N>& known) {
@@ -39,6 +46,9 @@ struct Settings {
     std::int32_t dailyGoal = 30;
     // Behind the window's frame: the gold pattern, or the plain dark ground.
     std::string background = "pattern";
+    std::string scheduler = "fsrs";
+    double retention = 0.90;
+    std::int32_t maxInterval = 36500;
 
     bool operator==(const Settings&) const = default;
 };
@@ -53,6 +63,11 @@ inline Settings withinRules(Settings s) {
     if (!isOneOf(s.background, kBackgrounds)) s.background = defaults.background;
     if (s.dailyGoal < kMinDailyGoal || s.dailyGoal > kMaxDailyGoal)
         s.dailyGoal = defaults.dailyGoal;
+    if (!isOneOf(s.scheduler, kSchedulers)) s.scheduler = defaults.scheduler;
+    if (!(s.retention >= kMinRetention && s.retention <= kMaxRetention))
+        s.retention = defaults.retention;
+    if (s.maxInterval < kMinMaxInterval || s.maxInterval > kMaxMaxInterval)
+        s.maxInterval = defaults.maxInterval;
     return s;
 }
 

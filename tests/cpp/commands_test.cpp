@@ -270,7 +270,10 @@ TEST_F(CommandsTest, SettingsSet) {
                     {"background", "pattern"},
                     {"dailyGoal", 50},
                     {"lastBook", "cet6"},
+                    {"maxInterval", 36500},
                     {"mode", "dictation"},
+                    {"retention", 0.9},
+                    {"scheduler", "fsrs"},
                     {"sound", true},
                     {"speakNew", "auto"}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "dictation");
@@ -292,6 +295,11 @@ TEST_F(CommandsTest, SettingsSet) {
         {{"sound", false}, {"dailyGoal", 1001}},
         {{"sound", false}, {"dailyGoal", 12.5}},
         {{"sound", false}, {"dailyGoal", "30"}},
+        {{"sound", false}, {"scheduler", "leitner"}},
+        {{"sound", false}, {"retention", 0.99}},
+        {{"sound", false}, {"retention", "0.9"}},
+        {{"sound", false}, {"maxInterval", 0}},
+        {{"sound", false}, {"maxInterval", 36501}},
     };
     for (const Json& args : refused) {
         SCOPED_TRACE(args.dump().substr(0, 80));

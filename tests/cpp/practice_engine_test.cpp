@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::int64_t kNow = 1'700'000'000;
 constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+// The original ease rule sets the due times in the tests of that rule.
+const ScheduleRules kEaseRule{.memoryModel = false};
 
 TEST(JudgeAnswerTest, QualityAndAccuracy) {
     struct Case {
@@ -55,6 +57,7 @@ struct Step {
 std::vector<Step> Schedule(const std::vector<int>& qualities) {
     WordRecords records;
     PracticeEngine engine(records, [] { return kNow; });
+    engine.setRules(kEaseRule);
     std::vector<Step> steps;
     for (int q : qualities) {
         engine.grade("w", q, 1.0, 0, "b");
@@ -95,6 +98,7 @@ TEST(PracticeEngineTest, WorkedSequences) {
 TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
     WordRecords records;
     PracticeEngine engine(records, [] { return kNow; });
+    engine.setRules(kEaseRule);
     for (int i = 0; i < 3; ++i) engine.grade("w", 5, 1.0, 7, "b");
     const double ease = engine.find("w")->ease;
     engine.grade("w", 2, 0.0, 9, "b");
@@ -121,6 +125,7 @@ TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
 TEST(PracticeEngineTest, MarkKnown) {
     WordRecords store;
     PracticeEngine engine(store, [] { return kNow; });
+    engine.setRules(kEaseRule);
     engine.markKnown("fresh", 3, "cet4");
     WordProgress p = *engine.find("fresh");
     EXPECT_EQ(p.book, "cet4");
@@ -150,6 +155,7 @@ TEST(PracticeEngineTest, ARecordWithoutABookIsClaimedByTheFirstAnswer) {
     WordRecords store;
     store["a"] = WordProgress{.book = "", .mastery = 2, .reps = 3};
     PracticeEngine engine(store, [] { return kNow; });
+    engine.setRules(kEaseRule);
     EXPECT_TRUE(engine.isMastered("a"));
     EXPECT_FALSE(engine.isMastered("missing"));
     engine.grade("a", 5, 1.0, 0, "cet4");
@@ -177,6 +183,7 @@ TEST(PracticeEngineTest, DueTimesSaturateInsteadOfWrapping) {
     for (const Case& c : cases) {
         WordRecords store{{"w", c.start}};
         PracticeEngine engine(store, [&] { return c.now; });
+        engine.setRules(kEaseRule);
         engine.grade("w", c.quality, 1.0, 0, "b");
         const WordProgress& p = *engine.find("w");
         const std::int64_t now32 = std::min<std::int64_t>(c.now, kMax);
@@ -201,6 +208,7 @@ TEST(PracticeEngineTest, HugeAccuracyFromAFileStaysFinite) {
     for (double accuracy : {1e308, -1e308, std::numeric_limits<double>::max()}) {
         WordRecords store{{"w", WordProgress{.book = "", .reps = kMax - 1, .accuracy = accuracy}}};
         PracticeEngine engine(store, [] { return kNow; });
+        engine.setRules(kEaseRule);
         engine.grade("w", 5, 1.0, 0, "b");
         EXPECT_TRUE(std::isfinite(engine.find("w")->accuracy)) << accuracy;
     }

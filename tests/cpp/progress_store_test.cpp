@@ -23,7 +23,10 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"background\": \"pattern\",\n"
               "    \"dailyGoal\": 30,\n"
               "    \"lastBook\": \"cet6\",\n"
+              "    \"maxInterval\": 36500,\n"
               "    \"mode\": \"spelling\",\n"
+              "    \"retention\": 0.9,\n"
+              "    \"scheduler\": \"fsrs\",\n"
               "    \"sound\": true,\n"
               "    \"speakNew\": \"auto\"\n"
               "  },\n"
@@ -66,7 +69,10 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "background": "pattern",
     "dailyGoal": 12,
     "lastBook": "托福",
+    "maxInterval": 36500,
     "mode": "spelling",
+    "retention": 0.9,
+    "scheduler": "fsrs",
     "sound": false,
     "speakNew": "auto"
   },
@@ -77,25 +83,31 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
       "accuracy": 0.0,
       "book": "",
       "chapter": 2,
+      "difficulty": 0.0,
       "ease": 2.5,
       "interval": 0,
       "lapses": 0,
+      "lastReview": 0,
       "mastery": 1,
       "nextDue": 0,
       "reps": 1,
-      "slot": 0
+      "slot": 0,
+      "stability": 0.0
     },
     "apple": {
       "accuracy": 0.75,
       "book": "托福",
       "chapter": 1,
+      "difficulty": 0.0,
       "ease": 2.6,
       "interval": 6,
       "lapses": 0,
+      "lastReview": 0,
       "mastery": 0,
       "nextDue": 1700086400,
       "reps": 2,
-      "slot": 0
+      "slot": 0,
+      "stability": 0.0
     }
   }
 })");

@@ -485,6 +485,45 @@ TEST_F(StudyHistoryTest, UndoTakesTheLastAnswerBack) {
     EXPECT_EQ(Rows(db()).size(), 3u);
 }
 
+// A words.json from before the memory model: each record gets its state by replaying its
+// answers where the history has them, else from its ease; the scheduler can be switched and
+// back without a record changing.
+TEST_F(StudyHistoryTest, OldRecordsGetAMemoryStateAndTheSchedulerSwitchesBack) {
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"elapsedMs", 99999}});
+    app->now += 3 * 86400;
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 1}});
+    const quillmere::WordProgress alpha = *app->service().records().record("alpha");
+    EXPECT_GT(alpha.stability, 0.0);
+
+    // As an earlier version wrote it: no model keys, and a word the history never saw.
+    Json old = app->SavedDocument();
+    for (auto& [word, record] : old["words"].items()) {
+        for (const char* key : {"stability", "difficulty", "lastReview"}) record.erase(key);
+    }
+    old["words"]["beta"] = {{"reps", 2},
+                            {"ease", 2.5},
+                            {"interval", 6},
+                            {"mastery", 1},
+                            {"nextDue", app->now + 2 * 86400}};
+    old["settings"].erase("scheduler");
+    WriteFile(app->ProgressPath(), old.dump());
+    app->Start();
+    const auto& records = app->service().records();
+    EXPECT_NEAR(records.record("alpha")->stability, alpha.stability, 1e-9);
+    EXPECT_NEAR(records.record("alpha")->difficulty, alpha.difficulty, 1e-9);
+    EXPECT_EQ(records.record("alpha")->lastReview, alpha.lastReview);
+    EXPECT_EQ(records.record("alpha")->nextDue, alpha.nextDue);  // nothing moved at the upgrade
+    EXPECT_EQ(records.record("beta")->stability, 6.0);
+    EXPECT_EQ(records.record("beta")->lastReview, app->now - 4 * 86400);
+    EXPECT_EQ(app->SavedDocument()["words"]["beta"]["stability"], 6.0);  // kept from now on
+
+    const quillmere::WordRecords before = records.store().words;
+    EXPECT_EQ(app->Invoke("settings.set", {{"scheduler", "sm2"}})["scheduler"], "sm2");
+    EXPECT_EQ(records.record("alpha")->nextDue, alpha.lastReview + alpha.interval * 86400);
+    app->Invoke("settings.set", {{"scheduler", "fsrs"}});
+    EXPECT_EQ(records.store().words, before);
+}
+
 // The error book's list: each weak word with its meaning from the lists, wrong keys, last answer.
 TEST_F(StudyHistoryTest, TheErrorBookList) {
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 2}});

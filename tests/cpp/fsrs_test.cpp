@@ -1,0 +1,115 @@
+// The memory model against values worked out by hand from its published formulas, the typing
+// grade's rating, and the engine keeping both schedules.
+#include <gtest/gtest.h>
+
+#include "practice/fsrs.h"
+#include "practice/practice_engine.h"
+#include "practice/review_log.h"
+
+namespace quillmere {
+namespace {
+
+using fsrs::Rating;
+
+TEST(FsrsTest, ASequenceOfRatingsGivesThePublishedFormulasValues) {
+    // Days since the previous review (-1: the first), the rating, then the recall expected
+    // before it and the stability and difficulty after it.
+    struct Step {
+        double days;
+        Rating rating;
+        double recallBefore, stability, difficulty;
+    } const steps[] = {
+        {-1, Rating::Good, 0.0, 2.3065, 2.118103970459015},
+        {3, Rating::Good, 0.8809479557659419, 13.826903694354572, 2.1112142357853942},
+        {10, Rating::Again, 0.920684082572877, 1.6661407475790255, 7.392238132342694},
+        {1, Rating::Hard, 0.9311341565549192, 2.8827094936051103, 8.254074519842886},
+        {0, Rating::Good, 1.0, 2.8827094936051103, 8.24104881461988},  // the same day
+        {5, Rating::Easy, 0.8579737827034813, 12.601332776978081, 7.638517664887921},
+    };
+    fsrs::MemoryState state;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.days);
+        if (s.days < 0) {
+            state = fsrs::firstReview(s.rating);
+        } else {
+            EXPECT_NEAR(fsrs::retrievability(s.days, state.stability), s.recallBefore, 1e-9);
+            state = fsrs::nextState(state, s.days, s.rating);
+        }
+        EXPECT_NEAR(state.stability, s.stability, 1e-9);
+        EXPECT_NEAR(state.difficulty, s.difficulty, 1e-9);
+    }
+    // Stability is the days to 90 % recall; a lower aim waits longer.
+    EXPECT_NEAR(fsrs::intervalFor(10.0, 0.90), 10.0, 1e-9);
+    EXPECT_NEAR(fsrs::intervalFor(10.0, 0.80), 33.159597862309816, 1e-9);
+}
+
+TEST(FsrsTest, TheTypingGradeAsARating) {
+    const std::pair<int, Rating> cases[] = {{5, Rating::Easy},
+                                            {4, Rating::Good},
+                                            {3, Rating::Hard},
+                                            {2, Rating::Again},
+                                            {1, Rating::Again}};
+    for (const auto& [quality, rating] : cases) EXPECT_EQ(fsrs::ratingOf(quality), rating);
+    EXPECT_EQ(ratingOfAnswer("known", 0), Rating::Easy);
+    EXPECT_EQ(ratingOfAnswer("skip", 0), Rating::Again);
+    EXPECT_EQ(ratingOfAnswer("grade", 3), Rating::Hard);
+}
+
+constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t kDay = 86400;
+
+// Both schedules are kept with every answer; the rules say which sets the due time, and a
+// switch moves every due time to the other schedule and back without losing anything.
+TEST(FsrsTest, BothSchedulesAreKeptAndEitherSetsTheDueTime) {
+    WordRecords records;
+    std::int64_t now = kNow;
+    PracticeEngine engine(records, [&] { return now; });
+    engine.grade("w", 4, 1.0, 0, "b");
+    now += 3 * kDay;
+    engine.grade("w", 4, 1.0, 0, "b");
+    const WordProgress model = records.at("w");
+    EXPECT_NEAR(model.stability,
+                fsrs::nextState(fsrs::firstReview(Rating::Good), 3, Rating::Good).stability, 1e-9);
+    EXPECT_EQ(model.lastReview, now);
+    EXPECT_EQ(model.interval, 3);  // the ease rule's own interval is still kept
+    const std::int64_t modelDays = std::llround(fsrs::intervalFor(model.stability, 0.9));
+    EXPECT_EQ(model.nextDue, now + modelDays * kDay);
+
+    engine.setRules({.memoryModel = false});
+    EXPECT_EQ(records.at("w").nextDue, now + 3 * kDay);
+    engine.setRules({.memoryModel = true, .retention = 0.8});
+    EXPECT_EQ(records.at("w").nextDue,
+              now + std::llround(fsrs::intervalFor(model.stability, 0.8)) * kDay);
+    engine.setRules({.memoryModel = true, .retention = 0.8, .maxInterval = 5});
+    EXPECT_EQ(records.at("w").nextDue, now + 5 * kDay);
+    engine.setRules({});
+    EXPECT_EQ(records.at("w"), model);
+
+    // A failed word comes back the next day under either schedule.
+    now += 40 * kDay;
+    engine.grade("w", 2, 0.0, 0, "b");
+    EXPECT_EQ(records.at("w").nextDue, now + kDay);
+}
+
+TEST(FsrsTest, ARecordFromBeforeTheModelGetsAStateFromItsEase) {
+    WordProgress p;
+    p.reps = 3;
+    p.ease = 2.8;
+    p.interval = 16;
+    p.nextDue = static_cast<std::int32_t>(kNow + 10 * kDay);
+    stateFromEase(p);
+    EXPECT_EQ(p.stability, 16.0);
+    EXPECT_DOUBLE_EQ(p.difficulty, 1.0);
+    EXPECT_EQ(p.lastReview, kNow - 6 * kDay);
+    p.ease = 1.3;
+    p.stability = 0.0;
+    stateFromEase(p);
+    EXPECT_DOUBLE_EQ(p.difficulty, 10.0);
+
+    WordProgress never;  // never answered: nothing to convert
+    stateFromEase(never);
+    EXPECT_EQ(never.stability, 0.0);
+}
+
+}  // namespace
+}  // namespace quillmere

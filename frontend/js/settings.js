@@ -57,6 +57,9 @@ export function apply(s) {
   $('setSound').checked = state.sound;
   $('setPin').checked = state.alwaysOnTop;
   $('setGoal').value = String(state.goal);
+  $('setScheduler').value = state.scheduler;
+  $('setRetention').value = String(Math.round(state.retention * 100));
+  $('setMaxInterval').value = String(state.maxInterval);
   showTodayGoal();
 }
 
@@ -68,9 +71,9 @@ export function change(args) {
   });
 }
 
-// The goal as typed: a whole number goes as a number, anything else as the text, and the
-// native side says what is wrong with it.
-function goalOf(text) {
+// A count as typed (the goal, a percentage, days): a whole number goes as a number, anything else
+// as the text, and the native side says what is wrong with it.
+function countOf(text) {
   const trimmed = String(text).trim();
   return /^[0-9]+$/.test(trimmed) ? Number(trimmed) : trimmed;
 }
@@ -98,7 +101,15 @@ export function wire() {
   $('setMode').addEventListener('change', function (e) { change({ mode: e.target.value }); });
   $('setBackground').addEventListener('change', function (e) { change({ background: e.target.value }); });
   $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
-  $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: goalOf(e.target.value) }); });
+  $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: countOf(e.target.value) }); });
+  $('setScheduler').addEventListener('change', function (e) { change({ scheduler: e.target.value }); });
+  $('setRetention').addEventListener('change', function (e) {
+    const n = countOf(e.target.value);
+    change({ retention: typeof n === 'number' ? n / 100 : n });
+  });
+  $('setMaxInterval').addEventListener('change', function (e) {
+    change({ maxInterval: countOf(e.target.value) });
+  });
   // The path chosen comes back as an event, which files.js acts on.
   const choose = (purpose) => call('file.choose', { purpose: purpose });
   $('setExport').addEventListener('click', function () { choose('exportProgress'); });

@@ -10,6 +10,9 @@ export const state = {
   goal: 30, // answers a day the learner aims for
   alwaysOnTop: false,
   background: 'pattern', // behind the frame: 'pattern' or 'plain'
+  scheduler: 'fsrs', // what sets the next review: 'fsrs' or 'sm2'
+  retention: 0.9, // recall aimed for at a review
+  maxInterval: 36500, // days
   mastered: 0,
   total: 0,
   due: 0, // reviews due by the end of today (待复习)
@@ -72,6 +75,9 @@ export function takeSettings(s) {
   if (typeof s.sound === 'boolean') state.sound = s.sound;
   if (typeof s.alwaysOnTop === 'boolean') state.alwaysOnTop = s.alwaysOnTop;
   if (typeof s.dailyGoal === 'number') state.goal = s.dailyGoal;
+  if (typeof s.scheduler === 'string') state.scheduler = s.scheduler;
+  if (typeof s.retention === 'number') state.retention = s.retention;
+  if (typeof s.maxInterval === 'number') state.maxInterval = s.maxInterval;
 }
 
 export function takeFirstStart(first) { state.firstStart = first === true; }

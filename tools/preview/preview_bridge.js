@@ -9,7 +9,7 @@
   var state = {
     book: 'cet6',
     settings: { mode: 'spelling', accent: 'en-US', speakNew: 'auto', sound: true, alwaysOnTop: false,
-      dailyGoal: 30 }
+      dailyGoal: 30, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
   };
   var lists = {};
   var bookList = null;

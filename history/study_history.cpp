@@ -8,6 +8,7 @@
 #include <iterator>
 #include <limits>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "base/app_paths.h"
@@ -20,8 +21,9 @@ namespace quillmere {
 namespace {
 
 // The history's format. 0: the first, unversioned; 1: the same table, versioned; 2: each
-// answer says whether it was clean; 3: summaries by word and by day, kept with each answer.
-constexpr int kHistoryVersion = 3;
+// answer says whether it was clean; 3: summaries by word and by day, kept with each answer;
+// 4: the memory model's parameters fitted to these answers.
+constexpr int kHistoryVersion = 4;
 
 // The answers table, column by column: the table is created from this and a file is ours only
 // when its table has exactly these columns.
@@ -77,6 +79,13 @@ constexpr const char* kSummaries =
     " clean INTEGER NOT NULL, elapsed_ms INTEGER NOT NULL);";
 constexpr const char* kSummaryNames[] = {"word_summary", "word_summary_weak", "word_summary_wrong",
                                          "word_summary_first", "day_summary"};
+
+// The last fit of the memory model to these answers: one row, replaced by each fit.
+constexpr int kModelFitSince = 4;
+constexpr const char* kModelFitTable =
+    "CREATE TABLE model_fit (id INTEGER PRIMARY KEY CHECK (id = 1), fitted_at INTEGER NOT NULL,"
+    " reviews INTEGER NOT NULL, parameters TEXT NOT NULL, log_loss REAL NOT NULL,"
+    " default_log_loss REAL NOT NULL, used INTEGER NOT NULL);";
 
 // A word's last three answers decide whether it is weak: it is when one of them was not clean,
 // unless the last two were.
@@ -249,6 +258,7 @@ SchemaCheck inspect(sqlite3* db) {
             } else if (type == "index" && among(kIndexNames)) {
             } else if ((type == "table" || type == "index") && among(kSummaryNames) &&
                        check.version >= kSummariesSince) {
+            } else if (type == "table" && name == "model_fit" && check.version >= kModelFitSince) {
             } else if (name.rfind("sqlite_", 0) != 0 && check.why.empty()) {
                 check.why = "holds a " + type + " \"" + name.substr(0, 64) + "\" that is not ours";
             }
@@ -572,6 +582,8 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
         setUp += kIndexes;
         if (check.kind == SchemaCheck::Empty || check.version < kSummariesSince)
             setUp += kSummaries;
+        if (check.kind == SchemaCheck::Empty || check.version < kModelFitSince)
+            setUp += kModelFitTable;
         code = exec(setUp.c_str());
         if (code == SQLITE_OK && check.kind == SchemaCheck::Ours && check.version < kSummariesSince)
             code = summarizeAnswers();
@@ -914,6 +926,57 @@ HistoryStats StudyHistory::stats(std::int64_t now, int dayCount, int wrongWords)
 
     out.wrongWords = mostWrongKeys(wrongWords);
     return out;
+}
+
+std::optional<ModelFit> StudyHistory::modelFit() {
+    if (!db_) return std::nullopt;
+    std::optional<ModelFit> fit;
+    query(db_.get(),
+          "SELECT fitted_at, reviews, parameters, log_loss, default_log_loss, used FROM model_fit",
+          [&](sqlite3_stmt* s) {
+              ModelFit f;
+              f.fittedAt = sqlite3_column_int64(s, 0);
+              f.reviews = sqlite3_column_int64(s, 1);
+              std::istringstream text(columnText(s, 2));
+              for (double v; text >> v;) f.parameters.push_back(v);
+              f.logLoss = sqlite3_column_double(s, 3);
+              f.defaultLogLoss = sqlite3_column_double(s, 4);
+              f.used = sqlite3_column_int(s, 5) != 0;
+              fit = std::move(f);
+          });
+    return fit;
+}
+
+bool StudyHistory::saveModelFit(const ModelFit& fit) {
+    if (!db_) return false;
+    std::string parameters;
+    char number[32];
+    for (const double v : fit.parameters) {
+        std::snprintf(number, sizeof number, "%.17g", v);
+        parameters += (parameters.empty() ? "" : " ") + std::string(number);
+    }
+    sqlite3_stmt* raw = nullptr;
+    sqlite3_prepare_v2(db_.get(),
+                       "INSERT OR REPLACE INTO model_fit (id, fitted_at, reviews, parameters,"
+                       " log_loss, default_log_loss, used) VALUES (1, ?, ?, ?, ?, ?, ?)",
+                       -1, &raw, nullptr);
+    Statement s(raw);
+    if (!s) {
+        fail("cannot keep the model's parameters");
+        return false;
+    }
+    sqlite3_bind_int64(s.get(), 1, fit.fittedAt);
+    sqlite3_bind_int64(s.get(), 2, fit.reviews);
+    sqlite3_bind_text(s.get(), 3, parameters.data(), static_cast<int>(parameters.size()),
+                      SQLITE_TRANSIENT);
+    sqlite3_bind_double(s.get(), 4, fit.logLoss);
+    sqlite3_bind_double(s.get(), 5, fit.defaultLogLoss);
+    sqlite3_bind_int(s.get(), 6, fit.used ? 1 : 0);
+    if (sqlite3_step(s.get()) != SQLITE_DONE) {
+        fail("cannot keep the model's parameters");
+        return false;
+    }
+    return true;
 }
 
 bool StudyHistory::eachReview(const std::function<void(const Review&)>& each) {

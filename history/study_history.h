@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,16 @@ struct Review {
     std::string action;  // "grade", "known" or "skip"
     int quality = 0;
     std::int32_t interval = 0;  // the ease rule's interval after it, in days
+};
+
+// The memory model's last fit to these answers.
+struct ModelFit {
+    std::int64_t fittedAt = 0;  // seconds since the epoch
+    std::int64_t reviews = 0;   // judged reviews it was fitted on
+    std::vector<double> parameters;
+    double logLoss = 0.0;         // on the held-out words, fitted
+    double defaultLogLoss = 0.0;  // the same with the defaults
+    bool used = false;            // better than the defaults, so in use
 };
 
 class StudyHistory {
@@ -130,6 +141,9 @@ class StudyHistory {
     // Every answer, word by word, each word's in the order given; false when unavailable or
     // the read failed.
     bool eachReview(const std::function<void(const Review&)>& each);
+    // The last fit kept, if any (its parameters as stored: the caller checks them).
+    std::optional<ModelFit> modelFit();
+    bool saveModelFit(const ModelFit& fit);
     // The `limit` words with the most wrong keys, most first; empty when unavailable.
     std::vector<WrongWord> mostWrongKeys(int limit);
 

@@ -2,7 +2,10 @@
 // grade's rating, and the engine keeping both schedules.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "practice/fsrs.h"
+#include "practice/fsrs_fit.h"
 #include "practice/practice_engine.h"
 #include "practice/review_log.h"
 
@@ -109,6 +112,77 @@ TEST(FsrsTest, ARecordFromBeforeTheModelGetsAStateFromItsEase) {
     WordProgress never;  // never answered: nothing to convert
     stateFromEase(never);
     EXPECT_EQ(never.stability, 0.0);
+}
+
+// Reviews of a learner whose memory follows `truth`: each word reviewed when `truth` expects
+// 85 % recall (give or take a few days), recalled with that chance.
+ReviewLog SimulatedLearner(const fsrs::Parameters& truth, int words, int reviews) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    ReviewLog log;
+    for (int w = 0; w < words; ++w) {
+        std::int64_t at = kNow;
+        fsrs::MemoryState state;
+        for (int r = 0; r < reviews; ++r) {
+            Rating rating;
+            if (r == 0) {
+                rating = unit(random) < 0.3 ? Rating::Again : Rating::Good;
+                state = fsrs::firstReview(rating, truth);
+            } else {
+                const double days =
+                    std::max(1.0, std::round(fsrs::intervalFor(state.stability, 0.85, truth) *
+                                             (0.6 + 0.8 * unit(random))));
+                at += static_cast<std::int64_t>(days) * kDay;
+                const bool recalled =
+                    unit(random) < fsrs::retrievability(days, state.stability, truth);
+                rating = !recalled            ? Rating::Again
+                         : unit(random) < 0.2 ? Rating::Hard
+                                              : Rating::Good;
+                state = fsrs::nextState(state, days, rating, truth);
+            }
+            const int quality = rating == Rating::Again ? 2 : rating == Rating::Hard ? 3 : 4;
+            log.add("w" + std::to_string(w), at, "grade", quality, 1);
+        }
+    }
+    return log;
+}
+
+// Fitted to a learner who forgets faster than the defaults assume, the model predicts that
+// learner's recall about as well as the true parameters do: within 2 % of their log loss, and
+// its predicted recall within 0.03 of theirs on average. Too few reviews: no fit is tried.
+TEST(FsrsFitTest, AFitRecoversTheLearnersForgetting) {
+    fsrs::Parameters truth = fsrs::kDefaultParameters;
+    truth[2] = 0.9;   // a first Good lasts under a day, not two
+    truth[8] = 1.2;   // recall strengthens memory less
+    truth[11] = 0.8;  // and a lapse costs more
+    const ReviewLog log = SimulatedLearner(truth, 500, 8);
+    const fsrs::FitResult fitted = fsrs::fit(log);
+    ASSERT_TRUE(fitted.tried);
+    EXPECT_TRUE(fitted.better) << fitted.heldOutLoss << " vs " << fitted.heldOutDefaultLoss;
+    const double trueLoss = logLoss(log, truth);
+    EXPECT_LT(logLoss(log, fitted.parameters), trueLoss * 1.02);
+    EXPECT_GT(logLoss(log, fsrs::kDefaultParameters), trueLoss * 1.02);  // the defaults do not
+
+    double gap = 0.0;
+    std::int64_t n = 0;
+    std::vector<double> truePredictions;
+    replay(log, truth,
+           [&](const ReviewEvent&, const fsrs::MemoryState& s, double days, bool first,
+               const fsrs::MemoryState&) {
+               if (!first)
+                   truePredictions.push_back(fsrs::retrievability(days, s.stability, truth));
+           });
+    replay(log, fitted.parameters,
+           [&](const ReviewEvent&, const fsrs::MemoryState& s, double days, bool first,
+               const fsrs::MemoryState&) {
+               if (first) return;
+               gap += std::abs(fsrs::retrievability(days, s.stability, fitted.parameters) -
+                               truePredictions[static_cast<std::size_t>(n)]);
+               ++n;
+           });
+    EXPECT_LT(gap / static_cast<double>(n), 0.03);
+
+    EXPECT_FALSE(fsrs::fit(SimulatedLearner(truth, 40, 8)).tried);  // 280 reviews
 }
 
 }  // namespace

@@ -265,7 +265,7 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
             case Case::Migrated:
                 EXPECT_TRUE(history.available()) << history.error();
                 EXPECT_EQ(Count(file), 1);
-                EXPECT_EQ(Count(file, "PRAGMA user_version"), 3);
+                EXPECT_EQ(Count(file, "PRAGMA user_version"), 4);
                 // The answer of the first format is judged by the rule of its time: clean.
                 EXPECT_EQ(Count(file, "SELECT clean FROM answers"), 1);
                 break;
@@ -767,7 +767,7 @@ TEST(HistorySummaryTest, TheSummariesSayWhatTheAnswersSay) {
     };
     quillmere::StudyHistory history(file);
     ASSERT_TRUE(history.available()) << history.error();
-    EXPECT_EQ(Count(file, "PRAGMA user_version"), 3);
+    EXPECT_EQ(Count(file, "PRAGMA user_version"), 4);
     expectSame(history, "summaries made when the history is opened");
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(history.record(randomAnswer()));
     expectSame(history, "summaries kept with each answer");

@@ -37,6 +37,8 @@ void registerCommands(const CommandContext& ctx) {
         {"stats.history", statsHistory},
         {"stats.schedule", statsSchedule},
         {"errors.list", errorsList},
+        {"stats.memory", statsMemory},
+        {"memory.fit", memoryFit},
         {"book.remove", bookRemove},
         {"progress.export", progressExport},
         {"progress.restore", progressRestore},

@@ -45,6 +45,8 @@ Json wordUndo(const CommandContext& ctx, const Json& args);
 Json statsHistory(const CommandContext& ctx, const Json& args);
 Json statsSchedule(const CommandContext& ctx, const Json& args);
 Json errorsList(const CommandContext& ctx, const Json& args);
+Json statsMemory(const CommandContext& ctx, const Json& args);
+Json memoryFit(const CommandContext& ctx, const Json& args);
 
 Json settingsSet(const CommandContext& ctx, const Json& args);
 Json progressSave(const CommandContext& ctx, const Json& args);

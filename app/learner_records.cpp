@@ -23,9 +23,67 @@ bool LearnerRecords::load() {
     nimbra::RemoveUnfinishedCopies(unfinishedWrites());
     history_ = std::make_unique<StudyHistory>(historyPath());
     if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
+    fit_ = history_->modelFit();
+    if (fit_ && fit_->used && fit_->parameters.size() == fsrs::kParameterCount) {
+        for (std::size_t i = 0; i < fsrs::kParameterCount; ++i) {
+            // Kept by us, but a file can be edited: anything out of range keeps the defaults.
+            const double v = fit_->parameters[i];
+            if (!(v >= fsrs::kLowerBounds[i] && v <= fsrs::kUpperBounds[i])) {
+                parameters_ = fsrs::kDefaultParameters;
+                break;
+            }
+            parameters_[i] = v;
+        }
+    }
     engine_.setRules(rulesOf(store_.settings));
     fillMemoryStates();
+    // A fit of its own at most once a day.
+    startReport(!fit_ || clock_() - fit_->fittedAt >= 86400);
     return first;
+}
+
+bool LearnerRecords::startReport(bool fit) {
+    if (!historyAvailable()) return false;
+    return model_.start(historyPath(), parameters_, fit, clock_());
+}
+
+void LearnerRecords::takeReport() {
+    std::optional<MemoryReport> done = model_.take();
+    if (!done) return;
+    if (done->fit && done->fit->tried && history_) {
+        const fsrs::FitResult& f = *done->fit;
+        ModelFit kept;
+        kept.fittedAt = clock_();
+        kept.reviews = f.reviews;
+        kept.parameters.assign(f.parameters.begin(), f.parameters.end());
+        kept.logLoss = f.heldOutLoss;
+        kept.defaultLogLoss = f.heldOutDefaultLoss;
+        kept.used = f.better;
+        if (!history_->saveModelFit(kept)) nimbra::WriteBootLog("history: " + history_->error());
+        nimbra::WriteBootLog("model fitted on " + std::to_string(f.reviews) +
+                             " reviews: " + (f.better ? "used" : "not better than the defaults"));
+        if (f.better) {
+            parameters_ = f.parameters;
+            engine_.setRules(rulesOf(store_.settings));
+        }
+        fit_ = kept;
+    }
+    report_ = std::move(done);
+}
+
+LearnerRecords::MemoryStatus LearnerRecords::memory() {
+    takeReport();
+    // A report older than the answers since is made again, the old one shown meanwhile.
+    if (!model_.running() && (!report_ || answersSinceReport_ > 0) && startReport(false))
+        answersSinceReport_ = 0;
+    return {report_, model_.running(), fit_};
+}
+
+bool LearnerRecords::fitModel() {
+    takeReport();
+    if (!startReport(true)) return false;
+    answersSinceReport_ = 0;
+    return true;
 }
 
 ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
@@ -33,6 +91,7 @@ ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
     rules.memoryModel = settings.scheduler == "fsrs";
     rules.retention = settings.retention;
     rules.maxInterval = settings.maxInterval;
+    rules.parameters = parameters_;
     return rules;
 }
 
@@ -46,9 +105,14 @@ void LearnerRecords::fillMemoryStates() {
     std::size_t replayed = 0;
     if (historyAvailable()) {
         ReviewLog log;
-        history_->eachReview([&](const Review& r) {
-            if (missing.count(r.word)) log.add(r.word, r.at, r.action, r.quality, r.interval);
-        });
+        std::string why;
+        const bool read = StudyHistory::eachReview(
+            historyPath(),
+            [&](const Review& r) {
+                if (missing.count(r.word)) log.add(r.word, r.at, r.action, r.quality, r.interval);
+            },
+            why);
+        if (!read) nimbra::WriteBootLog("history: answers not replayed: " + why);
         for (const ReplayedWord& w : finalStates(log, engine_.rules().parameters)) {
             WordProgress& p = store_.words[log.words[static_cast<std::size_t>(w.word)]];
             p.stability = w.state.stability;
@@ -109,6 +173,7 @@ AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std
         row.clean = a.clean;
         // The answer is in words.json already: a history that cannot take it only says why.
         if (!history_->record(row)) nimbra::WriteBootLog("history: " + history_->error());
+        ++answersSinceReport_;
     }
     return outcome;
 }
@@ -129,6 +194,7 @@ SaveOutcome LearnerRecords::commitUndo(const Undo& undo, std::int32_t mastered,
     // The record is back already: an answer the history cannot give back only costs a count.
     if (historyAvailable() && !history_->takeBack(undo.word, undo.at))
         nimbra::WriteBootLog("history: an undone answer stays: " + history_->error());
+    ++answersSinceReport_;
     return outcome;
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/model_worker.h"
 #include "app/outcomes.h"
 #include "history/study_history.h"
 #include "practice/clock.h"
@@ -103,6 +104,7 @@ class LearnerRecords {
         history_.reset();
         change();
         history_ = std::make_unique<StudyHistory>(historyPath());
+        report_.reset();  // another history: the report is made again
     }
     // Names the copies being written into folders of the learner's choosing (exports); those a
     // stop left behind are removed at the next start.
@@ -124,8 +126,24 @@ class LearnerRecords {
     // Reviews due by the end of today, the overdue ones among them.
     std::int32_t dueToday() const { return dueForecast(1).front(); }
 
+    // The memory model against the history: the last report, whether a newer one is being
+    // made, and the last fit kept. Asking starts a new report when none is under way.
+    struct MemoryStatus {
+        std::optional<MemoryReport> report;
+        bool working = false;
+        std::optional<ModelFit> fit;
+    };
+    MemoryStatus memory();
+    // Fits the model to the history now, off the command thread; false while a job runs or
+    // without a history.
+    bool fitModel();
+
   private:
     ScheduleRules rulesOf(const Settings& settings) const;
+    // A finished report taken in; its fit, if any, kept with the history and used when it
+    // predicts better than the defaults.
+    void takeReport();
+    bool startReport(bool fit);
     // Records from before the memory model get its state: replayed from the history where it
     // has their answers, else from their ease rule's fields; saved when any changed.
     void fillMemoryStates();
@@ -136,6 +154,11 @@ class LearnerRecords {
     PracticeEngine engine_;
     std::unique_ptr<StudyHistory> history_;
     bool unsaved_ = false;
+    fsrs::Parameters parameters_ = fsrs::kDefaultParameters;  // fitted, or the defaults
+    std::optional<ModelFit> fit_;
+    std::optional<MemoryReport> report_;
+    std::int64_t answersSinceReport_ = 0;
+    ModelWorker model_;  // last: its thread ends before anything it could reach
 };
 
 }  // namespace quillmere

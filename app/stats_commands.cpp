@@ -89,4 +89,50 @@ Json errorsList(const CommandContext& ctx, const Json&) {
     return answer;
 }
 
+namespace {
+
+Json foresightJson(const Foresight& f) {
+    const auto rounded = [](double v) { return std::round(v * 10000.0) / 10000.0; };
+    return {{"logLoss", rounded(f.logLoss)}, {"rmse", rounded(f.rmseBins)}, {"reviews", f.reviews}};
+}
+
+Json memoryJson(LearnerRecords& records) {
+    const LearnerRecords::MemoryStatus status = records.memory();
+    Json answer = {{"available", records.historyAvailable()},
+                   {"working", status.working},
+                   {"scheduler", records.settings().scheduler},
+                   {"needed", fsrs::kMinReviewsToFit}};
+    if (status.report) {
+        const MemoryReport& r = *status.report;
+        if (!r.error.empty()) answer["readError"] = r.error;
+        answer["judged"] = r.judged;
+        answer["model"] = foresightJson(r.evaluation.model);
+        answer["ease"] = foresightJson(r.evaluation.ease);
+        answer["retention30"] = std::round(r.retention30 * 1000.0) / 1000.0;
+        answer["reviews30"] = r.reviews30;
+    }
+    if (status.fit) {
+        answer["fit"] = {
+            {"at", status.fit->fittedAt},
+            {"reviews", status.fit->reviews},
+            {"used", status.fit->used},
+            {"logLoss", std::round(status.fit->logLoss * 10000.0) / 10000.0},
+            {"defaultLogLoss", std::round(status.fit->defaultLogLoss * 10000.0) / 10000.0}};
+    }
+    return answer;
+}
+
+}  // namespace
+
+Json statsMemory(const CommandContext& ctx, const Json&) {
+    return memoryJson(ctx.service.records());
+}
+
+Json memoryFit(const CommandContext& ctx, const Json&) {
+    LearnerRecords& records = ctx.service.records();
+    if (!records.historyAvailable()) throw nimbra::Refusal("学习记录暂不可用，无法按记录调整");
+    records.fitModel();  // already under way: the page waits for that one
+    return memoryJson(records);
+}
+
 }  // namespace quillmere

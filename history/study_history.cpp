@@ -979,10 +979,12 @@ bool StudyHistory::saveModelFit(const ModelFit& fit) {
     return true;
 }
 
-bool StudyHistory::eachReview(const std::function<void(const Review&)>& each) {
-    if (!db_) return false;
+bool StudyHistory::eachReview(const std::filesystem::path& file,
+                              const std::function<void(const Review&)>& each, std::string& why) {
+    const Db db = openFromOutside(file, why);
+    if (!db) return false;
     Review r;
-    const int rc = query(db_.get(),
+    const int rc = query(db.get(),
                          "SELECT word, at, action, quality, interval_days FROM answers"
                          " ORDER BY word, at, id",
                          [&](sqlite3_stmt* s) {
@@ -993,7 +995,7 @@ bool StudyHistory::eachReview(const std::function<void(const Review&)>& each) {
                              r.interval = sqlite3_column_int(s, 4);
                              each(r);
                          });
-    if (rc != SQLITE_OK) fail("cannot read the answers");
+    if (rc != SQLITE_OK) why = sqlite3_errmsg(db.get());
     return rc == SQLITE_OK;
 }
 

@@ -138,9 +138,10 @@ class StudyHistory {
     // The figures of the statistics page at `now`, with `dayCount` local days of activity and
     // the `wrongWords` words with the most wrong keys. Empty figures when unavailable.
     HistoryStats stats(std::int64_t now, int dayCount, int wrongWords);
-    // Every answer, word by word, each word's in the order given; false when unavailable or
-    // the read failed.
-    bool eachReview(const std::function<void(const Review&)>& each);
+    // Every answer of the history at `file`, word by word, each word's in the order given,
+    // read on a connection of its own (so from any thread); false with `why` when it cannot.
+    static bool eachReview(const std::filesystem::path& file,
+                           const std::function<void(const Review&)>& each, std::string& why);
     // The last fit kept, if any (its parameters as stored: the caller checks them).
     std::optional<ModelFit> modelFit();
     bool saveModelFit(const ModelFit& fit);

@@ -61,10 +61,10 @@ void stateFromEase(WordProgress& p) {
 }
 
 void PracticeEngine::setRules(const ScheduleRules& rules) {
+    // New parameters (a fit) apply from each word's next answer: due times do not jump.
     const bool rescheduled = rules.memoryModel != rules_.memoryModel ||
                              (rules.memoryModel && (rules.retention != rules_.retention ||
-                                                    rules.maxInterval != rules_.maxInterval ||
-                                                    rules.parameters != rules_.parameters));
+                                                    rules.maxInterval != rules_.maxInterval));
     rules_ = rules;
     if (!rescheduled) return;
     for (auto& [id, p] : records_) {

@@ -53,7 +53,8 @@ class PracticeEngine {
     bool isMastered(const std::string& id) const;
 
     const ScheduleRules& rules() const { return rules_; }
-    // New rules; when they change what sets the due times, every record's due time follows.
+    // New rules; when they change which schedule or aim sets the due times, every record's due
+    // time follows.
     void setRules(const ScheduleRules& rules);
 
     // The index of a due word if there is one, else of a word never met, else of any word;

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "app/model_worker.h"
 #include "practice/fsrs.h"
 #include "practice/fsrs_fit.h"
 #include "practice/practice_engine.h"
@@ -112,6 +113,26 @@ TEST(FsrsTest, ARecordFromBeforeTheModelGetsAStateFromItsEase) {
     WordProgress never;  // never answered: nothing to convert
     stateFromEase(never);
     EXPECT_EQ(never.stability, 0.0);
+}
+
+// One word: Good, Good three days later, forgotten ten days after that. The model expected
+// 0.88 and 0.92 recall before the second and third; the ease rule, after intervals of 1 and 6
+// days, 0.9^3 and 0.9^(10/6). Each prediction has a bin of its own.
+TEST(FsrsTest, HowWellEachScheduleForetoldRecallOnASmallHistory) {
+    ReviewLog log;
+    log.add("w", kNow, "grade", 4, 1);
+    log.add("w", kNow + 3 * kDay, "grade", 4, 6);
+    log.add("w", kNow + 13 * kDay, "grade", 2, 1);
+    const MemoryReport r = reportOn(log, fsrs::kDefaultParameters, false, kNow + 14 * kDay);
+    EXPECT_NEAR(r.evaluation.model.logLoss, 1.330536587572265, 1e-9);
+    EXPECT_NEAR(r.evaluation.model.rmseBins, 0.6564421410678052, 1e-9);
+    EXPECT_NEAR(r.evaluation.ease.logLoss, 1.0710695954911833, 1e-9);
+    EXPECT_NEAR(r.evaluation.ease.rmseBins, 0.6234110848298674, 1e-9);
+    EXPECT_EQ(r.evaluation.model.reviews, 2);
+    EXPECT_EQ(r.judged, 2);
+    EXPECT_EQ(r.reviews30, 2);
+    EXPECT_DOUBLE_EQ(r.retention30, 0.5);
+    EXPECT_FALSE(r.fit);
 }
 
 // Reviews of a learner whose memory follows `truth`: each word reviewed when `truth` expects

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
 #include <limits>
+#include <thread>
 #include <tuple>
 
 #include "base/local_day.h"
@@ -785,6 +787,50 @@ TEST(HistorySummaryTest, TheSummariesSayWhatTheAnswersSay) {
     }
     EXPECT_FALSE(history.takeBack("w0", 1));  // not that word's last answer
     expectSame(history, "answers taken back");
+}
+
+// The statistics' figures of the memory model are made off the command thread; a fit on
+// request is kept with the history and used from the next start when it predicts better.
+TEST_F(StudyHistoryTest, TheMemoryModelIsMeasuredAndFittedInTheBackground) {
+    const auto settled = [&](const char* command) {
+        Json answer = app->Invoke(command);
+        for (int i = 0; i < 500 && answer["working"] == true; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            answer = app->Invoke("stats.memory");
+        }
+        return answer;
+    };
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    app->now += 2 * 86400;
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 3}});
+    Json memory = settled("stats.memory");
+    EXPECT_EQ(memory["judged"], 1);
+    EXPECT_EQ(memory["reviews30"], 1);
+    EXPECT_EQ(memory["retention30"], 0.0);
+    EXPECT_EQ(memory["needed"], 400);
+    memory = settled("memory.fit");
+    EXPECT_FALSE(memory.contains("fit"));  // too few reviews to fit
+
+    // A learner who reviews 300 words ten times each, forgetting one review in four.
+    {
+        quillmere::StudyHistory history(db());
+        for (int w = 0; w < 300; ++w) {
+            for (int r = 0; r < 10; ++r) {
+                auto a = Graded(app->now - (10 - r) * 5 * 86400, "w" + std::to_string(w));
+                if ((w + r) % 4 == 0) a.quality = 2, a.clean = false;
+                history.record(a);
+            }
+        }
+    }
+    app->Start();
+    memory = settled("memory.fit");
+    ASSERT_TRUE(memory.contains("fit")) << memory;
+    EXPECT_EQ(memory["fit"]["reviews"], 2701);
+    EXPECT_EQ(Count(db(), "SELECT COUNT(*) FROM model_fit"), 1);
+    const bool used = memory["fit"]["used"];
+    EXPECT_EQ(used, memory["fit"]["logLoss"] < memory["fit"]["defaultLogLoss"]);
+    app->Start();
+    EXPECT_EQ(app->Invoke("stats.memory")["fit"]["used"], used);  // kept with the history
 }
 
 }  // namespace

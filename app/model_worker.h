@@ -1,0 +1,54 @@
+// The memory model measured against the learner's history, and fitted to it when asked, on a
+// thread of its own: reading years of answers and a fit take seconds, and practice never
+// waits for them.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "practice/fsrs_fit.h"
+#include "practice/review_log.h"
+
+namespace quillmere {
+
+struct MemoryReport {
+    Evaluation evaluation;     // with the parameters in use when it was made
+    std::int64_t judged = 0;   // reviews that were not a first sight
+    double retention30 = 0.0;  // share of the last 30 days' judged reviews recalled
+    std::int64_t reviews30 = 0;
+    std::optional<fsrs::FitResult> fit;  // when a fit was asked for
+    std::string error;                   // why the history could not be read
+};
+
+class ModelWorker {
+  public:
+    ModelWorker() = default;
+    ModelWorker(const ModelWorker&) = delete;
+    ModelWorker& operator=(const ModelWorker&) = delete;
+    ~ModelWorker();  // waits for a job under way
+
+    // Reads the history at `file` and measures the model with `parameters` (and fits it when
+    // `fit`); false, changing nothing, while a job is under way.
+    bool start(const std::filesystem::path& file, const fsrs::Parameters& parameters, bool fit,
+               std::int64_t now);
+    bool running() const { return running_; }
+    // The finished job's report, once.
+    std::optional<MemoryReport> take();
+
+  private:
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    std::mutex mutex_;
+    std::optional<MemoryReport> done_;
+};
+
+// The report on `log` at `now`, fitting when `fit`.
+MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, bool fit,
+                      std::int64_t now);
+
+}  // namespace quillmere

@@ -50,6 +50,7 @@ set(qm_resource_rows
   /js/files.js "${QM_FRONTEND_DIR}/js/files.js"
   /js/import_preview.js "${QM_FRONTEND_DIR}/js/import_preview.js"
   /js/library.js "${QM_FRONTEND_DIR}/js/library.js"
+  /js/memory_stats.js "${QM_FRONTEND_DIR}/js/memory_stats.js"
   /js/monogram.js "${QM_FRONTEND_DIR}/js/monogram.js"
   /js/notice.js "${QM_FRONTEND_DIR}/js/notice.js"
   /js/practice.js "${QM_FRONTEND_DIR}/js/practice.js"

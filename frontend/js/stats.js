@@ -6,6 +6,7 @@ import { state } from './state.js';
 import { call } from './commands.js';
 import * as senses from './senses.js';
 import * as errors from './errors.js';
+import * as memory from './memory_stats.js';
 
 var WEEKS = 12;
 var chart = null;
@@ -43,6 +44,7 @@ function open() {
 function close() { $('statsPanel').classList.remove('open'); }
 
 function refresh() {
+  memory.refresh(); // made on the native side's own time: shown when it comes
   return Promise.all([
     call('stats.history'),
     call('stats.schedule'),
@@ -254,6 +256,7 @@ function showTodayGoal() {
 function wire() {
   $('statsBtn').addEventListener('click', open);
   $('statsClose').addEventListener('click', close);
+  memory.wire(isOpen);
   // 待复习 on the main screen: the reviews of the next two weeks.
   $('dueBtn').addEventListener('click', function () {
     open().then(function () {

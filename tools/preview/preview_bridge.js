@@ -76,6 +76,10 @@
     'word.known': function () { return { ok: true }; },
     'word.skip': function () { return { ok: true }; },
     'word.undo': function () { throw new Error('预览不记录回答，没有可以撤销的'); },
+    'stats.memory': function () {
+      return { available: false, working: false, scheduler: state.settings.scheduler, needed: 400 };
+    },
+    'memory.fit': function () { throw new Error('预览不记录学习，无法调整'); },
     'errors.list': function () {
       return { available: false, historyError: '预览不记录学习', total: 0, words: [] };
     },

@@ -1,0 +1,70 @@
+// The statistics' block on the schedule: how well FSRS and SM-2 foretold this learner's recall,
+// the retention of the last 30 days, and the model's parameters (the defaults, or fitted to the
+// learner on request). The figures are made off the native side's command thread: while they
+// are, the block says so and asks again each second.
+import { $ } from './dom.js';
+import { call } from './commands.js';
+
+const POLL_MS = 1000;
+let timer = null;
+let stillOpen = function () { return false; };
+
+const NAMES = { fsrs: 'FSRS', sm2: 'SM-2' };
+
+function figure(v) {
+  return typeof v === 'number' ? v.toFixed(3) : '—';
+}
+
+function dateOf(seconds) {
+  const d = new Date(seconds * 1000);
+  return (d.getMonth() + 1) + '月' + d.getDate() + '日';
+}
+
+function parametersText(m) {
+  const judged = m.judged || 0;
+  if (!m.fit) {
+    return judged < m.needed
+      ? '参数：默认。复习满 ' + m.needed + ' 次（现在 ' + judged + ' 次）后可以按你的记录调整。'
+      : '参数：默认。可以按你的 ' + judged + ' 次复习调整。';
+  }
+  return '参数：' + dateOf(m.fit.at) + '按你的 ' + m.fit.reviews + ' 次复习调整，' +
+    (m.fit.used ? '预测更准（' + figure(m.fit.logLoss) + ' 对默认 ' + figure(m.fit.defaultLogLoss) + '），已使用。'
+      : '没有比默认更准，仍用默认。');
+}
+
+export function show(m) {
+  clearTimeout(timer);
+  if (!m) return;
+  const scheduler = NAMES[m.scheduler] || 'FSRS';
+  $('statsForecastBy').textContent = '（按 ' + scheduler + '）';
+  $('memoryUsing').textContent = '现在安排复习的是 ' + scheduler + '。数值越小，预测你记不记得越准；首次见到的词不计。';
+  $('mFsrsLoss').textContent = figure(m.model && m.model.logLoss);
+  $('mFsrsRmse').textContent = figure(m.model && m.model.rmse);
+  $('mSm2Loss').textContent = figure(m.ease && m.ease.logLoss);
+  $('mSm2Rmse').textContent = figure(m.ease && m.ease.rmse);
+  const facts = [];
+  if (m.available === false) facts.push('学习记录暂不可用，无法计算。');
+  if (m.reviews30) {
+    facts.push('近 30 天复习 ' + m.reviews30 + ' 次，记住 ' + Math.round(m.retention30 * 100) + '%。');
+  } else if (m.judged !== undefined) {
+    facts.push('近 30 天还没有复习过。');
+  }
+  if (m.judged !== undefined || m.fit) facts.push(parametersText(m));
+  if (m.working) facts.push('正在计算…');
+  $('memoryFacts').textContent = facts.join(' ');
+  $('statsFit').disabled = m.working || m.available === false || (m.judged || 0) < m.needed;
+  if (m.working) timer = setTimeout(refresh, POLL_MS);
+}
+
+export function refresh() {
+  return call('stats.memory').then(function (m) { if (stillOpen()) show(m); });
+}
+
+// `isOpen()` says whether the statistics are still shown: a closed overlay asks nothing more.
+export function wire(isOpen) {
+  stillOpen = isOpen;
+  $('statsFit').addEventListener('click', function () {
+    $('statsFit').disabled = true;
+    call('memory.fit').then(function (m) { if (stillOpen()) show(m); });
+  });
+}

@@ -5,7 +5,8 @@
 // The simulated memory is neither model's own: recall after t days is exp(-(t / tau)^0.7)
 // (a stretched exponential), tau a word's memory time that starts from the word's own
 // difficulty (spread log-normally) and grows with each recall by more the lower recall was,
-// and falls to a third after a lapse. The typing grade follows the true recall: fast and clean
+// and falls to a third after a lapse (never below a new word's, as the word is typed again in
+// the same session). The typing grade follows the true recall: fast and clean
 // when it was high, with a wrong key when it was low, failed when the word was forgotten.
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,7 @@ enum class Scheduler { Ease, ModelDefault, ModelFitted };
 
 struct Outcome {
     std::int64_t reviews = 0;
+    double recallAtReview = 0.0;  // summed: the true recall when each review came
     int known = 0;
     double hours = 0.0;
     double fittedLoss = 0.0, defaultLoss = 0.0;  // the fitted learners' held-out log loss
@@ -100,12 +102,14 @@ Outcome simulate(Scheduler scheduler, int learner) {
             } else {
                 const double recall = trueRecall(w, now);
                 ++out.reviews;
+                out.recallAtReview += recall;
                 if (unit(random) < recall) {
                     w.tau *= 1.0 + 2.0 * w.growth * (1.0 + 3.0 * (1.0 - recall));
                     quality = recall > 0.9 ? 5 : recall > 0.7 ? 4 : 3;
                     out.hours += kRecalledSeconds / 3600;
                 } else {
-                    w.tau = std::max(0.3, w.tau / 3.0);
+                    // Typed again in the same session until clean: at least a new word's memory.
+                    w.tau = std::max(2.0 * w.growth, w.tau / 3.0);
                     quality = 2;
                     out.hours += kForgottenSeconds / 3600;
                 }
@@ -133,8 +137,8 @@ int main() {
         "%d simulated learners, %d words each, %d days, %d new words and up to %d "
         "reviews a day\n\n",
         kLearners, kWords, kDays, kNewPerDay, kReviewsPerDay);
-    std::printf("%-28s %12s %14s %10s %16s\n", "schedule", "reviews", "known at 365", "hours",
-                "vs SM-2 reviews");
+    std::printf("%-28s %10s %14s %8s %16s %18s\n", "schedule", "reviews", "known at 365", "hours",
+                "vs SM-2 reviews", "recall at review");
     double easeReviews = 0.0;
     for (const auto& row : rows) {
         Outcome total;
@@ -142,6 +146,7 @@ int main() {
         for (int l = 0; l < kLearners; ++l) {
             const Outcome o = simulate(row.scheduler, l);
             total.reviews += o.reviews;
+            total.recallAtReview += o.recallAtReview;
             total.known += o.known;
             total.hours += o.hours;
             fitted += o.fittedLoss;
@@ -149,9 +154,10 @@ int main() {
         }
         const double reviews = static_cast<double>(total.reviews) / kLearners;
         if (row.scheduler == Scheduler::Ease) easeReviews = reviews;
-        std::printf("%-28s %12.0f %14.0f %10.1f %15.1f%%\n", row.name, reviews,
+        std::printf("%-28s %10.0f %14.0f %8.1f %15.1f%% %18.3f\n", row.name, reviews,
                     static_cast<double>(total.known) / kLearners, total.hours / kLearners,
-                    100.0 * (reviews - easeReviews) / easeReviews);
+                    100.0 * (reviews - easeReviews) / easeReviews,
+                    total.recallAtReview / static_cast<double>(total.reviews));
         if (row.scheduler == Scheduler::ModelFitted) {
             std::printf("\nheld-out log loss after 90 days: fitted %.4f, default %.4f\n",
                         fitted / kLearners, defaults / kLearners);

@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "base/base64.h"
 #include "base/boot_log.h"
 #include "base/file_uri.h"
 #include "base/json_read.h"
@@ -127,9 +128,23 @@ Json windowPin(const CommandContext& ctx, const Json& args) {
     return answer;
 }
 
-Json speakCommand(const CommandContext&, const Json& args) {
+Json speakCommand(const CommandContext& ctx, const Json& args) {
     std::string text = nimbra::ArgString(args, "text", "");
     if (text.size() > kMaxSpokenBytes) text = nimbra::TruncateUtf8(text, kMaxSpokenBytes);
+    const Settings& settings = ctx.service.records().settings();
+    // A second "again" soon after the first asks for the word slower.
+    const bool slow = nimbra::ArgBool(args, "slow", false);
+    const double stretch = (slow ? 1.4 : 1.0) / settings.speechRate;
+    if (const auto spoken = ctx.service.speech().speak(text, settings.voice, stretch)) {
+        Json visemes = Json::array();
+        for (const auto& [time, viseme] : spoken->visemes) visemes.push_back({time, viseme});
+        return {{"ok", true},
+                {"audio", nimbra::Base64(spoken->wav)},
+                {"seconds", spoken->seconds},
+                {"voice", settings.voice},
+                {"visemes", std::move(visemes)}};
+    }
+    // Not a word a voice can say (or no voice): the web view's speech tries, paced by letters.
     Json visemes = Json::array();
     for (const auto& [time, viseme] : visemeTimeline(text)) visemes.push_back({time, viseme});
     return {{"ok", true}, {"visemes", std::move(visemes)}};

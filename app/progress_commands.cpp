@@ -44,6 +44,14 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
             next.dailyGoal = static_cast<std::int32_t>(goal->get<std::int64_t>());
         }
         next.scheduler = oneOf(args, "scheduler", kSchedulers, next.scheduler);
+        next.voice = oneOf(args, "voice", kVoiceIds, next.voice);
+        if (const auto r = args.find("speechRate"); r != args.end()) {
+            if (!r->is_number() || !(r->get<double>() >= kMinSpeechRate) ||
+                !(r->get<double>() <= kMaxSpeechRate)) {
+                throw nimbra::Refusal("语速请选 0.8 到 1.2 倍之间");
+            }
+            next.speechRate = r->get<double>();
+        }
         if (const auto r = args.find("retention"); r != args.end()) {
             if (!r->is_number() || !(r->get<double>() >= kMinRetention) ||
                 !(r->get<double>() <= kMaxRetention)) {

@@ -50,6 +50,8 @@ inline constexpr Field<Settings> kSettingsFields[] = {
     {"scheduler", &Settings::scheduler},
     {"sound", &Settings::sound},
     {"speakNew", &Settings::speakNew},
+    {"speechRate", &Settings::speechRate},
+    {"voice", &Settings::voice},
 };
 
 inline constexpr Field<Relearn> kRelearnFields[] = {

@@ -23,6 +23,11 @@ inline constexpr std::array<std::string_view, 2> kSchedulers = {"fsrs", "sm2"};
 // Recall aimed for at a review under the memory model, and the longest interval in days.
 inline constexpr double kMinRetention = 0.80;
 inline constexpr double kMaxRetention = 0.95;
+// The voices the words are said in (speech/flite_speech.cpp), all American English but awb's
+// Scottish, and how fast they speak.
+inline constexpr std::array<std::string_view, 4> kVoiceIds = {"rms", "slt", "awb", "kal16"};
+inline constexpr double kMinSpeechRate = 0.8;
+inline constexpr double kMaxSpeechRate = 1.2;
 inline constexpr std::int32_t kMinMaxInterval = 1;
 inline constexpr std::int32_t kMaxMaxInterval = 36500;
 
@@ -47,6 +52,10 @@ struct Settings {
     // Behind the window's frame: the gold pattern, or the plain dark ground.
     std::string background = "pattern";
     std::string scheduler = "fsrs";
+    // The voice that says the words. A file from before has only `accent`: every voice there
+    // is speaks American English (en-GB never had a British one), so both map to the default.
+    std::string voice = "rms";
+    double speechRate = 1.0;
     double retention = 0.90;
     std::int32_t maxInterval = 36500;
 
@@ -64,6 +73,9 @@ inline Settings withinRules(Settings s) {
     if (s.dailyGoal < kMinDailyGoal || s.dailyGoal > kMaxDailyGoal)
         s.dailyGoal = defaults.dailyGoal;
     if (!isOneOf(s.scheduler, kSchedulers)) s.scheduler = defaults.scheduler;
+    if (!isOneOf(s.voice, kVoiceIds)) s.voice = defaults.voice;
+    if (!(s.speechRate >= kMinSpeechRate && s.speechRate <= kMaxSpeechRate))
+        s.speechRate = defaults.speechRate;
     if (!(s.retention >= kMinRetention && s.retention <= kMaxRetention))
         s.retention = defaults.retention;
     if (s.maxInterval < kMinMaxInterval || s.maxInterval > kMaxMaxInterval)

@@ -1,15 +1,19 @@
-// All the sound the page makes: spoken words through the web view's speech synthesis, and
-// short synthesised tones as typing feedback. Nothing here ever throws at the caller.
+// All the sound the page makes: spoken words (audio from the native side's voice, else the
+// web view's speech synthesis), and short synthesised tones as typing feedback. Nothing here
+// ever throws at the caller.
 import { invoke } from './bridge.js';
 
 export const audio = {
   _ctx: null,
 
   // Says `text`, hands the mouth-shape timeline to onVisemes (then null when it has played),
-  // and calls onDone(heard) exactly once: on the utterance's end or error, or by a fallback
-  // timer when the speech engine never reports back. `heard` is false when nothing was ever
-  // spoken (no voice, no audio device: the engine then stays silent without an error).
-  speak: function (text, accent, onVisemes, onDone) {
+  // and calls onDone(heard) exactly once: when the audio or the utterance ends or fails, or by
+  // a fallback timer when nothing reports back. `heard` is false when nothing was ever spoken
+  // (no voice, no audio device: the engines then stay silent without an error). The native
+  // side says the word in the learner's voice; a text it cannot say goes to the web view's
+  // speech. `opts.slow`: said slower, as asked for by a second "again".
+  speak: function (text, opts, onVisemes, onDone) {
+    var self = this;
     var done = false;
     var started = false;
     function finish() {
@@ -21,37 +25,27 @@ export const audio = {
       finish();
       return Promise.resolve();
     }
-    var lang = accent || 'en-US';
+    var args = opts && opts.slow ? { text: text, slow: true } : { text: text };
     var request;
     try {
-      request = invoke('speak', { text: text });
+      request = invoke('speak', args);
     } catch (e) {
       request = Promise.reject(e);
     }
     return request
-      .then(function (answer) { return answer && answer.visemes ? answer.visemes : null; },
-        function () { return null; })
-      .then(function (timeline) {
-        var synth = window.speechSynthesis;
-        var Utterance = window.SpeechSynthesisUtterance;
-        if (synth && Utterance) {
-          try {
-            var utterance = new Utterance(text);
-            utterance.lang = lang;
-            utterance.rate = 0.9;
-            utterance.onstart = function () { started = true; };
-            utterance.onend = function () {
-              started = true;
-              finish();
-            };
-            utterance.onerror = finish;
-            synth.cancel();
-            synth.speak(utterance);
-          } catch (e) {
-            // No voice or a failing engine: the fallback timer below completes the word.
-          }
-        }
-        setTimeout(finish, 900 + Math.max(text.length, 1) * 130 + 900);
+      .then(function (answer) { return answer && typeof answer === 'object' ? answer : {}; },
+        function () { return {}; })
+      .then(function (answer) {
+        var timeline = Array.isArray(answer.visemes) ? answer.visemes : null;
+        var heard = function () { started = true; finish(); };
+        var played = typeof answer.audio === 'string' &&
+          self._play(answer.audio, function () { started = true; }, heard, function () {
+            self._utter(text, function () { started = true; }, finish);
+          });
+        if (!played) self._utter(text, function () { started = true; }, finish);
+        var seconds = typeof answer.seconds === 'number' ? answer.seconds : 0;
+        setTimeout(finish, played ? seconds * 1000 + 1500
+          : 900 + Math.max(text.length, 1) * 130 + 900);
         if (timeline && onVisemes) {
           onVisemes(timeline);
           var last = timeline.length ? timeline[timeline.length - 1][0] : 0.5;
@@ -60,9 +54,76 @@ export const audio = {
       });
   },
 
+  // The web view's own speech, for what the native side cannot say.
+  _utter: function (text, onStart, onEnd) {
+    var synth = window.speechSynthesis;
+    var Utterance = window.SpeechSynthesisUtterance;
+    if (!synth || !Utterance) return;
+    try {
+      var utterance = new Utterance(text);
+      utterance.lang = 'en-US'; // every voice it has is American
+      utterance.rate = 0.9;
+      utterance.onstart = onStart;
+      utterance.onend = function () {
+        onStart();
+        onEnd();
+      };
+      utterance.onerror = onEnd;
+      synth.cancel();
+      synth.speak(utterance);
+    } catch (e) {
+      // No voice or a failing engine: the fallback timer completes the word.
+    }
+  },
+
+  // Plays a WAV given as base64 through the tone context: `onStart` when it plays, `onEnd`
+  // when it has, `onFail` when it cannot be decoded. False when there is no audio context.
+  _play: function (base64, onStart, onEnd, onFail) {
+    var ctx = this.context();
+    if (!ctx || !ctx.decodeAudioData) return false;
+    var self = this;
+    var bytes;
+    try {
+      var binary = atob(base64);
+      bytes = new Uint8Array(binary.length);
+      for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+    } catch (e) {
+      return false;
+    }
+    clearTimeout(this._quiet); // not suspended while a word is said
+    if (ctx.state === 'suspended' && ctx.resume) {
+      ctx.resume().catch(function () {
+        // Not allowed to play: the fallback timer completes the word, unheard.
+      });
+    }
+    Promise.resolve(ctx.decodeAudioData(bytes.buffer)).then(function (buffer) {
+      self.stop();
+      var source = ctx.createBufferSource();
+      source.buffer = buffer;
+      source.connect(ctx.destination);
+      source.onended = function () {
+        if (self._source === source) self._source = null;
+        self._restSoon();
+        onEnd();
+      };
+      self._source = source;
+      source.start();
+      if (ctx.state === 'running') onStart();
+    }, onFail);
+    return true;
+  },
+
   // Stops whatever is being said; the pending completions still run, once each.
+  _source: null,
+
   stop: function () {
     try {
+      var source = this._source;
+      this._source = null;
+      if (source) {
+        source.onended = null; // a word stopped is not a word heard to its end
+        source.stop();
+      }
       if (window.speechSynthesis) window.speechSynthesis.cancel();
     } catch (e) {
       // Nothing is said, then: there is nothing to stop.

@@ -180,9 +180,9 @@ function fitMeaning() {
   $('meaningMore').classList.toggle('hidden', el.scrollHeight <= el.clientHeight + 1);
 }
 
-// Says the current word `times` times, 260 ms apart, then runs `done` — unless another word
-// has been shown meanwhile.
-function pronounce(times, done) {
+// Says the current word `times` times, 260 ms apart (slower when `slow`), then runs `done` —
+// unless another word has been shown meanwhile.
+function pronounce(times, done, slow) {
   let remaining = times || 1;
   const turn = state.turn;
   const finish = function () {
@@ -197,7 +197,7 @@ function pronounce(times, done) {
   function once() {
     if (turn !== state.turn) return;
     avatarState('speak');
-    audio.speak(word, state.accent, function (timeline) {
+    audio.speak(word, { slow: !!slow }, function (timeline) {
       if (timeline && timeline.length && avatar) avatar.say(timeline);
     }, function (heard) {
       if (!heard) return silent(finish);
@@ -254,6 +254,9 @@ function grade(result) {
   });
 }
 
+const SLOW_AGAIN_MS = 4000;
+let lastReplayMs = -Infinity;
+
 // 认识 was pressed in dictation and the word is being typed to show it.
 let proving = false;
 
@@ -286,10 +289,15 @@ function takeBookCounts(answer) {
 
 export function onGrade(action) {
   switch (action.action) {
-    case 'replay':
+    case 'replay': {
       if (state.phase !== 'typing') return;
-      pronounce(1, backToTyping);
+      // Asked again within a few seconds: said slower.
+      const now = performance.now();
+      const slow = now - lastReplayMs < SLOW_AGAIN_MS;
+      lastReplayMs = slow ? 0 : now;
+      pronounce(1, backToTyping, slow);
       return;
+    }
     case 'hint':
       if (typing.hint() && state.sound) audio.blip(520, true);
       return;

@@ -1,4 +1,4 @@
-// The settings popover: mode, saying new words, sound, pin, the daily goal, accent, the
+// The settings popover: mode, saying new words, sound, pin, the daily goal, the voice, the
 // version, backups, and resetting progress. The native side keeps every setting within its
 // rules; the controls show what it answers.
 import { $ } from './dom.js';
@@ -53,7 +53,8 @@ export function apply(s) {
   $('setSpeakNew').value = state.speakNew;
   $('setBackground').value = state.background;
   document.documentElement.classList.toggle('plain-bg', state.background === 'plain');
-  $('setAccent').value = state.accent;
+  $('setVoice').value = state.voice;
+  $('setRate').value = String(state.speechRate);
   $('setSound').checked = state.sound;
   $('setPin').checked = state.alwaysOnTop;
   $('setGoal').value = String(state.goal);
@@ -97,7 +98,8 @@ export function wire() {
       apply({ alwaysOnTop: answer ? answer.on === true : state.alwaysOnTop });
     });
   });
-  $('setAccent').addEventListener('change', function (e) { change({ accent: e.target.value }); });
+  $('setVoice').addEventListener('change', function (e) { change({ voice: e.target.value }); });
+  $('setRate').addEventListener('change', function (e) { change({ speechRate: Number(e.target.value) }); });
   $('setMode').addEventListener('change', function (e) { change({ mode: e.target.value }); });
   $('setBackground').addEventListener('change', function (e) { change({ background: e.target.value }); });
   $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });

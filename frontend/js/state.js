@@ -3,7 +3,8 @@
 export const state = {
   bookId: 'cet6',
   bookName: 'CET-6',
-  accent: 'en-US',
+  voice: 'rms', // the voice the native side says words in
+  speechRate: 1, // 0.8 to 1.2
   mode: 'spelling', // or 'dictation': the spelling hidden, heard first
   speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off'
   sound: true,
@@ -68,7 +69,8 @@ export function takeCounts(answer) {
 // Settings as the native side holds them: it keeps them within its rules.
 export function takeSettings(s) {
   if (!s) return;
-  if (typeof s.accent === 'string') state.accent = s.accent;
+  if (typeof s.voice === 'string') state.voice = s.voice;
+  if (typeof s.speechRate === 'number') state.speechRate = s.speechRate;
   if (typeof s.background === 'string') state.background = s.background;
   if (typeof s.speakNew === 'string') state.speakNew = s.speakNew;
   if (typeof s.mode === 'string') state.mode = s.mode === 'dictation' ? 'dictation' : 'spelling';

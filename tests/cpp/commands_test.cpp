@@ -1,4 +1,5 @@
 // The commands' rules one by one, on small word lists written for each test.
+#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <map>
@@ -275,7 +276,9 @@ TEST_F(CommandsTest, SettingsSet) {
                     {"retention", 0.9},
                     {"scheduler", "fsrs"},
                     {"sound", true},
-                    {"speakNew", "auto"}}));
+                    {"speakNew", "auto"},
+                    {"speechRate", 1.0},
+                    {"voice", "rms"}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "dictation");
     app->Invoke("settings.set", {{"lastBook", "cet4"}});
     EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
@@ -300,6 +303,8 @@ TEST_F(CommandsTest, SettingsSet) {
         {{"sound", false}, {"retention", "0.9"}},
         {{"sound", false}, {"maxInterval", 0}},
         {{"sound", false}, {"maxInterval", 36501}},
+        {{"sound", false}, {"voice", "en-GB"}},
+        {{"sound", false}, {"speechRate", 2}},
     };
     for (const Json& args : refused) {
         SCOPED_TRACE(args.dump().substr(0, 80));
@@ -336,18 +341,76 @@ TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
                                                            "detach ime", "icon", "topmost on"}));
 }
 
-TEST_F(CommandsTest, SpeakAnswersTheTimeline) {
-    EXPECT_EQ(app->Invoke("speak", {{"text", "map"}}),
-              Json::parse(R"({"ok":true,"visemes":[[0.0,4],[0.12,1],[0.24,4],[0.36,0]]})"));
+// A word a voice can say comes as a WAV of its own length, with mouth shapes timed to the
+// phones heard; any other text gets the letter-paced shapes for the web view's own speech.
+TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
+    const auto seconds = [&](const Json& answer) {
+        gsize size = 0;
+        guchar* raw = g_base64_decode(answer.at("audio").get<std::string>().c_str(), &size);
+        const std::string wav(reinterpret_cast<const char*>(raw), size);
+        g_free(raw);
+        const auto u32 = [&](std::size_t at) {
+            return static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at])) |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 2])) << 16 |
+                   static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 3])) << 24;
+        };
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.substr(8, 8), "WAVEfmt ");
+        EXPECT_EQ(u32(4), wav.size() - 8);
+        EXPECT_EQ(u32(20) & 0xFFFF, 1u);      // PCM
+        EXPECT_EQ(u32(22) & 0xFFFF, 1u);      // mono
+        EXPECT_EQ(u32(34) & 0xFFFF, 16u);     // 16-bit
+        EXPECT_EQ(u32(40), wav.size() - 44);  // the data is all there
+        const double s = static_cast<double>(u32(40)) / 2.0 / u32(24);
+        EXPECT_NEAR(answer["seconds"].get<double>(), s, 1e-6);
+        // The mouth closes when the audio ends.
+        EXPECT_NEAR(answer["visemes"].back()[0].get<double>(), s, 0.05);
+        EXPECT_EQ(answer["visemes"].back()[1], 0);
+        return s;
+    };
+    struct Case {
+        const char* text;
+        double atLeast, atMost;  // seconds
+    } const cases[] = {
+        {"map", 0.2, 1.2},
+        {"internationalization", 0.9, 3.0},
+        {"look forward to", 0.7, 2.5},
+        {"well-known", 0.4, 1.8},
+        {"don't", 0.2, 1.2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Json answer = app->Invoke("speak", {{"text", c.text}});
+        ASSERT_TRUE(answer.contains("audio")) << answer.dump().substr(0, 200);
+        EXPECT_EQ(answer["voice"], "rms");
+        const double s = seconds(answer);
+        EXPECT_GE(s, c.atLeast);
+        EXPECT_LE(s, c.atMost);
+    }
+    const double normal = seconds(app->Invoke("speak", {{"text", "remember"}}));
+    EXPECT_GT(seconds(app->Invoke("speak", {{"text", "remember"}, {"slow", true}})), normal * 1.25);
+    app->Invoke("settings.set", {{"voice", "slt"}, {"speechRate", 1.2}});
+    const Json slt = app->Invoke("speak", {{"text", "remember"}});
+    EXPECT_EQ(slt["voice"], "slt");
+    EXPECT_LT(seconds(slt), normal);
+
+    // Not for a voice: the letter timeline only.
     EXPECT_EQ(app->Invoke("speak"), Json::parse(R"({"ok":true,"visemes":[[0.0,0]]})"));
+    std::string chinese;
+    for (int i = 0; i < 100; ++i) chinese += "词";  // 300 bytes
+    for (const std::string& text :
+         {chinese, std::string(65, 'a'), std::string("<b>x</b>"), std::string("42")}) {
+        const Json answer = app->Invoke("speak", {{"text", text}});
+        EXPECT_EQ(answer["ok"], true);
+        EXPECT_FALSE(answer.contains("audio")) << text;
+    }
+    EXPECT_EQ(app->Invoke("speak", {{"text", "map?"}})["visemes"].size(), 5u);
     EXPECT_TRUE(app->Invoke("speak", {{"text", 5}}).contains("error"));
     // A runaway text is cut to its first 256 bytes (never inside a character) and answered.
     const Json huge = app->Invoke("speak", {{"text", std::string(1'000'000, 'a')}});
     const Json cut = app->Invoke("speak", {{"text", std::string(256, 'a')}});
     EXPECT_EQ(huge, cut);
-    std::string chinese;
-    for (int i = 0; i < 100; ++i) chinese += "词";                     // 300 bytes
-    EXPECT_EQ(app->Invoke("speak", {{"text", chinese}})["ok"], true);  // still valid UTF-8
 }
 
 TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {

@@ -28,7 +28,9 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"retention\": 0.9,\n"
               "    \"scheduler\": \"fsrs\",\n"
               "    \"sound\": true,\n"
-              "    \"speakNew\": \"auto\"\n"
+              "    \"speakNew\": \"auto\",\n"
+              "    \"speechRate\": 1.0,\n"
+              "    \"voice\": \"rms\"\n"
               "  },\n"
               "  \"updatedAt\": 1700000000,\n"
               "  \"version\": 1,\n"
@@ -74,7 +76,9 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "retention": 0.9,
     "scheduler": "fsrs",
     "sound": false,
-    "speakNew": "auto"
+    "speakNew": "auto",
+    "speechRate": 1.0,
+    "voice": "rms"
   },
   "updatedAt": 42,
   "version": 1,

@@ -159,8 +159,8 @@ test('book, settings and reset survive a restart of the program', async () => {
     await app.progress((p) => p.settings.sound === false, 'sound off in words.json');
     await app.click('setPin');
     await app.progress((p) => p.settings.alwaysOnTop === true, 'alwaysOnTop in words.json');
-    await app.driver.executeScript("const s = document.getElementById('setAccent'); s.value = 'en-GB'; s.dispatchEvent(new Event('change'));");
-    await app.progress((p) => p.settings.accent === 'en-GB', 'the accent in words.json');
+    await app.driver.executeScript("const s = document.getElementById('setVoice'); s.value = 'slt'; s.dispatchEvent(new Event('change'));");
+    await app.progress((p) => p.settings.voice === 'slt', 'the voice in words.json');
     await app.driver.executeScript("const s = document.getElementById('setSpeakNew'); s.value = 'on'; s.dispatchEvent(new Event('change'));");
     await app.progress((p) => p.settings.speakNew === 'on', 'speakNew in words.json');
     await app.driver.executeScript("const g = document.getElementById('setGoal'); g.value = '45'; g.dispatchEvent(new Event('change'));");
@@ -171,7 +171,7 @@ test('book, settings and reset survive a restart of the program', async () => {
     assert.equal(await app.text('bookTab'), 'CET-4');
     assert.equal(await app.driver.executeScript("return document.getElementById('setSound').checked"), false);
     assert.equal(await app.driver.executeScript("return document.getElementById('setPin').checked"), true);
-    assert.equal(await app.driver.executeScript("return document.getElementById('setAccent').value"), 'en-GB');
+    assert.equal(await app.driver.executeScript("return document.getElementById('setVoice').value"), 'slt');
     assert.equal(await app.driver.executeScript("return document.getElementById('setSpeakNew').value"), 'on');
     assert.equal(await app.text('stGoal'), '/45');
 

@@ -59,7 +59,7 @@ const WORD = { id: 'cat', spelling: 'cat', meaning: '猫', slot: 7 };
 test('boot fills the tab, counts, version and settings', async () => {
   const a = await appPage({
     boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0', today: 7,
-      settings: { accent: 'en-GB', sound: false, alwaysOnTop: true, dailyGoal: 45 } },
+      settings: { voice: 'awb', sound: false, alwaysOnTop: true, dailyGoal: 45 } },
     'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, mastered: 4 },
       { id: 'cet4', level: '大学基础', total: 9 }],
     'word.next': WORD,
@@ -68,7 +68,7 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.text('bookTab'), 'ABC WORDS');
   assert.equal(a.text('passText'), '通关 4 / 10 · 40%');
   assert.equal(a.text('setVersion'), 'v1.0.0');
-  assert.equal(a.w.document.getElementById('setAccent').value, 'en-GB');
+  assert.equal(a.w.document.getElementById('setVoice').value, 'awb');
   assert.equal(a.w.document.getElementById('setSound').checked, false);
   assert.equal(a.w.document.getElementById('setPin').checked, true);
   assert.equal(a.w.document.getElementById('setGoal').value, '45');

@@ -45,12 +45,16 @@ async function audioPage({ speech = true, answer = () => MAP } = {}) {
   return { page, clock, speech: fakeSpeech, invokes, fx: audio };
 }
 
-async function speak(t, text, accent = 'en-GB') {
+async function speak(t, text, opts = {}) {
   const done = [];
+  const heard = [];
   const visemes = [];
-  await t.fx.speak(text, accent, (v) => visemes.push(v && v.length), () => done.push(t.clock.now));
+  await t.fx.speak(text, opts, (v) => visemes.push(v && v.length), (h) => {
+    done.push(t.clock.now);
+    heard.push(h);
+  });
   await settle();
-  return { done, visemes };
+  return { done, heard, visemes };
 }
 
 test('an empty text completes at once without asking the bridge', async () => {
@@ -66,7 +70,7 @@ test('the utterance is set up and completes once, whichever report comes first',
     const start = t.clock.now;
     const r = await speak(t, 'apple');
     const u = t.speech.spoken[0];
-    assert.deepEqual([u.text, u.lang, u.rate], ['apple', 'en-GB', 0.9]);
+    assert.deepEqual([u.text, u.lang, u.rate], ['apple', 'en-US', 0.9]);
     assert.deepEqual(t.invokes[0], ['speak', { text: 'apple' }]);
     for (const what of order) {
       if (what === 'end') { t.clock.tick(800); u.onend(); }
@@ -82,7 +86,7 @@ test('the utterance is set up and completes once, whichever report comes first',
 test('without speech synthesis the fallback timer completes: 2450 ms for five letters', async () => {
   const t = await audioPage({ speech: false });
   const start = t.clock.now;
-  const r = await speak(t, 'apple', '');
+  const r = await speak(t, 'apple');
   assert.deepEqual(t.invokes[0], ['speak', { text: 'apple' }]);
   t.clock.tick(2449);
   assert.equal(r.done.length, 0);
@@ -234,4 +238,64 @@ test('a word counts as heard only when the engine started saying it', async () =
     await settle();
     assert.deepEqual(got, [heard], name);
   }
+});
+
+// The word's audio from the native side: decoded and played through the tone context.
+function installFakeAudio(window, { state = 'running', decodes = true } = {}) {
+  const played = [];
+  window.AudioContext = function () {
+    this.state = state;
+    this.destination = 'out';
+    this.resume = () => Promise.resolve();
+    this.suspend = () => Promise.resolve();
+    this.decodeAudioData = (bytes) => (decodes
+      ? Promise.resolve({ bytes: bytes.byteLength })
+      : Promise.reject(new Error('not audio')));
+    this.createBufferSource = () => {
+      const source = { connect() {}, start() { played.push(source); }, stop() { source.stopped = true; } };
+      return source;
+    };
+  };
+  return played;
+}
+
+const SPOKEN = { ok: true, audio: btoa('RIFF....WAVE'), seconds: 0.6, visemes: [[0, 0], [0.2, 4], [0.6, 0]] };
+
+test('the native voice: the audio is played, its end finishes the word, heard', async () => {
+  const t = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+  const played = installFakeAudio(t.page.window);
+  const start = t.clock.now;
+  const r = await speak(t, 'remember', { slow: true });
+  assert.deepEqual(t.invokes[0], ['speak', { text: 'remember', slow: true }]);
+  assert.equal(played.length, 1);
+  assert.equal(played[0].buffer.bytes, 12);
+  assert.equal(t.speech.spoken.length, 0);  // the web view's speech is not asked
+  assert.deepEqual(r.visemes, [3]);
+  t.clock.tick(600);
+  played[0].onended();
+  assert.deepEqual(r.done, [start + 600]);
+  assert.deepEqual(r.heard, [true]);
+  t.clock.tick(5000);
+  assert.equal(r.done.length, 1);
+});
+
+test('the native voice unheard or undecodable: the timer, or the web view\'s speech', async () => {
+  // No audio device: the context never runs, nothing ends; the timer finishes after the audio.
+  const silent = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+  installFakeAudio(silent.page.window, { state: 'suspended' });
+  const start = silent.clock.now;
+  const quiet = await speak(silent, 'remember');
+  silent.clock.tick(2099);
+  assert.equal(quiet.done.length, 0);
+  silent.clock.tick(1);
+  assert.deepEqual(quiet.done, [start + 2100]);
+  assert.deepEqual(quiet.heard, [false]);
+
+  // Audio that cannot be decoded: the web view says the word instead.
+  const odd = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+  installFakeAudio(odd.page.window, { decodes: false });
+  const r = await speak(odd, 'remember');
+  assert.equal(odd.speech.spoken.length, 1);
+  odd.speech.spoken[0].onend();
+  assert.deepEqual(r.heard, [true]);
 });

@@ -8,7 +8,7 @@
   var listeners = {};
   var state = {
     book: 'cet6',
-    settings: { mode: 'spelling', accent: 'en-US', speakNew: 'auto', sound: true, alwaysOnTop: false,
+    settings: { mode: 'spelling', voice: 'rms', speechRate: 1, speakNew: 'auto', sound: true, alwaysOnTop: false,
       dailyGoal: 30, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
   };
   var lists = {};

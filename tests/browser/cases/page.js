@@ -112,10 +112,10 @@ test('settings toggles send their commands; the popover closes on an outside cli
   assert.match(await p.page.locator('#settingsPop').getAttribute('class'), /\bopen\b/);
   await p.page.click('#setSound');
   await p.page.click('#setPin');
-  await p.page.selectOption('#setAccent', 'en-GB');
+  await p.page.selectOption('#setVoice', 'slt');
   const sent = (await p.calls()).filter(([cmd]) => cmd === 'settings.set' || cmd === 'window.pin');
   assert.deepEqual(sent, [['settings.set', { sound: false }], ['window.pin', { on: true }],
-    ['settings.set', { accent: 'en-GB' }]]);
+    ['settings.set', { voice: 'slt' }]]);
   await p.page.click('.word-card');
   assert.doesNotMatch(await p.page.locator('#settingsPop').getAttribute('class'), /\bopen\b/);
   await p.close();

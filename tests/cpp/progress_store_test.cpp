@@ -41,7 +41,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
 // A file as a person or an older build might have written it, and exactly how we write it back.
 TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     const char* handWritten = R"({"version":1,"updatedAt":5,"extra":[1,2],
-      "settings":{"sound":false,"lastBook":"托福","future":"x","dailyGoal":12.7},
+      "settings":{"sound":false,"lastBook":"托福","future":"x","dailyGoal":12.7,"accent":"en-GB"},
       "books":{"托福":{"total":10,"note":"keep","chapter":3},"odd":[1,{"b":null}]},
       "words":{"apple":{"book":"托福","reps":2,"ease":2.6,"interval":6,"accuracy":0.75,
                         "lastMs":1500,"bestMs":900,"unknown":true,"nextDue":1700086400},
@@ -66,7 +66,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     }
   },
   "settings": {
-    "accent": "en-US",
+    "accent": "en-GB",
     "alwaysOnTop": false,
     "background": "pattern",
     "dailyGoal": 12,

@@ -159,6 +159,21 @@ const WordEntry* PracticeSession::nextWord() {
                           [&](const WordEntry& e) { return e.spelling == lastAsked_; });
 }
 
+std::vector<std::string> PracticeSession::upcoming(std::size_t n) const {
+    std::vector<Relearn> waiting;
+    for (const Relearn& r : records_.store().relearn) {
+        if (r.wait != std::numeric_limits<int>::max() && lists(r.word)) waiting.push_back(r);
+    }
+    std::sort(waiting.begin(), waiting.end(),
+              [](const Relearn& a, const Relearn& b) { return a.wait < b.wait; });
+    std::vector<std::string> words;
+    for (const Relearn& r : waiting) {
+        if (words.size() == n) break;
+        words.push_back(r.word);
+    }
+    return words;
+}
+
 void PracticeSession::updateRelearning(const std::string& id, bool failed, bool clean) {
     std::vector<Relearn>& queue = records_.relearning();
     const bool queued = std::erase_if(queue, [&](const Relearn& r) { return r.word == id; }) > 0;

@@ -58,6 +58,8 @@ class PracticeSession {
     // cleanly; otherwise the schedule decides, never the word just asked while there is
     // another.
     const WordEntry* nextWord();
+    // Up to `n` words sure to be asked soon: those coming back from the relearning queue first.
+    std::vector<std::string> upcoming(std::size_t n) const;
     AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot,
                         const Attempt& attempt = {});
     AnswerOutcome markKnown(const std::string& id, int slot);

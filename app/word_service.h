@@ -13,7 +13,7 @@
 #include "base/memory_files.h"
 #include "practice/clock.h"
 #include "progress/progress_file.h"
-#include "speech/flite_speech.h"
+#include "speech/speech_worker.h"
 
 namespace quillmere {
 
@@ -40,15 +40,15 @@ class WordService {
     LearnerRecords& records() { return records_; }
     const LearnerRecords& records() const { return records_; }
     PracticeSession& session() { return session_; }
-    // The voice: used on the command thread only, as flite allows one thread.
-    FliteSpeech& speech() { return speech_; }
+    // The voice, on a thread of its own.
+    SpeechWorker& speech() { return speech_; }
     const PracticeSession& session() const { return session_; }
 
   private:
     LearnerRecords records_;
     WordLibrary library_;
     PracticeSession session_;
-    FliteSpeech speech_;
+    SpeechWorker speech_;
     bool firstStart_ = false;
     bool firstWordServed_ = false;
     bool firstWordShown_ = false;

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "command_harness.h"
+#include "speech/speech_worker.h"
 #include "speech/viseme.h"
 
 namespace {
@@ -411,6 +412,28 @@ TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
     const Json huge = app->Invoke("speak", {{"text", std::string(1'000'000, 'a')}});
     const Json cut = app->Invoke("speak", {{"text", std::string(256, 'a')}});
     EXPECT_EQ(huge, cut);
+}
+
+// Words said ahead on the voice's own thread are the words said when asked; more than it keeps
+// waiting ahead give way, and are still said when asked for; a worker with words waiting ends.
+TEST(SpeechWorkerTest, WordsSaidAheadAreTheWordsAskedFor) {
+    quillmere::FliteSpeech direct;
+    {
+        quillmere::SpeechWorker worker;
+        worker.ahead({"abandon", "benevolent", "catastrophe", "deteriorate", "elaborate",
+                      "fluctuate", "<b>"},
+                     "rms", 1.0);
+        const auto said = worker.speak("deteriorate", "rms", 1.0);
+        ASSERT_TRUE(said);
+        // The same length: flite adds a little noise of its own, so not the same samples.
+        EXPECT_EQ(said->wav.size(), direct.speak("deteriorate", "rms", 1.0)->wav.size());
+        ASSERT_TRUE(worker.speak("abandon", "rms", 1.0));
+        EXPECT_EQ(worker.speak("abandon", "slt", 1.0)->seconds,
+                  direct.speak("abandon", "slt", 1.0)->seconds);
+        EXPECT_FALSE(worker.speak("<b>", "rms", 1.0));
+    }
+    quillmere::SpeechWorker leftWaiting;
+    leftWaiting.ahead({"genuine", "hypothesis", "inevitable", "jeopardize"}, "awb", 1.0);
 }
 
 TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {

@@ -1,0 +1,93 @@
+#include "speech/speech_worker.h"
+
+#include <cstdio>
+
+namespace quillmere {
+
+SpeechWorker::SpeechWorker() : thread_([this] { run(); }) {}
+
+SpeechWorker::~SpeechWorker() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        for (Job& job : queue_) job.promise.set_value(std::nullopt);
+        queue_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+std::string SpeechWorker::keyOf(const std::string& text, const std::string& voice, double stretch) {
+    char head[48];
+    std::snprintf(head, sizeof head, "%.2f|", stretch);
+    return head + voice + "|" + text;
+}
+
+SpeechWorker::Result SpeechWorker::enqueue(const std::string& text, const std::string& voice,
+                                           double stretch, bool now) {
+    const std::string key = keyOf(text, voice, stretch);
+    const std::lock_guard<std::mutex> lock(mutex_);
+    if (const auto it = known_.find(key); it != known_.end()) {
+        // Asked for now while still waiting behind words said ahead: it goes first.
+        if (now) {
+            for (auto job = queue_.begin(); job != queue_.end(); ++job) {
+                if (job->key != key) continue;
+                Job moved = std::move(*job);
+                queue_.erase(job);
+                queue_.push_front(std::move(moved));
+                break;
+            }
+        }
+        return it->second;
+    }
+    Job job{key, text, voice, stretch, {}};
+    Result result = job.promise.get_future().share();
+    if (now) {
+        queue_.push_front(std::move(job));
+    } else {
+        queue_.push_back(std::move(job));
+        while (queue_.size() > kAhead) {
+            known_.erase(queue_.front().key);
+            queue_.front().promise.set_value(std::nullopt);
+            queue_.pop_front();
+        }
+    }
+    known_.emplace(key, result);
+    order_.push_back(key);
+    // Kept: as many as the voice keeps, and whatever still waits.
+    while (order_.size() > 64) {
+        known_.erase(order_.front());
+        order_.pop_front();
+    }
+    wake_.notify_one();
+    return result;
+}
+
+std::optional<SpokenWord> SpeechWorker::speak(const std::string& text, const std::string& voice,
+                                              double stretch) {
+    if (!isSpeakableWord(text)) return std::nullopt;
+    return enqueue(text, voice, stretch, true).get();
+}
+
+void SpeechWorker::ahead(const std::vector<std::string>& texts, const std::string& voice,
+                         double stretch) {
+    for (const std::string& text : texts) {
+        if (isSpeakableWord(text)) enqueue(text, voice, stretch, false);
+    }
+}
+
+void SpeechWorker::run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock<std::mutex> lock(mutex_);
+            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (stopping_) return;
+            job = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        job.promise.set_value(speech_.speak(job.text, job.voice, job.stretch));
+    }
+}
+
+}  // namespace quillmere

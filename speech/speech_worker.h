@@ -1,0 +1,56 @@
+// The voice on a thread of its own (flite allows one thread at a time): a word is said ahead as
+// soon as it is known it will be asked, so it is heard as it is shown, and practice never waits
+// for a word it does not need yet.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "speech/flite_speech.h"
+
+namespace quillmere {
+
+class SpeechWorker {
+  public:
+    SpeechWorker();
+    ~SpeechWorker();  // the words not begun are dropped; the one being said is finished
+    SpeechWorker(const SpeechWorker&) = delete;
+    SpeechWorker& operator=(const SpeechWorker&) = delete;
+
+    // The text said in `voice`: at once when said ahead, else before anything waiting.
+    std::optional<SpokenWord> speak(const std::string& text, const std::string& voice,
+                                    double stretch);
+    // Says these after whatever is asked for now, without waiting; words asked ahead earlier
+    // and not begun give way to them (at most kAhead wait).
+    void ahead(const std::vector<std::string>& texts, const std::string& voice, double stretch);
+
+  private:
+    using Result = std::shared_future<std::optional<SpokenWord>>;
+    struct Job {
+        std::string key, text, voice;
+        double stretch = 1.0;
+        std::promise<std::optional<SpokenWord>> promise;
+    };
+    static constexpr std::size_t kAhead = 4;
+    static std::string keyOf(const std::string& text, const std::string& voice, double stretch);
+    Result enqueue(const std::string& text, const std::string& voice, double stretch, bool now);
+    void run();
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<Job> queue_;
+    std::map<std::string, Result> known_;  // said or being said, by key; bounded
+    std::deque<std::string> order_;        // the keys of known_, oldest first
+    bool stopping_ = false;
+    FliteSpeech speech_;  // only ever used on thread_
+    std::thread thread_;  // last: started when everything it uses is there
+};
+
+}  // namespace quillmere

@@ -37,19 +37,21 @@ bool LearnerRecords::load() {
     }
     engine_.setRules(rulesOf(store_.settings));
     fillMemoryStates();
-    // A fit of its own at most once a day.
-    startReport(!fit_ || clock_() - fit_->fittedAt >= 86400);
+    // A fit of its own at most once a day, after the start-up.
+    fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
+    if (fitDue_) startReport(true, std::chrono::seconds(20));
     return first;
 }
 
-bool LearnerRecords::startReport(bool fit) {
+bool LearnerRecords::startReport(bool fit, std::chrono::seconds after) {
     if (!historyAvailable()) return false;
-    return model_.start(historyPath(), parameters_, fit, clock_());
+    return model_.start(historyPath(), parameters_, fit, clock_(), after);
 }
 
 void LearnerRecords::takeReport() {
     std::optional<MemoryReport> done = model_.take();
     if (!done) return;
+    if (done->fit) fitDue_ = false;
     if (done->fit && done->fit->tried && history_) {
         const fsrs::FitResult& f = *done->fit;
         ModelFit kept;
@@ -73,8 +75,10 @@ void LearnerRecords::takeReport() {
 
 LearnerRecords::MemoryStatus LearnerRecords::memory() {
     takeReport();
-    // A report older than the answers since is made again, the old one shown meanwhile.
-    if (!model_.running() && (!report_ || answersSinceReport_ > 0) && startReport(false))
+    // A report older than the answers since is made again, the old one shown meanwhile (a fit
+    // of its own still waiting to begin is made with it, now).
+    const bool free = !model_.running() || model_.waiting();
+    if (free && (!report_ || answersSinceReport_ > 0) && startReport(fitDue_))
         answersSinceReport_ = 0;
     return {report_, model_.running(), fit_};
 }

@@ -143,7 +143,7 @@ class LearnerRecords {
     // A finished report taken in; its fit, if any, kept with the history and used when it
     // predicts better than the defaults.
     void takeReport();
-    bool startReport(bool fit);
+    bool startReport(bool fit, std::chrono::seconds after = std::chrono::seconds(0));
     // Records from before the memory model get its state: replayed from the history where it
     // has their answers, else from their ease rule's fields; saved when any changed.
     void fillMemoryStates();
@@ -158,7 +158,8 @@ class LearnerRecords {
     std::optional<ModelFit> fit_;
     std::optional<MemoryReport> report_;
     std::int64_t answersSinceReport_ = 0;
-    ModelWorker model_;  // last: its thread ends before anything it could reach
+    bool fitDue_ = false;  // a fit of its own is due (none for a day)
+    ModelWorker model_;    // last: its thread ends before anything it could reach
 };
 
 }  // namespace quillmere

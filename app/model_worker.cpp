@@ -23,15 +23,39 @@ MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, 
 }
 
 ModelWorker::~ModelWorker() {
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        stop_ = true;
+    }
+    stopping_.notify_all();
     if (thread_.joinable()) thread_.join();
 }
 
 bool ModelWorker::start(const std::filesystem::path& file, const fsrs::Parameters& parameters,
-                        bool fit, std::int64_t now) {
-    if (running_) return false;
-    if (thread_.joinable()) thread_.join();  // the last job is over: its thread is done
+                        bool fit, std::int64_t now, std::chrono::seconds after) {
+    if (running_ && !waiting_) return false;
+    if (running_) {
+        // A job still waiting to begin gives way to one asked for now.
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            stop_ = true;
+        }
+        stopping_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    stop_ = false;
     running_ = true;
-    thread_ = std::thread([this, file, parameters, fit, now] {
+    waiting_ = after.count() > 0;
+    thread_ = std::thread([this, file, parameters, fit, now, after] {
+        if (waiting_) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            const bool stopped = stopping_.wait_for(lock, after, [this] { return stop_; });
+            waiting_ = false;
+            if (stopped) {
+                running_ = false;
+                return;
+            }
+        }
         ReviewLog log;
         MemoryReport report;
         if (StudyHistory::eachReview(

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
@@ -33,17 +35,24 @@ class ModelWorker {
     ~ModelWorker();  // waits for a job under way
 
     // Reads the history at `file` and measures the model with `parameters` (and fits it when
-    // `fit`); false, changing nothing, while a job is under way.
+    // `fit`); false, changing nothing, while a job is under way. A job still waiting to begin
+    // gives way.
+    // `after`: a wait first (a fit of its own leaves the start-up to the learner's first word).
     bool start(const std::filesystem::path& file, const fsrs::Parameters& parameters, bool fit,
-               std::int64_t now);
+               std::int64_t now, std::chrono::seconds after = std::chrono::seconds(0));
     bool running() const { return running_; }
+    // Begun, but still waiting before it reads: a job asked for now takes its place.
+    bool waiting() const { return waiting_; }
     // The finished job's report, once.
     std::optional<MemoryReport> take();
 
   private:
     std::thread thread_;
     std::atomic<bool> running_{false};
+    std::atomic<bool> waiting_{false};  // begun, but still waiting to read
     std::mutex mutex_;
+    std::condition_variable stopping_;
+    bool stop_ = false;
     std::optional<MemoryReport> done_;
 };
 

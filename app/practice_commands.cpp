@@ -45,12 +45,16 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
     }
     if (!entry) return {{"id", ""}};
     // The start-up is over when the learner has a word: the boot log says when.
-    if (ctx.service.takeFirstWord()) nimbra::WriteBootLog("first word served");
-    // Said ahead while the page shows the word: this one, then those coming back soon.
-    std::vector<std::string> ahead = {entry->spelling};
-    for (std::string& word : s.session().upcoming(2)) ahead.push_back(std::move(word));
-    const Settings& settings = s.records().settings();
-    s.speech().ahead(ahead, settings.voice, 1.0 / settings.speechRate);
+    const bool first = ctx.service.takeFirstWord();
+    if (first) nimbra::WriteBootLog("first word served");
+    // Said ahead while the page shows the word: this one, then those coming back soon. Not
+    // the first of a run: the voice would load while the start-up paints.
+    if (!first) {
+        std::vector<std::string> ahead = {entry->spelling};
+        for (std::string& word : s.session().upcoming(2)) ahead.push_back(std::move(word));
+        const Settings& settings = s.records().settings();
+        s.speech().ahead(ahead, settings.voice, 1.0 / settings.speechRate);
+    }
     return wordJson(s, *entry, mode);
 }
 

@@ -134,8 +134,8 @@ Json speakCommand(const CommandContext& ctx, const Json& args) {
     const Settings& settings = ctx.service.records().settings();
     // A second "again" soon after the first asks for the word slower.
     const bool slow = nimbra::ArgBool(args, "slow", false);
-    const double stretch = (slow ? 1.4 : 1.0) / settings.speechRate;
-    if (const auto spoken = ctx.service.speech().speak(text, settings.voice, stretch)) {
+    if (const auto spoken = ctx.service.speech().speak(text, settings.voice,
+                                                       speechStretch(settings.speechRate, slow))) {
         Json visemes = Json::array();
         for (const auto& [time, viseme] : spoken->visemes) visemes.push_back({time, viseme});
         return {{"ok", true},

@@ -53,7 +53,7 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
         std::vector<std::string> ahead = {entry->spelling};
         for (std::string& word : s.session().upcoming(2)) ahead.push_back(std::move(word));
         const Settings& settings = s.records().settings();
-        s.speech().ahead(ahead, settings.voice, 1.0 / settings.speechRate);
+        s.speech().ahead(ahead, settings.voice, speechStretch(settings.speechRate, false));
     }
     return wordJson(s, *entry, mode);
 }

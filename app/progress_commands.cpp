@@ -1,5 +1,6 @@
 #include <array>
 #include <stdexcept>
+#include <type_traits>
 
 #include "app/backups.h"
 #include "app/commands.h"
@@ -21,6 +22,26 @@ std::string oneOf(const Json& args, const char* key, const std::array<std::strin
     return text;
 }
 
+// A number the learner typed or chose, within [low, high] (and whole for an integer setting);
+// out of range it is refused with `reason`, which is theirs to read without the argument's name.
+template <typename T>
+void setWithin(const Json& args, const char* key, T low, T high, const std::string& reason,
+               T& out) {
+    const auto it = args.find(key);
+    if (it == args.end()) return;
+    const bool shape = std::is_integral_v<T> ? it->is_number_integer() : it->is_number();
+    if (!shape) throw nimbra::Refusal(reason);
+    if constexpr (std::is_integral_v<T>) {
+        const std::int64_t v = it->get<std::int64_t>();
+        if (v < low || v > high) throw nimbra::Refusal(reason);
+        out = static_cast<T>(v);
+    } else {
+        const double v = it->get<double>();
+        if (!(v >= low && v <= high)) throw nimbra::Refusal(reason);
+        out = v;
+    }
+}
+
 }  // namespace
 
 Json settingsSet(const CommandContext& ctx, const Json& args) {
@@ -34,39 +55,20 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
         next.background = oneOf(args, "background", kBackgrounds, next.background);
         next.sound = nimbra::ArgBool(args, "sound", next.sound);
         next.alwaysOnTop = nimbra::ArgBool(args, "alwaysOnTop", next.alwaysOnTop);
-        if (const auto goal = args.find("dailyGoal"); goal != args.end()) {
-            if (!goal->is_number_integer() || goal->get<std::int64_t>() < kMinDailyGoal ||
-                goal->get<std::int64_t>() > kMaxDailyGoal) {
-                // The learner typed it: the reason is theirs to read, without the argument's name.
-                throw nimbra::Refusal("每日目标请填写 " + std::to_string(kMinDailyGoal) + " 到 " +
-                                      std::to_string(kMaxDailyGoal) + " 之间的整数");
-            }
-            next.dailyGoal = static_cast<std::int32_t>(goal->get<std::int64_t>());
-        }
+        setWithin(args, "dailyGoal", kMinDailyGoal, kMaxDailyGoal,
+                  "每日目标请填写 " + std::to_string(kMinDailyGoal) + " 到 " +
+                      std::to_string(kMaxDailyGoal) + " 之间的整数",
+                  next.dailyGoal);
         next.scheduler = oneOf(args, "scheduler", kSchedulers, next.scheduler);
         next.voice = oneOf(args, "voice", kVoiceIds, next.voice);
-        if (const auto r = args.find("speechRate"); r != args.end()) {
-            if (!r->is_number() || !(r->get<double>() >= kMinSpeechRate) ||
-                !(r->get<double>() <= kMaxSpeechRate)) {
-                throw nimbra::Refusal("语速请选 0.8 到 1.2 倍之间");
-            }
-            next.speechRate = r->get<double>();
-        }
-        if (const auto r = args.find("retention"); r != args.end()) {
-            if (!r->is_number() || !(r->get<double>() >= kMinRetention) ||
-                !(r->get<double>() <= kMaxRetention)) {
-                throw nimbra::Refusal("目标记忆率请选 80% 到 95% 之间");
-            }
-            next.retention = r->get<double>();
-        }
-        if (const auto m = args.find("maxInterval"); m != args.end()) {
-            if (!m->is_number_integer() || m->get<std::int64_t>() < kMinMaxInterval ||
-                m->get<std::int64_t>() > kMaxMaxInterval) {
-                throw nimbra::Refusal("最长间隔请填写 " + std::to_string(kMinMaxInterval) + " 到 " +
-                                      std::to_string(kMaxMaxInterval) + " 之间的天数");
-            }
-            next.maxInterval = static_cast<std::int32_t>(m->get<std::int64_t>());
-        }
+        setWithin(args, "speechRate", kMinSpeechRate, kMaxSpeechRate, "语速请选 0.8 到 1.2 倍之间",
+                  next.speechRate);
+        setWithin(args, "retention", kMinRetention, kMaxRetention, "目标记忆率请选 80% 到 95% 之间",
+                  next.retention);
+        setWithin(args, "maxInterval", kMinMaxInterval, kMaxMaxInterval,
+                  "最长间隔请填写 " + std::to_string(kMinMaxInterval) + " 到 " +
+                      std::to_string(kMaxMaxInterval) + " 之间的天数",
+                  next.maxInterval);
     }
     const SaveOutcome save = s.records().setSettings(next);
     Json answer = settingsToJson(s.records().settings());

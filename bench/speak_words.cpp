@@ -16,13 +16,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     const double stretch = argc == 4 ? std::stod(argv[3]) : 1.0;
-    quillmere::FliteSpeech speech;
     std::string word;
     int n = 0;
     double ms = 0.0;
     while (std::getline(std::cin, word)) {
         const auto start = std::chrono::steady_clock::now();
-        const auto spoken = speech.speak(word, argv[1], stretch);
+        const auto spoken = quillmere::sayWord(word, argv[1], stretch);
         ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                   .count();
         if (!spoken) {

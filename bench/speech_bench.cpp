@@ -1,15 +1,15 @@
 // From a word shown to its audio ready, through the program's own synthesis: a word said for
-// the first time (cold) and one said again (warm: kept from its first time), in each voice.
+// the first time (cold: flite itself) and one said again (warm: kept by the speech worker).
 #include <benchmark/benchmark.h>
 
 #include <string>
 #include <vector>
 
-#include "speech/flite_speech.h"
+#include "speech/speech_worker.h"
 
 namespace {
 
-using quillmere::FliteSpeech;
+using quillmere::SpeechWorker;
 
 const std::vector<std::string> kWords = {
     "abandon",    "ambiguous",   "benevolent", "catastrophe", "deteriorate", "elaborate",
@@ -20,16 +20,14 @@ const std::vector<std::string> kWords = {
     "eloquent",   "feasible",    "gregarious", "hinder",      "incentive",   "lucrative"};
 
 void Cold(benchmark::State& state, const char* voice) {
-    FliteSpeech speech;
     std::size_t i = 0;
     for (auto _ : state) {
-        // More words than are kept: each is said afresh.
-        benchmark::DoNotOptimize(speech.speak(kWords[i++ % kWords.size()], voice, 1.0));
+        benchmark::DoNotOptimize(quillmere::sayWord(kWords[i++ % kWords.size()], voice, 1.0));
     }
 }
 
 void Warm(benchmark::State& state, const char* voice) {
-    FliteSpeech speech;
+    SpeechWorker speech;
     speech.speak("deteriorate", voice, 1.0);
     for (auto _ : state) benchmark::DoNotOptimize(speech.speak("deteriorate", voice, 1.0));
 }

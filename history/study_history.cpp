@@ -169,22 +169,24 @@ constexpr const char* kDayWithout =
     " elapsed_ms = elapsed_ms - ?3 WHERE day = ?1";
 constexpr const char* kDropEmptyDay = "DELETE FROM day_summary WHERE day = ?1 AND answers <= 0";
 constexpr const char* kDropWordSummary = "DELETE FROM word_summary WHERE word = ?1";
+// A word's summary row made from its answers, its weak flag given apart.
+#define QM_WORD_SUMMARY_FROM_ANSWERS(weak)                                                \
+    "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys, wrong_answers)" \
+    " SELECT word, MIN(at), MAX(at), " weak                                               \
+    ", COALESCE(SUM(CASE WHEN wrong_keys > 0 THEN"                                        \
+    " wrong_keys END), 0), COUNT(CASE WHEN wrong_keys > 0 THEN 1 END) FROM answers"
 constexpr const char* kWordSummaryOfWord =
-    "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys, wrong_answers)"
-    " SELECT word, MIN(at), MAX(at), ?2, COALESCE(SUM(CASE WHEN wrong_keys > 0 THEN wrong_keys"
-    " END), 0), COUNT(CASE WHEN wrong_keys > 0 THEN 1 END) FROM answers WHERE word = ?1"
-    " GROUP BY word";
+    QM_WORD_SUMMARY_FROM_ANSWERS("?2") " WHERE word = ?1 GROUP BY word";
 
 // The summaries of a history written before they existed, made once from its answers.
 constexpr const char* kWordSummaryFromAnswers =
-    "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys, wrong_answers)"
-    " SELECT word, MIN(at), MAX(at), 0, COALESCE(SUM(CASE WHEN wrong_keys > 0 THEN wrong_keys"
-    " END), 0), COUNT(CASE WHEN wrong_keys > 0 THEN 1 END) FROM answers GROUP BY word;"
+    QM_WORD_SUMMARY_FROM_ANSWERS("0") " GROUP BY word;"
     "WITH recent AS (SELECT word, clean,"
     "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n FROM answers)"
     " UPDATE word_summary SET weak = 1 WHERE word IN (SELECT word FROM recent WHERE n <= 3"
     "  GROUP BY word HAVING SUM(NOT clean) > 0"
     "  AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END) < 2);";
+#undef QM_WORD_SUMMARY_FROM_ANSWERS
 
 }  // namespace
 
@@ -222,15 +224,23 @@ void finalizeStatement(sqlite3_stmt* s) {
     sqlite3_finalize(s);
 }
 
-// Runs `sql`, calling `row` for each row; the result code of the last step.
-template <typename Row>
-int query(sqlite3* db, const char* sql, Row&& row) {
+// Runs `sql` with its values set by `bind`, calling `row` for each row; SQLITE_OK, or the
+// result code of the step that failed.
+template <typename Bind, typename Row>
+int query(sqlite3* db, const char* sql, Bind&& bind, Row&& row) {
     sqlite3_stmt* raw = nullptr;
     int rc = sqlite3_prepare_v2(db, sql, -1, &raw, nullptr);
     if (rc != SQLITE_OK) return rc;
     nimbra::Handle<sqlite3_stmt*, finalizeStatement, nullptr> s(raw);
+    bind(s.get());
     while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) row(s.get());
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+template <typename Row>
+int query(sqlite3* db, const char* sql, Row&& row) {
+    return query(
+        db, sql, [](sqlite3_stmt*) {}, std::forward<Row>(row));
 }
 
 std::string columnText(sqlite3_stmt* s, int i) {
@@ -684,16 +694,21 @@ int StudyHistory::insert(const Answer& a) {
     return summarize(a);
 }
 
+int StudyHistory::lastThreeOf(const std::string& word, std::vector<bool>& clean) {
+    sqlite3_stmt* s = lastThree_.get();
+    sqlite3_bind_text(s, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) clean.push_back(sqlite3_column_int(s, 0) != 0);
+    sqlite3_reset(s);
+    return rc;
+}
+
 int StudyHistory::summarize(const Answer& a) {
     std::vector<bool> lastThree;
-    sqlite3_stmt* s = lastThree_.get();
-    sqlite3_bind_text(s, 1, a.word.data(), static_cast<int>(a.word.size()), SQLITE_TRANSIENT);
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) lastThree.push_back(sqlite3_column_int(s, 0) != 0);
-    sqlite3_reset(s);
+    int rc = lastThreeOf(a.word, lastThree);
     if (rc != SQLITE_DONE) return rc;
 
-    s = wordSummary_.get();
+    sqlite3_stmt* s = wordSummary_.get();
     sqlite3_bind_text(s, 1, a.word.data(), static_cast<int>(a.word.size()), SQLITE_TRANSIENT);
     sqlite3_bind_int64(s, 2, a.at);
     sqlite3_bind_int64(s, 3, a.at);
@@ -727,23 +742,15 @@ bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
         fail("cannot take an answer back");
         return false;
     }
-    // Each statement once, values bound: an undo is rare, nothing is kept prepared for it.
-    const auto step = [&](const char* sql, auto&& bind, auto&& row) {
-        sqlite3_stmt* raw = nullptr;
-        int rc = sqlite3_prepare_v2(db_.get(), sql, -1, &raw, nullptr);
-        Statement s(raw);
-        if (rc != SQLITE_OK) return rc;
-        bind(s.get());
-        while ((rc = sqlite3_step(s.get())) == SQLITE_ROW) row(s.get());
-        return rc == SQLITE_DONE ? SQLITE_OK : rc;
-    };
+    // Each statement prepared here, values bound: an undo is rare, nothing is kept for it.
+    sqlite3* db = db_.get();
     const auto bindWord = [&](sqlite3_stmt* s) {
         sqlite3_bind_text(s, 1, word.data(), static_cast<int>(word.size()), SQLITE_TRANSIENT);
     };
     const auto noRows = [](sqlite3_stmt*) {};
     std::int64_t id = 0, foundAt = 0, elapsedMs = 0;
     int clean = 0;
-    int rc = step(kLastOfWord, bindWord, [&](sqlite3_stmt* s) {
+    int rc = query(db, kLastOfWord, bindWord, [&](sqlite3_stmt* s) {
         id = sqlite3_column_int64(s, 0);
         foundAt = sqlite3_column_int64(s, 1);
         clean = sqlite3_column_int(s, 2) != 0 ? 1 : 0;
@@ -760,27 +767,22 @@ bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
         sqlite3_bind_int(s, 2, clean);
         sqlite3_bind_int64(s, 3, elapsedMs);
     };
-    rc = step(
-        kDeleteAnswer, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); }, noRows);
-    if (rc == SQLITE_OK) rc = step(kDayWithout, bindDay, noRows);
+    rc = query(
+        db, kDeleteAnswer, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, id); }, noRows);
+    if (rc == SQLITE_OK) rc = query(db, kDayWithout, bindDay, noRows);
     if (rc == SQLITE_OK) {
-        rc = step(
-            kDropEmptyDay, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, day); }, noRows);
+        rc = query(
+            db, kDropEmptyDay, [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, day); }, noRows);
     }
-    if (rc == SQLITE_OK) rc = step(kDropWordSummary, bindWord, noRows);
+    if (rc == SQLITE_OK) rc = query(db, kDropWordSummary, bindWord, noRows);
     std::vector<bool> lastThree;
+    if (rc == SQLITE_OK && (rc = lastThreeOf(word, lastThree)) == SQLITE_DONE) rc = SQLITE_OK;
     if (rc == SQLITE_OK) {
-        rc = step(kLastThree, bindWord,
-                  [&](sqlite3_stmt* s) { lastThree.push_back(sqlite3_column_int(s, 0) != 0); });
-    }
-    if (rc == SQLITE_OK) {
-        rc = step(
-            kWordSummaryOfWord,
-            [&](sqlite3_stmt* s) {
-                bindWord(s);
-                sqlite3_bind_int(s, 2, isWeak(lastThree) ? 1 : 0);
-            },
-            noRows);
+        const auto bindWordAndWeak = [&](sqlite3_stmt* s) {
+            bindWord(s);
+            sqlite3_bind_int(s, 2, isWeak(lastThree) ? 1 : 0);
+        };
+        rc = query(db, kWordSummaryOfWord, bindWordAndWeak, noRows);
     }
     if (rc == SQLITE_OK) rc = exec("COMMIT");
     if (rc != SQLITE_OK) {

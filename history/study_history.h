@@ -161,6 +161,9 @@ class StudyHistory {
     int insert(const Answer& a);
     // The summaries' rows of the answer just inserted.
     int summarize(const Answer& a);
+    // Whether each of the word's last three answers was clean, latest first: SQLITE_DONE, or
+    // the failing step's code.
+    int lastThreeOf(const std::string& word, std::vector<bool>& clean);
     // The summaries of a history that had none, from all its answers, in the open transaction.
     int summarizeAnswers();
     // Writes the waiting answers in one transaction; see record().

@@ -28,6 +28,10 @@ inline constexpr double kMaxRetention = 0.95;
 inline constexpr std::array<std::string_view, 4> kVoiceIds = {"rms", "slt", "awb", "kal16"};
 inline constexpr double kMinSpeechRate = 0.8;
 inline constexpr double kMaxSpeechRate = 1.2;
+// How much longer a word is said at the learner's speed (and slower again when asked twice).
+inline double speechStretch(double speechRate, bool slow) {
+    return (slow ? 1.4 : 1.0) / speechRate;
+}
 inline constexpr std::int32_t kMinMaxInterval = 1;
 inline constexpr std::int32_t kMaxMaxInterval = 36500;
 

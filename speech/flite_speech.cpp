@@ -11,7 +11,6 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <map>
 #include <memory>
 
@@ -87,19 +86,9 @@ int visemeOfPhone(std::string_view phone) {
     return it == kShapes.end() ? 0 : it->second;
 }
 
-std::optional<SpokenWord> FliteSpeech::speak(std::string_view text, std::string_view voiceId,
-                                             double stretch) {
+std::optional<SpokenWord> sayWord(std::string_view text, std::string_view voiceId, double stretch) {
     if (!isSpeakableWord(text)) return std::nullopt;
     stretch = std::clamp(std::isfinite(stretch) ? stretch : 1.0, 0.5, 2.0);
-    char key[160];
-    std::snprintf(key, sizeof key, "%.*s|%.2f|", static_cast<int>(voiceId.size()), voiceId.data(),
-                  stretch);
-    const std::string cacheKey = key + std::string(text);
-    for (auto it = recent_.begin(); it != recent_.end(); ++it) {
-        if (it->first != cacheKey) continue;
-        recent_.splice(recent_.begin(), recent_, it);
-        return recent_.front().second;
-    }
     cst_voice* voice = voiceNamed(voiceId);
     if (!voice) return std::nullopt;
     flite_feat_set_float(voice->features, "duration_stretch", static_cast<float>(stretch));
@@ -118,8 +107,6 @@ std::optional<SpokenWord> FliteSpeech::speak(std::string_view text, std::string_
         start = end;
     }
     spoken.visemes.emplace_back(std::min(start, spoken.seconds), 0);
-    recent_.emplace_front(cacheKey, spoken);
-    if (recent_.size() > kKept) recent_.pop_back();
     return spoken;
 }
 

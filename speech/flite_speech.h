@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,19 +24,11 @@ struct SpokenWord {
     double seconds = 0.0;
 };
 
-// flite keeps state of its own and is not safe from two threads at once: one object, used on
-// one thread (the command thread). Recent words are kept, so a repeat costs nothing.
-class FliteSpeech {
-  public:
-    // `voice`: rms, slt, awb or kal16 (the settings' kVoiceIds); `stretch` lengthens the
-    // speech (1 as the voice speaks, 1.25 a quarter slower). Nothing for a text no voice
-    // should say, or a voice that cannot be loaded.
-    std::optional<SpokenWord> speak(std::string_view text, std::string_view voice, double stretch);
-
-  private:
-    static constexpr std::size_t kKept = 32;
-    std::list<std::pair<std::string, SpokenWord>> recent_;  // most recent first
-};
+// The text said in `voice` (rms, slt, awb or kal16: the settings' kVoiceIds); `stretch`
+// lengthens the speech (1 as the voice speaks, 1.25 a quarter slower). Nothing for a text no
+// voice should say, or a voice that cannot be loaded. flite keeps state of its own and is not
+// safe from two threads at once: one thread calls this (the SpeechWorker's).
+std::optional<SpokenWord> sayWord(std::string_view text, std::string_view voice, double stretch);
 
 // The mouth shape of a phone of flite's US English phone set.
 int visemeOfPhone(std::string_view phone);

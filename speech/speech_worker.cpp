@@ -86,7 +86,7 @@ void SpeechWorker::run() {
             job = std::move(queue_.front());
             queue_.pop_front();
         }
-        job.promise.set_value(speech_.speak(job.text, job.voice, job.stretch));
+        job.promise.set_value(sayWord(job.text, job.voice, job.stretch));
     }
 }
 

@@ -46,11 +46,11 @@ class SpeechWorker {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<Job> queue_;
-    std::map<std::string, Result> known_;  // said or being said, by key; bounded
-    std::deque<std::string> order_;        // the keys of known_, oldest first
+    // Said or being said, by key: a word said again is not said anew. Bounded.
+    std::map<std::string, Result> known_;
+    std::deque<std::string> order_;  // the keys of known_, oldest first
     bool stopping_ = false;
-    FliteSpeech speech_;  // only ever used on thread_
-    std::thread thread_;  // last: started when everything it uses is there
+    std::thread thread_;  // the one thread that calls flite; last: started when all is there
 };
 
 }  // namespace quillmere

@@ -1,6 +1,6 @@
 // The error book as a list: each weak word with its phonetics, meaning, wrong keys and when it
 // was last answered; from here it is practised or exported.
-import { $ } from './dom.js';
+import { $, textElement } from './dom.js';
 import { call } from './commands.js';
 import * as senses from './senses.js';
 
@@ -30,13 +30,6 @@ export function whenText(seconds, now) {
   return at.getFullYear() === today.getFullYear() ? md : at.getFullYear() + '年' + md;
 }
 
-function cell(text, className) {
-  const td = document.createElement('td');
-  td.textContent = text;
-  if (className) td.className = className;
-  return td;
-}
-
 function show(answer) {
   const words = Array.isArray(answer.words) ? answer.words : [];
   const total = typeof answer.total === 'number' ? answer.total : words.length;
@@ -52,7 +45,7 @@ function show(answer) {
   body.textContent = '';
   if (!words.length) {
     const tr = document.createElement('tr');
-    const td = cell('错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
+    const td = textElement('td', '错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
     td.colSpan = 5;
     tr.appendChild(td);
     body.appendChild(tr);
@@ -62,11 +55,12 @@ function show(answer) {
   words.forEach(function (w) {
     const tr = document.createElement('tr');
     const meaning = senses.oneLine(w.pos, w.meaning);
-    tr.appendChild(cell(w.word, 'e-word'));
-    tr.appendChild(cell(w.phonetic || '', 'e-phonetic'));
-    tr.appendChild(cell(meaning || '（词库里没有释义）', meaning ? 'e-meaning' : 'e-meaning none'));
-    tr.appendChild(cell(String(w.wrongKeys || 0), 'e-keys'));
-    tr.appendChild(cell(typeof w.lastAt === 'number' ? whenText(w.lastAt, now) : '', 'e-when'));
+    tr.appendChild(textElement('td', w.word, 'e-word'));
+    tr.appendChild(textElement('td', w.phonetic || '', 'e-phonetic'));
+    tr.appendChild(textElement('td', meaning || '（词库里没有释义）',
+      meaning ? 'e-meaning' : 'e-meaning none'));
+    tr.appendChild(textElement('td', String(w.wrongKeys || 0), 'e-keys'));
+    tr.appendChild(textElement('td', typeof w.lastAt === 'number' ? whenText(w.lastAt, now) : '', 'e-when'));
     body.appendChild(tr);
   });
 }

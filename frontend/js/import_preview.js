@@ -1,7 +1,7 @@
 // What an imported list will hold, shown before it is written: its first words as they will be
 // practised, the columns found, the encoding, and each skipped line with why. The learner
 // imports or cancels.
-import { $ } from './dom.js';
+import { $, textElement } from './dom.js';
 import { call } from './commands.js';
 import * as notice from './notice.js';
 import * as senses from './senses.js';
@@ -43,13 +43,6 @@ export function show(path, confirm) {
   });
 }
 
-function cell(tag, text, className) {
-  const el = document.createElement(tag);
-  el.textContent = text;
-  if (className) el.className = className;
-  return el;
-}
-
 function render(answer) {
   $('previewTitle').textContent = '导入「' + answer.name + '」';
   const facts = ['共 ' + answer.total + ' 个词'];
@@ -68,20 +61,20 @@ function render(answer) {
   table.textContent = '';
   const head = document.createElement('tr');
   ['单词', '音标', '释义'].concat(hasExample ? ['例句'] : []).forEach(function (name) {
-    head.appendChild(cell('th', name));
+    head.appendChild(textElement('th', name));
   });
   table.appendChild(head);
   answer.rows.forEach(function (w) {
     const tr = document.createElement('tr');
-    tr.appendChild(cell('td', w.spelling, 'pv-spelling'));
-    tr.appendChild(cell('td', w.phonetic || '', 'pv-phonetic'));
-    tr.appendChild(cell('td', senses.oneLine(w.pos, w.meaning)));
-    if (hasExample) tr.appendChild(cell('td', String(w.example || '').split('\u00a6').join(' / ')));
+    tr.appendChild(textElement('td', w.spelling, 'pv-spelling'));
+    tr.appendChild(textElement('td', w.phonetic || '', 'pv-phonetic'));
+    tr.appendChild(textElement('td', senses.oneLine(w.pos, w.meaning)));
+    if (hasExample) tr.appendChild(textElement('td', String(w.example || '').split('\u00a6').join(' / ')));
     table.appendChild(tr);
   });
   if (answer.total > answer.rows.length) {
     const more = document.createElement('tr');
-    const td = cell('td', '……还有 ' + (answer.total - answer.rows.length) + ' 个词', 'more');
+    const td = textElement('td', '……还有 ' + (answer.total - answer.rows.length) + ' 个词', 'more');
     td.colSpan = hasExample ? 4 : 3;
     more.appendChild(td);
     table.appendChild(more);
@@ -96,7 +89,7 @@ function render(answer) {
     list.appendChild(li);
   });
   if (answer.skipped > answer.skippedLines.length) {
-    list.appendChild(cell('li', '……共跳过 ' + answer.skipped + ' 行'));
+    list.appendChild(textElement('li', '……共跳过 ' + answer.skipped + ' 行'));
   }
   $('previewSkipped').classList.toggle('hidden', !answer.skipped);
   $('previewSkippedCount').textContent = '跳过 ' + answer.skipped + ' 行';

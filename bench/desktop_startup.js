@@ -193,20 +193,20 @@ async function keystrokes(display) {
     }`);
   const frameUs = await driver.executeAsyncScript(`
     const done = arguments[0];
-    import('./js/avatar.js').then((avatar) => {
+    Promise.all([import('./js/avatar.js'), import('./js/dot_painter.js')]).then(([avatar, dots]) => {
       const m = avatar.createMotion();
-      const { radii } = avatar.lattice();
-      const colours = new Float32Array(radii.length * 3);
-      const out = [0, 0, 0];
+      const { positions, radii } = avatar.lattice();
+      const canvas = document.getElementById('avatarCanvas');
+      const painter = dots.createDotPainter(canvas, positions, 0.085, (u, out) => out.fill(u), [1, 0, 0], 1.16);
+      const levels = new Float32Array(radii.length);
       const t = performance.now();
-      for (let f = 0; f < 2000; f++) {
+      for (let f = 0; f < 500; f++) {
         m.step(0.016);
-        for (let i = 0; i < radii.length; i++) {
-          m.colour(radii[i], out);
-          colours[i * 3] = out[0]; colours[i * 3 + 1] = out[1]; colours[i * 3 + 2] = out[2];
-        }
+        for (let i = 0; i < radii.length; i++) levels[i] = m.level(radii[i]);
+        painter.draw(levels, 0.28 * m.t, 0.1, 1, 0, 0);
       }
-      done((performance.now() - t) / 2000 * 1000);
+      canvas.getContext('2d').getImageData(0, 0, 1, 1); // the drawing done, not only queued
+      done((performance.now() - t) / 500 * 1000);
     });`);
   await driver.quit();
   server.stop();
@@ -253,7 +253,7 @@ async function floorKeystrokes(display, which) {
     const keyRow = (what, k, f, g) => console.log(`${what.padEnd(36)} median ${k.median.toFixed(1)} ms, p99 ${k.p99.toFixed(1)} ms   floor ${f.median.toFixed(1)} / ${f.p99.toFixed(1)} ms   GL floor ${g.median.toFixed(1)} / ${g.p99.toFixed(1)} ms (one frame: 16.7 ms)`);
     keyRow('keystroke to its frame rendered', keys.rendered, floorKeys.rendered, glKeys.rendered);
     keyRow('keystroke to its frame begun', keys.begun, floorKeys.begun, glKeys.begun);
-    console.log(`avatar frame, script side            ${keys.frameUs.toFixed(1)} µs`);
+    console.log(`avatar frame, script and 2D drawing  ${keys.frameUs.toFixed(1)} µs`);
   } finally {
     display.stop();
   }

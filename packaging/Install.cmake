@@ -18,8 +18,6 @@ endforeach()
 set(qm_doc ${CMAKE_INSTALL_DATADIR}/doc/quillmere)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" DESTINATION ${qm_doc})
 install(FILES "${CMAKE_SOURCE_DIR}/words/README.md" DESTINATION ${qm_doc} RENAME ECDICT.README.md)
-install(FILES "${CMAKE_SOURCE_DIR}/node_modules/three/LICENSE" DESTINATION ${qm_doc}
-        RENAME three.js.LICENSE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillmere)

@@ -1,16 +1,15 @@
 # The embedded resource set, listed here and nowhere else: the front-end under its web paths,
-# three.js, the packed word lists, and the application icon in several sizes. The generated
+# the page's libraries, the packed word lists, and the application icon in several sizes. The generated
 # table gives each file's web path, MIME type and bytes; the host knows no file by name.
 
 set(QM_FRONTEND_DIR "${CMAKE_SOURCE_DIR}/frontend")
-set(QM_THREE_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/three/build/three.min.js")
 set(QM_UPLOT_DIR "${CMAKE_SOURCE_DIR}/node_modules/uplot/dist")
 set(QM_XLSX_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/read-excel-file/bundle/read-excel-file.min.js")
 set(QM_WORDS_ZIP "${CMAKE_BINARY_DIR}/words.zip")
 
-# A program without its avatar, chart or spreadsheet library or without word lists is not a
+# A program without its chart or spreadsheet library or without word lists is not a
 # build to ship.
-foreach(library "${QM_THREE_SOURCE}" "${QM_XLSX_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css")
+foreach(library "${QM_XLSX_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css")
   if(NOT EXISTS "${library}")
     message(FATAL_ERROR "${library} is missing: run `npm ci` (scripts/install-deps.sh) first")
   endif()
@@ -45,16 +44,17 @@ set(qm_resource_rows
   /js/bridge.js "${QM_FRONTEND_DIR}/js/bridge.js"
   /js/commands.js "${QM_FRONTEND_DIR}/js/commands.js"
   /js/dom.js "${QM_FRONTEND_DIR}/js/dom.js"
+  /js/dot_painter.js "${QM_FRONTEND_DIR}/js/dot_painter.js"
   /js/done.js "${QM_FRONTEND_DIR}/js/done.js"
   /js/errors.js "${QM_FRONTEND_DIR}/js/errors.js"
   /js/files.js "${QM_FRONTEND_DIR}/js/files.js"
+  /js/frame_loop.js "${QM_FRONTEND_DIR}/js/frame_loop.js"
   /js/import_preview.js "${QM_FRONTEND_DIR}/js/import_preview.js"
   /js/library.js "${QM_FRONTEND_DIR}/js/library.js"
   /js/memory_stats.js "${QM_FRONTEND_DIR}/js/memory_stats.js"
   /js/monogram.js "${QM_FRONTEND_DIR}/js/monogram.js"
   /js/notice.js "${QM_FRONTEND_DIR}/js/notice.js"
   /js/practice.js "${QM_FRONTEND_DIR}/js/practice.js"
-  /js/scene.js "${QM_FRONTEND_DIR}/js/scene.js"
   /js/senses.js "${QM_FRONTEND_DIR}/js/senses.js"
   /js/settings.js "${QM_FRONTEND_DIR}/js/settings.js"
   /js/spreadsheet.js "${QM_FRONTEND_DIR}/js/spreadsheet.js"
@@ -63,7 +63,6 @@ set(qm_resource_rows
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"
   /js/undo.js "${QM_FRONTEND_DIR}/js/undo.js"
   /js/welcome.js "${QM_FRONTEND_DIR}/js/welcome.js"
-  /vendor/three.min.js "${QM_THREE_SOURCE}"
   /vendor/read-excel-file.min.js "${QM_XLSX_SOURCE}"
   /vendor/uPlot.iife.min.js "${QM_UPLOT_DIR}/uPlot.iife.min.js"
   /vendor/uPlot.min.css "${QM_UPLOT_DIR}/uPlot.min.css"

@@ -1,4 +1,4 @@
-// The files linked into the executable: the front-end, three.js and the packed word lists.
+// The files linked into the executable: the front-end, its libraries and the packed word lists.
 #pragma once
 
 #include <span>

@@ -31,24 +31,12 @@ function applyBoot(boot) {
   settings.apply(boot.settings);
 }
 
-// Without WebGL (a blocked GPU, a remote display) the page runs without its avatar.
-function createAvatar() {
-  try {
-    return avatar.create($('avatarCanvas'));
-  } catch (e) {
-    $('avatarCanvas').classList.add('hidden');
-    return null;
-  }
-}
-
-// three.js (600 KB) and a WebGL context cost most of a start-up in software rendering: they
-// come after the first word is on screen, and the learner can type meanwhile.
-function loadAvatar() {
-  const script = document.createElement('script');
-  script.src = 'vendor/three.min.js';
-  script.onload = function () { practice.useAvatar(createAvatar()); };
-  script.onerror = function () {}; // the page works on without a tutor
-  document.body.appendChild(script);
+// Drawn after the first word is on screen: the learner can type meanwhile. Without a 2D
+// canvas the page runs without its tutor.
+function startAvatar() {
+  const tutor = avatar.create($('avatarCanvas'));
+  if (tutor) practice.useAvatar(tutor);
+  else $('avatarCanvas').classList.add('hidden');
 }
 
 // After 10 s without a key or a click the caret stops blinking and stays lit, as the
@@ -127,7 +115,7 @@ function start() {
         setTimeout(function () {
           call('boot.shown');
           practice.holdClockRow();
-          loadAvatar();
+          startAvatar();
           // Ready before the first key, which would otherwise wait for it.
           if (state.sound) setTimeout(function () { audio.context(); }, 1000);
         }, 0);

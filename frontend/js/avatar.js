@@ -1,7 +1,8 @@
 // The tutor: a slowly turning cube of glowing dots whose colour rings flow outward. It breathes
 // at rest, pulses with the mouth openings while a word is spoken, flashes on a correct answer
-// and shakes red on a wrong one. three.js comes as a global, loaded after the first word.
-import { createScene } from './scene.js';
+// and shakes red on a wrong one. Drawn on a 2D canvas after the first word is shown.
+import { createFrameLoop } from './frame_loop.js';
+import { createDotPainter } from './dot_painter.js';
 
 var DIM = [0x5A / 255, 0x4A / 255, 0x34 / 255];
 var GOLD = [0xC8 / 255, 0xB4 / 255, 0x8C / 255];
@@ -10,6 +11,16 @@ var ERROR = [0xC0 / 255, 0x50 / 255, 0x4A / 255];
 var OPENING = [0.05, 1.0, 0.55, 0.35, 0.12];
 var PER_EDGE = 14;
 var EDGE = 2.7;
+var DOT_SIZE = 0.085;
+var MAX_SCALE = 1.16; // breathing and a correct answer's pulse at their fullest
+
+// The colour of a level in [0, 1] of the dim-gold-hot ramp, written into out[0..2].
+function shade(u, out) {
+  var from = u < 0.6 ? DIM : GOLD;
+  var to = u < 0.6 ? GOLD : HOT;
+  var f = u < 0.6 ? u / 0.6 : (u - 0.6) / 0.4;
+  for (var c = 0; c < 3; c++) out[c] = from[c] + (to[c] - from[c]) * f;
+}
 
 function opening(viseme) {
   return OPENING[viseme] !== undefined ? OPENING[viseme] : 0;
@@ -38,20 +49,6 @@ function lattice() {
     }
   }
   return { positions: positions, radii: radii };
-}
-
-function sprite() {
-  var c = document.createElement('canvas');
-  c.width = 64;
-  c.height = 64;
-  var g = c.getContext('2d');
-  var gradient = g.createRadialGradient(32, 32, 0, 32, 32, 32);
-  gradient.addColorStop(0, 'rgba(255,255,255,1)');
-  gradient.addColorStop(0.4, 'rgba(255,255,255,0.85)');
-  gradient.addColorStop(1, 'rgba(255,255,255,0)');
-  g.fillStyle = gradient;
-  g.fillRect(0, 0, 64, 64);
-  return new THREE.CanvasTexture(c);
 }
 
 // The animation without any drawing: testable on its own.
@@ -98,18 +95,16 @@ function createMotion() {
       m.amp += (target - m.amp) * 0.25;
     },
 
-    // The ramp colour of one dot at normalised distance r, written into out[0..2].
-    colour: function (r, out) {
+    // Where on the ramp a dot at normalised distance r is now: rings flowing outward.
+    level: function (r) {
       var wave = 0.5 + 0.5 * Math.sin(r * Math.PI * 2 * 2.8 - 7 * m.t);
-      var u = Math.min(1, 0.13 + m.amp * (0.45 + 0.55 * wave) + 0.65 * m.pulse);
-      var from = u < 0.6 ? DIM : GOLD;
-      var to = u < 0.6 ? GOLD : HOT;
-      var f = u < 0.6 ? u / 0.6 : (u - 0.6) / 0.4;
-      for (var c = 0; c < 3; c++) {
-        var v = from[c] + (to[c] - from[c]) * f;
-        if (m.errT > 0) v += (ERROR[c] - v) * m.errT;
-        out[c] = v;
-      }
+      return Math.min(1, 0.13 + m.amp * (0.45 + 0.55 * wave) + 0.65 * m.pulse);
+    },
+
+    // The colour of one dot at normalised distance r, the error's red mixed in.
+    colour: function (r, out) {
+      shade(m.level(r), out);
+      for (var c = 0; c < 3; c++) out[c] += (ERROR[c] - out[c]) * m.errT;
     },
 
     say: function (timeline, durationMs, setTimer) {
@@ -132,62 +127,36 @@ function createMotion() {
 
 function create(canvas) {
   var motion = createMotion();
-  var api = {
-    setState: function (name) { motion.setState(name); },
-    setViseme: function (v) { motion.setViseme(v); },
-    say: function (timeline, durationMs) { motion.say(timeline, durationMs); }
-  };
-  if (typeof THREE === 'undefined') {
-    // No three.js: the page works on without a tutor.
-    return { setState: function () {}, setViseme: function () {}, say: function () {} };
-  }
-
-  var view = createScene(canvas);
-  // Any sign of the learner or the tutor's own voice wakes a resting avatar.
-  api.setState = function (name) { view.wake(); motion.setState(name); };
-  api.setViseme = function (v) { view.wake(); motion.setViseme(v); };
-  api.say = function (timeline, durationMs) { view.wake(); motion.say(timeline, durationMs); };
-  api.isResting = view.isResting;
-  document.addEventListener('keydown', function () {
-    view.wake();
-    view.yieldFrame();
-  });
-  document.addEventListener('pointerdown', view.wake);
-  view.camera.position.set(0, 0, 5.4);
-  view.camera.lookAt(0, 0, 0);
-
   var dots = lattice();
+  var painter = createDotPainter(canvas, dots.positions, DOT_SIZE, shade, ERROR, MAX_SCALE);
+  if (!painter) return null; // no 2D canvas: the page works on without a tutor
   var count = dots.radii.length;
-  var geometry = new THREE.BufferGeometry();
-  geometry.setAttribute('position', new THREE.Float32BufferAttribute(dots.positions, 3));
-  var colours = new Float32Array(count * 3);
-  var colourAttr = new THREE.BufferAttribute(colours, 3);
-  geometry.setAttribute('color', colourAttr);
-  var material = new THREE.PointsMaterial({
-    size: 0.085, map: sprite(), vertexColors: true, transparent: true, depthWrite: false,
-    blending: THREE.AdditiveBlending, sizeAttenuation: true
-  });
-  var group = new THREE.Group();
-  group.add(new THREE.Points(geometry, material));
-  view.add(group);
-
-  var scratch = [0, 0, 0]; // reused: a frame allocates nothing
-  view.onUpdate(function (dt) {
-    motion.step(dt);
-    for (var i = 0; i < count; i++) {
-      motion.colour(dots.radii[i], scratch);
-      colours[i * 3] = scratch[0];
-      colours[i * 3 + 1] = scratch[1];
-      colours[i * 3 + 2] = scratch[2];
-    }
-    colourAttr.needsUpdate = true;
-    group.rotation.y = 0.28 * motion.t;
-    group.rotation.x = 0.22 * Math.sin(0.4 * motion.t);
+  var levels = new Float32Array(count); // reused: a frame allocates nothing
+  var loop = createFrameLoop(function () {
     var s = 1 + 0.06 * motion.amp + 0.06 * motion.pulse;
-    group.scale.set(s, s, s);
-    group.position.x = motion.shake > 0 ? Math.sin(60 * motion.t) * 0.08 * motion.shake : 0;
+    var shift = motion.shake > 0 ? Math.sin(60 * motion.t) * 0.08 * motion.shake : 0;
+    painter.draw(levels, 0.28 * motion.t, 0.22 * Math.sin(0.4 * motion.t), s, shift, motion.errT);
   });
-  return api;
+  loop.onUpdate(function (dt) {
+    motion.step(dt);
+    for (var i = 0; i < count; i++) levels[i] = motion.level(dots.radii[i]);
+  });
+  window.addEventListener('resize', function () {
+    painter.resize();
+    loop.wake();
+  });
+  // Any sign of the learner or the tutor's own voice wakes a resting avatar.
+  document.addEventListener('keydown', function () {
+    loop.wake();
+    loop.yieldFrame();
+  });
+  document.addEventListener('pointerdown', loop.wake);
+  return {
+    setState: function (name) { loop.wake(); motion.setState(name); },
+    setViseme: function (v) { loop.wake(); motion.setViseme(v); },
+    say: function (timeline, durationMs) { loop.wake(); motion.say(timeline, durationMs); },
+    isResting: loop.isResting
+  };
 }
 
 export { create, createMotion, lattice, OPENING };

@@ -13,7 +13,7 @@ import { showPass } from './book.js';
 import { showTodayGoal } from './stats.js';
 
 const ERROR_BOOK = '错词本';
-let avatar = null; // the tutor, once three.js has come; the page works without it
+let avatar = null; // the tutor, once drawn after the first word; the page works without it
 
 export function useAvatar(a) { avatar = a; }
 

@@ -17,10 +17,11 @@ async function load(file) {
   return { timers, w: page.window, m: await page.importModule(file) };
 }
 
-test('the avatar does nothing without three.js', async () => {
+test('without a 2D canvas there is no tutor, and nothing throws', async () => {
   const { m, w } = await load('frontend/js/avatar.js');
-  const avatar = m.create(w.document.createElement('canvas'));
-  for (const op of ['setState', 'setViseme', 'say']) assert.doesNotThrow(() => avatar[op]('error'));
+  const canvas = w.document.createElement('canvas');
+  canvas.getContext = () => null;
+  assert.equal(m.create(canvas), null);
 });
 
 test('the dot lattice: 1016 face dots, corners at distance 1', async () => {

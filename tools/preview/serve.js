@@ -1,6 +1,6 @@
 // The page's preview in a plain browser: serves the repository over HTTP on loopback, the page
 // at /frontend/index.html with the preview back-end (preview_bridge.js) put in front of the
-// page's scripts, three.js and uPlot from node_modules where the page asks for them, and the
+// page's scripts, its libraries from node_modules where the page asks for them, and the
 // committed word lists, parsed, under /preview/. The browser tests use it too.
 //
 //   node tools/preview/serve.js [port]    then open the address it prints
@@ -13,7 +13,6 @@ const path = require('node:path');
 const ROOT = path.resolve(__dirname, '..', '..');
 const WORDS = path.join(ROOT, 'words');
 const ALIASES = {
-  '/frontend/vendor/three.min.js': path.join(ROOT, 'node_modules', 'three', 'build', 'three.min.js'),
   '/frontend/vendor/read-excel-file.min.js': path.join(ROOT, 'node_modules', 'read-excel-file', 'bundle', 'read-excel-file.min.js'),
   '/frontend/vendor/uPlot.iife.min.js': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.iife.min.js'),
   '/frontend/vendor/uPlot.min.css': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.min.css'),

@@ -157,29 +157,34 @@ test('a narrow, tall window stacks the cards; wider or shorter keeps them side b
   await p.close();
 });
 
-test('the avatar renders into a WebGL canvas', async () => {
+test('the tutor is drawn and moves', async () => {
   const p = await openPage();
-  assert.equal(await p.page.evaluate(() => {
-    const c = document.getElementById('avatarCanvas');
-    return !!(c.getContext('webgl2') || c.getContext('webgl'));
-  }), true);
   const clip = await p.page.locator('#avatarCanvas').boundingBox();
   const drawn = await p.page.screenshot({ clip });
+  await p.page.waitForTimeout(300);
+  const later = await p.page.screenshot({ clip });
   await p.page.evaluate(() => { document.getElementById('avatarCanvas').style.visibility = 'hidden'; });
   const blank = await p.page.screenshot({ clip });
   assert.notDeepEqual(drawn, blank);
+  assert.notDeepEqual(drawn, later);
   await p.close();
 });
 
-test('the page works without three.js', async () => {
+test('without a 2D canvas the tutor is put away and the page works on', async () => {
   const context = await shared.browser.newContext();
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
-  await page.route('**/vendor/three.min.js', (route) => route.fulfill({ status: 404, body: '' }));
+  await page.addInitScript(() => {
+    const getContext = HTMLCanvasElement.prototype.getContext;
+    HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+      return this.id === 'avatarCanvas' ? null : getContext.call(this, kind, ...rest);
+    };
+  });
   await page.addInitScript(FAKE_SPEECH);
   await page.goto(`${shared.server.url}/frontend/index.html`);
   await page.waitForFunction(() => document.getElementById('wordText').textContent !== '—');
+  await page.waitForSelector('#avatarCanvas.hidden', { state: 'attached' });
   await page.click('#hintBtn');
   assert.deepEqual(errors, []);
   await context.close();

@@ -107,13 +107,14 @@ test('traps: no key or click fails, repeats or freezes a word', async (t) => {
   });
 });
 
-test('the page runs without WebGL', async () => {
+test('the page and its tutor run without WebGL', async () => {
   const p = await openPage({ webgl: false });
   assert.ok((await p.text('wordText')).length > 0);
   await p.type(await p.word());
   await p.page.waitForFunction(() => window.__calls.some((c) => c[0] === 'word.grade'));
-  // three.js came and found no WebGL: the tutor's canvas is put away.
-  await p.page.waitForSelector('#avatarCanvas.hidden', { state: 'attached' });
+  // The tutor is drawn on a 2D canvas (sized to its box once drawn): a remote display keeps it.
+  await p.page.waitForFunction(() => document.getElementById('avatarCanvas').width !== 300);
+  assert.equal(await p.page.locator('#avatarCanvas.hidden').count(), 0);
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -1,0 +1,37 @@
+// A frame loop with a fixed step that rests: it draws nothing once nothing has woken it for
+// REST_MS, and `wake` starts it again, so a learner thinking over a word costs no frames.
+export function createFrameLoop(draw) {
+  var updates = [];
+  // A fixed step per frame: the animation follows the display's frame rate.
+  var STEP = 0.016;
+  var REST_MS = 10000;
+  var lastWake = performance.now();
+  var running = false;
+  // The frame that shows a typed letter leaves the picture as it was: drawing it in software
+  // costs as much as the letter, and it catches up in the next frame.
+  var letterFirst = false;
+  function frame() {
+    for (var i = 0; i < updates.length; i++) updates[i](STEP);
+    if (letterFirst) letterFirst = false;
+    else draw();
+    if (performance.now() - lastWake < REST_MS) {
+      requestAnimationFrame(frame);
+    } else {
+      running = false;
+    }
+  }
+  function wake() {
+    lastWake = performance.now();
+    if (running) return;
+    running = true;
+    requestAnimationFrame(frame);
+  }
+  wake();
+
+  return {
+    yieldFrame: function () { letterFirst = true; },
+    onUpdate: function (fn) { updates.push(fn); },
+    wake: wake,
+    isResting: function () { return !running; }
+  };
+}

@@ -2,11 +2,11 @@
 #include <utility>
 
 #include "app/commands.h"
-#include "base/base64.h"
 #include "base/boot_log.h"
 #include "base/file_uri.h"
 #include "base/json_read.h"
 #include "base/utf8.h"
+#include "speech/speech_address.h"
 #include "speech/viseme.h"
 
 namespace quillmere {
@@ -134,12 +134,15 @@ Json speakCommand(const CommandContext& ctx, const Json& args) {
     const Settings& settings = ctx.service.records().settings();
     // A second "again" soon after the first asks for the word slower.
     const bool slow = nimbra::ArgBool(args, "slow", false);
-    if (const auto spoken = ctx.service.speech().speak(text, settings.voice,
-                                                       speechStretch(settings.speechRate, slow))) {
+    const SpeechRequest request{text, settings.voice,
+                                stretchPermilleOf(speechStretch(settings.speechRate, slow))};
+    // Said now for its length and mouth shapes; the page then fetches the audio, already made.
+    if (const auto spoken =
+            ctx.service.speech().speak(request.text, request.voice, request.stretch())) {
         Json visemes = Json::array();
         for (const auto& [time, viseme] : spoken->visemes) visemes.push_back({time, viseme});
         return {{"ok", true},
-                {"audio", nimbra::Base64(spoken->wav)},
+                {"url", speechPath(request)},
                 {"seconds", spoken->seconds},
                 {"voice", settings.voice},
                 {"visemes", std::move(visemes)}};

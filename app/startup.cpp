@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/speech_route.h"
 #include "app/word_service.h"
 #include "base/app_paths.h"
 #include "base/boot_log.h"
@@ -89,6 +90,7 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     nimbra::HostApp app(QuillmereConfig(), resources, std::move(options));
     WordService service(app.Vfs(), [progressPath] { return progressPath; });
     registerCommands({service, app.Registry(), app});
+    const SpeechRoute speechRoute(app.Vfs(), service.speech());
 
     // The word lists and the progress file are read while the page loads, on the command
     // thread: every command comes after the start.

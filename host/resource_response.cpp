@@ -41,6 +41,19 @@ std::optional<std::string> AppPathOf(std::string_view address) {
 std::optional<ResourceResponse> RespondToResource(std::string_view address, VirtualFS& vfs) {
     auto path = AppPathOf(address);
     if (!path) return std::nullopt;
+    if (const PathGenerator generate = vfs.GeneratorFor(*path)) {
+        ResourceResponse response;
+        std::optional<VfsEntry> made = generate(*path);
+        if (!made) {
+            response.status = 404;
+            made = VfsEntry{"Not found", "text/plain"};
+        }
+        response.path = std::move(*path);
+        response.headers = ResponseHeaders(made->mime);
+        response.bytes = std::move(made->bytes);
+        response.mime = std::move(made->mime);
+        return response;
+    }
     const VfsEntry* entry = vfs.Find(*path);
     if (!entry) {
         if (HasStaticEnding(*path)) return std::nullopt;

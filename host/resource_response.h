@@ -10,6 +10,7 @@
 namespace nimbra {
 
 struct ResourceResponse {
+    int status = 200;  // 404: a generated path with nothing to answer
     std::string path;  // the entry served ("/index.html" for a page route)
     std::string bytes;
     std::string mime;
@@ -17,7 +18,8 @@ struct ResourceResponse {
 };
 
 // Nothing when the address is not the app origin's, or is a missing static file (a file of
-// one of the static endings, which the host may still find on disk).
+// one of the static endings, which the host may still find on disk). A generated path is
+// answered by its generator, with a 404 when that has nothing.
 std::optional<ResourceResponse> RespondToResource(std::string_view address, VirtualFS& vfs);
 
 // The path part of an app-origin address, query and fragment cut, always starting with "/".

@@ -43,6 +43,7 @@ constexpr MimeRow kMimeTable[] = {
     {"webp", "image/webp"},
     {"webmanifest", "application/manifest+json"},
     {"mp3", "audio/mpeg"},
+    {"wav", "audio/wav"},
     {"mp4", "video/mp4"},
     {"webm", "video/webm"},
     {"pdf", "application/pdf"},
@@ -54,6 +55,24 @@ constexpr MimeRow kMimeTable[] = {
 VirtualFS& VirtualFS::Instance() {
     static VirtualFS instance;
     return instance;
+}
+
+void VirtualFS::AddGenerator(const std::string& prefix, PathGenerator generate) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    generators_[prefix] = std::move(generate);
+}
+
+void VirtualFS::RemoveGenerator(const std::string& prefix) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    generators_.erase(prefix);
+}
+
+PathGenerator VirtualFS::GeneratorFor(std::string_view path) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (const auto& [prefix, generate] : generators_) {
+        if (path.substr(0, prefix.size()) == prefix) return generate;
+    }
+    return {};
 }
 
 void VirtualFS::Add(const std::string& path, std::string bytes, std::string mime) {

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -19,6 +21,9 @@ struct VfsEntry {
     std::string bytes;  // never empty
     std::string mime;
 };
+
+// The answer for a web path made when it is asked for (a word's audio), or nothing: not found.
+using PathGenerator = std::function<std::optional<VfsEntry>(std::string_view path)>;
 
 class VirtualFS : public MemoryFiles {
   public:
@@ -40,6 +45,13 @@ class VirtualFS : public MemoryFiles {
 
     static std::string MimeFor(std::string_view path);
 
+    // Paths under `prefix` (ending in "/") are answered by `generate`, on the thread that asks;
+    // nothing is found there otherwise.
+    void AddGenerator(const std::string& prefix, PathGenerator generate);
+    void RemoveGenerator(const std::string& prefix);
+    // The generator whose prefix `path` starts with, or an empty function.
+    PathGenerator GeneratorFor(std::string_view path);
+
     // Adds every embedded file that has a web path and bytes.
     void LoadResources(std::span<const EmbeddedFile> files);
     // Adds every non-empty readable file below `folder` as "/" + its relative path.
@@ -48,6 +60,7 @@ class VirtualFS : public MemoryFiles {
   private:
     std::mutex mutex_;
     std::unordered_map<std::string, VfsEntry> entries_;
+    std::map<std::string, PathGenerator, std::less<>> generators_;
 };
 
 // The folder of static files served for paths missing from memory, or nothing: it must be a

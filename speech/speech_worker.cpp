@@ -1,6 +1,6 @@
 #include "speech/speech_worker.h"
 
-#include <cstdio>
+#include "speech/speech_address.h"
 
 namespace quillmere {
 
@@ -18,13 +18,13 @@ SpeechWorker::~SpeechWorker() {
 }
 
 std::string SpeechWorker::keyOf(const std::string& text, const std::string& voice, double stretch) {
-    char head[48];
-    std::snprintf(head, sizeof head, "%.2f|", stretch);
-    return head + voice + "|" + text;
+    return std::to_string(stretchPermilleOf(stretch)) + "|" + voice + "|" + text;
 }
 
 SpeechWorker::Result SpeechWorker::enqueue(const std::string& text, const std::string& voice,
                                            double stretch, bool now) {
+    // Said at the stretch its address carries, so the address finds what was said.
+    stretch = stretchPermilleOf(stretch) / 1000.0;
     const std::string key = keyOf(text, voice, stretch);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = known_.find(key); it != known_.end()) {

@@ -38,8 +38,8 @@ export const audio = {
       .then(function (answer) {
         var timeline = Array.isArray(answer.visemes) ? answer.visemes : null;
         var heard = function () { started = true; finish(); };
-        var played = typeof answer.audio === 'string' &&
-          self._play(answer.audio, function () { started = true; }, heard, function () {
+        var played = typeof answer.url === 'string' &&
+          self._play(answer.url, function () { started = true; }, heard, function () {
             self._utter(text, function () { started = true; }, finish);
           });
         if (!played) self._utter(text, function () { started = true; }, finish);
@@ -76,27 +76,25 @@ export const audio = {
     }
   },
 
-  // Plays a WAV given as base64 through the tone context: `onStart` when it plays, `onEnd`
-  // when it has, `onFail` when it cannot be decoded. False when there is no audio context.
-  _play: function (base64, onStart, onEnd, onFail) {
+  // Fetches the word's audio from the app and plays it through the tone context: `onStart`
+  // when it plays, `onEnd` when it has, `onFail` when it cannot be had or decoded. False when
+  // there is no audio context.
+  _play: function (url, onStart, onEnd, onFail) {
     var ctx = this.context();
-    if (!ctx || !ctx.decodeAudioData) return false;
+    if (!ctx || !ctx.decodeAudioData || typeof fetch !== 'function') return false;
     var self = this;
-    var bytes;
-    try {
-      var binary = atob(base64);
-      bytes = new Uint8Array(binary.length);
-      for (var i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
-    } catch (e) {
-      return false;
-    }
     clearTimeout(this._quiet); // not suspended while a word is said
     if (ctx.state === 'suspended' && ctx.resume) {
       ctx.resume().catch(function () {
         // Not allowed to play: the fallback timer completes the word, unheard.
       });
     }
-    Promise.resolve(ctx.decodeAudioData(bytes.buffer)).then(function (buffer) {
+    fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return ctx.decodeAudioData(bytes);
+    }).then(function (buffer) {
       self.stop();
       var source = ctx.createBufferSource();
       source.buffer = buffer;

@@ -15,7 +15,8 @@ void Finish(WebKitURISchemeRequest* request, const ResourceResponse& response) {
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
     GObjectPtr<WebKitURISchemeResponse> answer(
         webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(response.bytes.size())));
-    webkit_uri_scheme_response_set_status(answer.get(), 200, "OK");
+    webkit_uri_scheme_response_set_status(answer.get(), response.status,
+                                          response.status == 200 ? "OK" : "Not Found");
     webkit_uri_scheme_response_set_content_type(answer.get(), response.mime.c_str());
     // fetch() sees the type only from the headers; the headers are the shared header text.
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);

@@ -80,6 +80,7 @@ class CommandHarness {
     }
 
     quillmere::WordService& service() { return *service_; }
+    nimbra::VirtualFS& vfs() { return vfs_; }
     std::filesystem::path ProgressPath() const { return dataDir_ / "Quillmere" / "words.json"; }
     Json SavedDocument() const { return Json::parse(ReadFile(ProgressPath())); }
 

@@ -1,10 +1,13 @@
 // The commands' rules one by one, on small word lists written for each test.
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <map>
 
+#include "app/speech_route.h"
 #include "command_harness.h"
+#include "host/app_origin.h"
+#include "host/resource_response.h"
+#include "speech/speech_address.h"
 #include "speech/speech_worker.h"
 #include "speech/viseme.h"
 
@@ -342,14 +345,16 @@ TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
                                                            "detach ime", "icon", "topmost on"}));
 }
 
-// A word a voice can say comes as a WAV of its own length, with mouth shapes timed to the
-// phones heard; any other text gets the letter-paced shapes for the web view's own speech.
+// A word a voice can say comes as the address of a WAV of its own length, with mouth shapes
+// timed to the phones heard; any other text gets the letter-paced shapes for the web view's
+// own speech.
 TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
+    const quillmere::SpeechRoute route(app->vfs(), app->service().speech());
     const auto seconds = [&](const Json& answer) {
-        gsize size = 0;
-        guchar* raw = g_base64_decode(answer.at("audio").get<std::string>().c_str(), &size);
-        const std::string wav(reinterpret_cast<const char*>(raw), size);
-        g_free(raw);
+        const auto response = nimbra::RespondToResource(
+            std::string(nimbra::kAppOrigin) + answer.at("url").get<std::string>(), app->vfs());
+        EXPECT_TRUE(response && response->status == 200 && response->mime == "audio/wav");
+        const std::string wav = response ? response->bytes : std::string(44, '\0');
         const auto u32 = [&](std::size_t at) {
             return static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at])) |
                    static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
@@ -383,7 +388,7 @@ TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
         const Json answer = app->Invoke("speak", {{"text", c.text}});
-        ASSERT_TRUE(answer.contains("audio")) << answer.dump().substr(0, 200);
+        ASSERT_TRUE(answer.contains("url")) << answer.dump().substr(0, 200);
         EXPECT_EQ(answer["voice"], "rms");
         const double s = seconds(answer);
         EXPECT_GE(s, c.atLeast);
@@ -404,7 +409,7 @@ TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
          {chinese, std::string(65, 'a'), std::string("<b>x</b>"), std::string("42")}) {
         const Json answer = app->Invoke("speak", {{"text", text}});
         EXPECT_EQ(answer["ok"], true);
-        EXPECT_FALSE(answer.contains("audio")) << text;
+        EXPECT_FALSE(answer.contains("url")) << text;
     }
     EXPECT_EQ(app->Invoke("speak", {{"text", "map?"}})["visemes"].size(), 5u);
     EXPECT_TRUE(app->Invoke("speak", {{"text", 5}}).contains("error"));
@@ -412,6 +417,48 @@ TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
     const Json huge = app->Invoke("speak", {{"text", std::string(1'000'000, 'a')}});
     const Json cut = app->Invoke("speak", {{"text", std::string(256, 'a')}});
     EXPECT_EQ(huge, cut);
+}
+
+// The audio's address carries the word, voice and stretch, and is checked like any request:
+// anything but a speakable word in a plainly named voice at a stretch of 0.5–2 is a 404.
+TEST_F(CommandsTest, SpeechAddressesAreCheckedWhenAsked) {
+    using quillmere::SpeechRequest;
+    for (const SpeechRequest& request :
+         {SpeechRequest{"look forward to", "rms", 1000}, SpeechRequest{"don't", "slt", 714},
+          SpeechRequest{"well-known", "awb", 1400}, SpeechRequest{"e.g.", "kal16", 500}}) {
+        const auto back = quillmere::speechRequestOf(quillmere::speechPath(request));
+        ASSERT_TRUE(back) << request.text;
+        EXPECT_EQ(back->text, request.text);
+        EXPECT_EQ(back->voice, request.voice);
+        EXPECT_EQ(back->stretchPermille, request.stretchPermille);
+    }
+    EXPECT_EQ(quillmere::speechPath({"look forward to", "rms", 1000}),
+              "/speech/rms/1000/look%20forward%20to.wav");
+    EXPECT_EQ(quillmere::stretchPermilleOf(1.0 / 1.1), 909);
+    EXPECT_EQ(quillmere::stretchPermilleOf(9.0), 2000);
+
+    const quillmere::SpeechRoute route(app->vfs(), app->service().speech());
+    const auto status = [&](const std::string& path) {
+        const auto r =
+            nimbra::RespondToResource(std::string(nimbra::kAppOrigin) + path, app->vfs());
+        return r ? r->status : 0;
+    };
+    EXPECT_EQ(status("/speech/rms/1000/map.wav"), 200);
+    EXPECT_EQ(status("/speech/rms/1000/map.wav?x=1"), 200);
+    for (const char* path :
+         {"/speech/rms/1000/map.mp3", "/speech/rms/1000/.wav", "/speech/rms/1000/42.wav",
+          "/speech/rms/100/map.wav", "/speech/rms/3000/map.wav", "/speech/rms/1e3/map.wav",
+          "/speech/rms/-1000/map.wav", "/speech/rms//map.wav", "/speech/RMS/1000/map.wav",
+          "/speech/british/1000/map.wav", "/speech/../1000/map.wav",
+          "/speech/rms/1000/..%2F..%2Fwords.json.wav", "/speech/rms/1000/a%2.wav",
+          "/speech/rms/1000/%3Cb%3E.wav", "/speech/rms/1000/map/x.wav", "/speech/rms/1000",
+          "/speech/",
+          "/speech/rms/1000/"
+          "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa.wav"}) {
+        EXPECT_EQ(status(path), 404) << path;
+    }
+    // Outside its prefix the page's files are served as before.
+    EXPECT_EQ(status("/index.html"), status("/"));
 }
 
 // Words said ahead on the voice's own thread are the words said when asked; more than it keeps

@@ -225,6 +225,17 @@ test('a document of another origin cannot invoke a command', async () => {
     const spoken = await app.driver.executeAsyncScript(
       'const done = arguments[0]; __nimbra__.invoke("speak", {text: "a\\ud800b"}).then((r) => done(r.ok), (e) => done(String(e)));');
     assert.equal(spoken, true);
+    // A word's audio comes from the app scheme, made for the address; anything else there is a 404.
+    const audio = await app.driver.executeAsyncScript(`const done = arguments[0];
+      __nimbra__.invoke('speak', { text: 'remember' }).then(async (r) => {
+        const good = await fetch(r.url);
+        const bytes = new Uint8Array(await good.arrayBuffer());
+        const bad = await fetch('/speech/rms/1000/..%2Fwords.json.wav');
+        done([r.url, good.status, good.headers.get('Content-Type'), String.fromCharCode(...bytes.slice(0, 4)), bytes.length, bad.status]);
+      }, (e) => done(String(e)));`);
+    assert.deepEqual(audio.slice(0, 4), ['/speech/rms/1000/remember.wav', 200, 'audio/wav', 'RIFF']);
+    assert.ok(audio[4] > 10000, `${audio[4]} bytes`);
+    assert.equal(audio[5], 404);
   } finally {
     if (app.driver) await app.close();
     app.stop();

@@ -240,9 +240,15 @@ test('a word counts as heard only when the engine started saying it', async () =
   }
 });
 
-// The word's audio from the native side: decoded and played through the tone context.
-function installFakeAudio(window, { state = 'running', decodes = true } = {}) {
+// The word's audio from the native side: fetched from the app (`status` its answer), decoded
+// and played through the tone context.
+function installFakeAudio(window, { state = 'running', decodes = true, status = 200 } = {}) {
   const played = [];
+  played.fetched = [];
+  window.fetch = (url) => {
+    played.fetched.push(url);
+    return Promise.resolve({ ok: status === 200, status, arrayBuffer: () => Promise.resolve(new ArrayBuffer(12)) });
+  };
   window.AudioContext = function () {
     this.state = state;
     this.destination = 'out';
@@ -259,7 +265,7 @@ function installFakeAudio(window, { state = 'running', decodes = true } = {}) {
   return played;
 }
 
-const SPOKEN = { ok: true, audio: btoa('RIFF....WAVE'), seconds: 0.6, visemes: [[0, 0], [0.2, 4], [0.6, 0]] };
+const SPOKEN = { ok: true, url: '/speech/rms/714/remember.wav', seconds: 0.6, visemes: [[0, 0], [0.2, 4], [0.6, 0]] };
 
 test('the native voice: the audio is played, its end finishes the word, heard', async () => {
   const t = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
@@ -267,6 +273,7 @@ test('the native voice: the audio is played, its end finishes the word, heard', 
   const start = t.clock.now;
   const r = await speak(t, 'remember', { slow: true });
   assert.deepEqual(t.invokes[0], ['speak', { text: 'remember', slow: true }]);
+  assert.deepEqual(played.fetched, ['/speech/rms/714/remember.wav']);
   assert.equal(played.length, 1);
   assert.equal(played[0].buffer.bytes, 12);
   assert.equal(t.speech.spoken.length, 0);  // the web view's speech is not asked
@@ -291,11 +298,23 @@ test('the native voice unheard or undecodable: the timer, or the web view\'s spe
   assert.deepEqual(quiet.done, [start + 2100]);
   assert.deepEqual(quiet.heard, [false]);
 
-  // Audio that cannot be decoded: the web view says the word instead.
-  const odd = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
-  installFakeAudio(odd.page.window, { decodes: false });
-  const r = await speak(odd, 'remember');
-  assert.equal(odd.speech.spoken.length, 1);
-  odd.speech.spoken[0].onend();
-  assert.deepEqual(r.heard, [true]);
+  // Audio that cannot be had or decoded: the web view says the word instead; when that stays
+  // silent too, the timer finishes the word, unheard.
+  for (const fault of [{ decodes: false }, { status: 404 }]) {
+    const odd = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+    installFakeAudio(odd.page.window, fault);
+    const r = await speak(odd, 'remember');
+    assert.equal(odd.speech.spoken.length, 1, JSON.stringify(fault));
+    odd.speech.spoken[0].onend();
+    assert.deepEqual(r.heard, [true]);
+
+    const mute = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+    installFakeAudio(mute.page.window, fault);
+    mute.page.window.speechSynthesis.speak = () => {};
+    const begun = mute.clock.now;
+    const m = await speak(mute, 'remember');
+    mute.clock.tick(2100);
+    assert.deepEqual(m.done, [begun + 2100], JSON.stringify(fault));
+    assert.deepEqual(m.heard, [false]);
+  }
 });

@@ -18,7 +18,7 @@ const d = require('../tests/desktop/support/desktop');
       const comm = fs.readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
       const rollup = /^Pss:\s+(\d+) kB/m.exec(fs.readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
       console.log(`${comm.padEnd(20)} ${(Number(rollup[1]) / 1024).toFixed(1).padStart(7)} MiB`);
-      if (!/WebProces/.test(comm)) continue;
+      if (!/WebProces|quillmere|blank_webview/.test(comm)) continue;
       const by = {};
       let name = '';
       for (const line of fs.readFileSync(`/proc/${pid}/smaps`, 'utf8').split('\n')) {

@@ -17,22 +17,25 @@ function atlas(sizes, cell, shade, tint) {
   c.height = TINTS * sizes.length * cell;
   var g = c.getContext('2d');
   var rgb = [0, 0, 0];
+  // Centred on a pixel, at least a pixel in radius: the smallest dots are one bright pixel, as
+  // a GL point is at its smallest, instead of a glow too faint to see.
+  var centre = Math.floor(cell / 2) + 0.5;
   for (var t = 0; t < TINTS; t++) {
     for (var s = 0; s < sizes.length; s++) {
-      var radius = sizes[s] / 2;
-      var y = (t * sizes.length + s) * cell + cell / 2;
+      var radius = Math.max(1, sizes[s] / 2);
+      var y = (t * sizes.length + s) * cell + centre;
       for (var col = 0; col < LEVELS; col++) {
         shade(col / (LEVELS - 1), rgb);
         var css = [0, 1, 2].map(function (k) {
           return Math.round(255 * (rgb[k] + (tint[k] - rgb[k]) * (t / (TINTS - 1))));
         }).join(',');
-        var x = col * cell + cell / 2;
+        var x = col * cell + centre;
         var gradient = g.createRadialGradient(x, y, 0, x, y, radius);
         gradient.addColorStop(0, 'rgba(' + css + ',1)');
         gradient.addColorStop(0.4, 'rgba(' + css + ',0.85)');
         gradient.addColorStop(1, 'rgba(' + css + ',0)');
         g.fillStyle = gradient;
-        g.fillRect(col * cell, y - cell / 2, cell, cell);
+        g.fillRect(col * cell, y - centre, cell, cell);
       }
     }
   }
@@ -79,7 +82,7 @@ export function createDotPainter(canvas, positions, size, shade, tint, maxScale)
     g.globalCompositeOperation = 'lighter';
     var cy = Math.cos(yaw), sy = Math.sin(yaw), cp = Math.cos(pitch), sp = Math.sin(pitch);
     var tintRow = Math.round(Math.min(1, Math.max(0, tintAmount)) * (TINTS - 1)) * sizes.length;
-    var halfW = width / 2, halfH = height / 2, last = sizes.length - 1, half = cell / 2;
+    var halfW = width / 2, halfH = height / 2, last = sizes.length - 1, half = Math.floor(cell / 2);
     for (var i = 0; i < count; i++) {
       var x = positions[i * 3], y = positions[i * 3 + 1], z = positions[i * 3 + 2];
       var x1 = cy * x + sy * z;

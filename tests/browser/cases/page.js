@@ -157,7 +157,7 @@ test('a narrow, tall window stacks the cards; wider or shorter keeps them side b
   await p.close();
 });
 
-test('the tutor is drawn and moves', async () => {
+test('the tutor is drawn and moves, and can be seen at every window size', async () => {
   const p = await openPage();
   const clip = await p.page.locator('#avatarCanvas').boundingBox();
   const drawn = await p.page.screenshot({ clip });
@@ -167,6 +167,20 @@ test('the tutor is drawn and moves', async () => {
   const blank = await p.page.screenshot({ clip });
   assert.notDeepEqual(drawn, blank);
   assert.notDeepEqual(drawn, later);
+  await p.page.evaluate(() => { document.getElementById('avatarCanvas').style.visibility = ''; });
+  // However small the canvas, its dots are lit pixels, not glows too faint to see.
+  for (const [width, height] of [[1366, 768], [800, 600], [640, 480]]) {
+    await resize(p.page, width, height);
+    await p.page.waitForTimeout(100);
+    const lit = await p.page.evaluate(() => {
+      const c = document.getElementById('avatarCanvas');
+      const { data } = c.getContext('2d').getImageData(0, 0, c.width, c.height);
+      let n = 0;
+      for (let i = 3; i < data.length; i += 4) if (data[i] > 96) n++;
+      return n;
+    });
+    assert.ok(lit > 150, `${lit} bright pixels at ${width}×${height}`);
+  }
   await p.close();
 });
 

@@ -1,5 +1,7 @@
-// Debian's Chromium driven by playwright-core: headless, software WebGL, fit for root in a
-// container. Speech synthesis is replaced by a fake that ends each utterance after 50 ms.
+// Debian's Chromium driven by playwright-core: headless, software WebGL, canvases drawn on the
+// CPU as the program draws them where there is no GPU (faster here than emulated GL), fit for
+// root in a container. Speech synthesis is replaced by a fake that ends each utterance after
+// 50 ms.
 'use strict';
 
 const fs = require('node:fs');
@@ -16,7 +18,7 @@ function chromiumPath() {
 function launch() {
   return chromium.launch({
     executablePath: chromiumPath(),
-    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader'],
+    args: ['--no-sandbox', '--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-accelerated-2d-canvas'],
   });
 }
 

@@ -18,6 +18,11 @@ endforeach()
 set(qm_doc ${CMAKE_INSTALL_DATADIR}/doc/quillmere)
 install(FILES "${CMAKE_SOURCE_DIR}/packaging/copyright" DESTINATION ${qm_doc})
 install(FILES "${CMAKE_SOURCE_DIR}/words/README.md" DESTINATION ${qm_doc} RENAME ECDICT.README.md)
+# The page's libraries are embedded in the program; their notices go with it.
+install(FILES "${CMAKE_SOURCE_DIR}/node_modules/uplot/LICENSE" DESTINATION ${qm_doc}
+        RENAME uPlot.LICENSE)
+install(FILES "${CMAKE_SOURCE_DIR}/node_modules/read-excel-file/LICENSE" DESTINATION ${qm_doc}
+        RENAME read-excel-file.LICENSE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillmere)

@@ -31,10 +31,12 @@ function applyBoot(boot) {
   settings.apply(boot.settings);
 }
 
-// Drawn after the first word is on screen: the learner can type meanwhile. Without a 2D
-// canvas the page runs without its tutor.
+// Drawn after the first word is on screen: the learner can type meanwhile; not drawn under the
+// panels that cover it. Without a 2D canvas the page runs without its tutor.
 function startAvatar() {
-  const tutor = avatar.create($('avatarCanvas'));
+  const tutor = avatar.create($('avatarCanvas'), function () {
+    return library.isOpen() || stats.isOpen() || errors.isOpen();
+  });
   if (tutor) practice.useAvatar(tutor);
   else $('avatarCanvas').classList.add('hidden');
 }

@@ -125,7 +125,8 @@ function createMotion() {
   return m;
 }
 
-function create(canvas) {
+// `covered()`: whether a panel hides the tutor now, so it need not be drawn.
+function create(canvas, covered) {
   var motion = createMotion();
   var dots = lattice();
   var painter = createDotPainter(canvas, dots.positions, DOT_SIZE, shade, ERROR, MAX_SCALE);
@@ -136,7 +137,7 @@ function create(canvas) {
     var s = 1 + 0.06 * motion.amp + 0.06 * motion.pulse;
     var shift = motion.shake > 0 ? Math.sin(60 * motion.t) * 0.08 * motion.shake : 0;
     painter.draw(levels, 0.28 * motion.t, 0.22 * Math.sin(0.4 * motion.t), s, shift, motion.errT);
-  });
+  }, covered);
   loop.onUpdate(function (dt) {
     motion.step(dt);
     for (var i = 0; i < count; i++) levels[i] = motion.level(dots.radii[i]);
@@ -151,6 +152,7 @@ function create(canvas) {
     loop.yieldFrame();
   });
   document.addEventListener('pointerdown', loop.wake);
+  document.addEventListener('click', loop.wake); // after a click that closed a panel over it
   return {
     setState: function (name) { loop.wake(); motion.setState(name); },
     setViseme: function (v) { loop.wake(); motion.setViseme(v); },

@@ -1,6 +1,7 @@
 // A frame loop with a fixed step that rests: it draws nothing once nothing has woken it for
-// REST_MS, and `wake` starts it again, so a learner thinking over a word costs no frames.
-export function createFrameLoop(draw) {
+// REST_MS, or while `covered()` says nothing of it can be seen, and `wake` starts it again, so
+// a learner thinking over a word, or reading a panel over it, costs no frames.
+export function createFrameLoop(draw, covered) {
   var updates = [];
   // A fixed step per frame: the animation follows the display's frame rate.
   var STEP = 0.016;
@@ -11,6 +12,10 @@ export function createFrameLoop(draw) {
   // costs as much as the letter, and it catches up in the next frame.
   var letterFirst = false;
   function frame() {
+    if (covered && covered()) {
+      running = false;
+      return;
+    }
     for (var i = 0; i < updates.length; i++) updates[i](STEP);
     if (letterFirst) letterFirst = false;
     else draw();

@@ -184,6 +184,26 @@ test('the tutor is drawn and moves, and can be seen at every window size', async
   await p.close();
 });
 
+test('the tutor is not drawn while a panel covers it, and moves again when it closes', async () => {
+  const p = await openPage();
+  const picture = () => p.page.evaluate(() => document.getElementById('avatarCanvas').toDataURL());
+  const first = await picture();
+  await p.page.waitForFunction((f) => document.getElementById('avatarCanvas').toDataURL() !== f, first);
+  await p.page.click('#backBtn');
+  await p.page.waitForSelector('#library.open');
+  await p.page.waitForTimeout(100);
+  const under = await picture();
+  await p.page.keyboard.press('ArrowDown');
+  await p.page.mouse.click(5, 5);
+  await p.page.waitForTimeout(300);
+  assert.equal(await picture(), under);
+  await p.page.keyboard.press('Escape');
+  await p.page.waitForFunction(() => !document.getElementById('library').classList.contains('open'));
+  await p.page.waitForTimeout(300);
+  assert.notEqual(await picture(), under);
+  await p.close();
+});
+
 test('without a 2D canvas the tutor is put away and the page works on', async () => {
   const context = await shared.browser.newContext();
   const page = await context.newPage();

@@ -91,8 +91,12 @@ Json errorsList(const CommandContext& ctx, const Json&) {
 
 namespace {
 
+// A model's figures as the page shows them: four places are all a learner can compare.
+double rounded(double v) {
+    return std::round(v * 10000.0) / 10000.0;
+}
+
 Json foresightJson(const Foresight& f) {
-    const auto rounded = [](double v) { return std::round(v * 10000.0) / 10000.0; };
     return {{"logLoss", rounded(f.logLoss)}, {"rmse", rounded(f.rmseBins)}, {"reviews", f.reviews}};
 }
 
@@ -112,12 +116,11 @@ Json memoryJson(LearnerRecords& records) {
         answer["reviews30"] = r.reviews30;
     }
     if (status.fit) {
-        answer["fit"] = {
-            {"at", status.fit->fittedAt},
-            {"reviews", status.fit->reviews},
-            {"used", status.fit->used},
-            {"logLoss", std::round(status.fit->logLoss * 10000.0) / 10000.0},
-            {"defaultLogLoss", std::round(status.fit->defaultLogLoss * 10000.0) / 10000.0}};
+        answer["fit"] = {{"at", status.fit->fittedAt},
+                         {"reviews", status.fit->reviews},
+                         {"used", status.fit->used},
+                         {"logLoss", rounded(status.fit->logLoss)},
+                         {"defaultLogLoss", rounded(status.fit->defaultLogLoss)}};
     }
     return answer;
 }

@@ -957,24 +957,21 @@ bool StudyHistory::saveModelFit(const ModelFit& fit) {
         std::snprintf(number, sizeof number, "%.17g", v);
         parameters += (parameters.empty() ? "" : " ") + std::string(number);
     }
-    sqlite3_stmt* raw = nullptr;
-    sqlite3_prepare_v2(db_.get(),
-                       "INSERT OR REPLACE INTO model_fit (id, fitted_at, reviews, parameters,"
-                       " log_loss, default_log_loss, used) VALUES (1, ?, ?, ?, ?, ?, ?)",
-                       -1, &raw, nullptr);
-    Statement s(raw);
-    if (!s) {
-        fail("cannot keep the model's parameters");
-        return false;
-    }
-    sqlite3_bind_int64(s.get(), 1, fit.fittedAt);
-    sqlite3_bind_int64(s.get(), 2, fit.reviews);
-    sqlite3_bind_text(s.get(), 3, parameters.data(), static_cast<int>(parameters.size()),
-                      SQLITE_TRANSIENT);
-    sqlite3_bind_double(s.get(), 4, fit.logLoss);
-    sqlite3_bind_double(s.get(), 5, fit.defaultLogLoss);
-    sqlite3_bind_int(s.get(), 6, fit.used ? 1 : 0);
-    if (sqlite3_step(s.get()) != SQLITE_DONE) {
+    const int rc = query(
+        db_.get(),
+        "INSERT OR REPLACE INTO model_fit (id, fitted_at, reviews, parameters, log_loss,"
+        " default_log_loss, used) VALUES (1, ?, ?, ?, ?, ?, ?)",
+        [&](sqlite3_stmt* s) {
+            sqlite3_bind_int64(s, 1, fit.fittedAt);
+            sqlite3_bind_int64(s, 2, fit.reviews);
+            sqlite3_bind_text(s, 3, parameters.data(), static_cast<int>(parameters.size()),
+                              SQLITE_TRANSIENT);
+            sqlite3_bind_double(s, 4, fit.logLoss);
+            sqlite3_bind_double(s, 5, fit.defaultLogLoss);
+            sqlite3_bind_int(s, 6, fit.used ? 1 : 0);
+        },
+        [](sqlite3_stmt*) {});
+    if (rc != SQLITE_OK) {
         fail("cannot keep the model's parameters");
         return false;
     }

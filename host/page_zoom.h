@@ -7,8 +7,8 @@
 namespace nimbra {
 
 struct PageScale {
-    std::int32_t designWidth =
-        0;  // logical pixels at which the page is shown at 100 %; 0: never zoomed
+    // Logical pixels at which the page is shown at 100 %; 0: never zoomed.
+    std::int32_t designWidth = 0;
     std::int32_t designHeight = 0;
     double maxZoom = 1.0;
 };

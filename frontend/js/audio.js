@@ -37,12 +37,12 @@ export const audio = {
         function () { return {}; })
       .then(function (answer) {
         var timeline = Array.isArray(answer.visemes) ? answer.visemes : null;
+        var begun = function () { started = true; };
         var heard = function () { started = true; finish(); };
-        var played = typeof answer.url === 'string' &&
-          self._play(answer.url, function () { started = true; }, heard, function () {
-            self._utter(text, function () { started = true; }, finish);
-          });
-        if (!played) self._utter(text, function () { started = true; }, finish);
+        // What the native side cannot give or the page cannot play, the web view says.
+        var utter = function () { self._utter(text, begun, finish); };
+        var played = typeof answer.url === 'string' && self._play(answer.url, begun, heard, utter);
+        if (!played) utter();
         var seconds = typeof answer.seconds === 'number' ? answer.seconds : 0;
         setTimeout(finish, played ? seconds * 1000 + 1500
           : 900 + Math.max(text.length, 1) * 130 + 900);

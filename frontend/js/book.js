@@ -3,6 +3,9 @@ import { $, round } from './dom.js';
 import { state, takeBook } from './state.js';
 import { withdraw as withdrawUndo } from './undo.js';
 
+// The book of the learner's weak words, as the native side names it.
+export const ERROR_BOOK = '错词本';
+
 const SHORT = {
   cet4: 'CET-4', cet6: 'CET-6', gre: 'GRE', primary: '小学', middle: '初中', high: '高中',
   kaoyan: '考研', toefl: 'TOEFL', ielts: 'IELTS', gmat: 'GMAT', sat: 'SAT'

@@ -4,6 +4,7 @@ import { $ } from './dom.js';
 import { state } from './state.js';
 import * as notice from './notice.js';
 import * as library from './library.js';
+import { ERROR_BOOK } from './book.js';
 
 let lastCount = null; // today's answers when last looked at; null before the first look
 
@@ -53,6 +54,6 @@ export function showFinished(answer, bookName, celebrate) {
   const next = document.createElement('div');
   next.className = 'done-next';
   next.appendChild(button('换一本词库', function () { library.open(); }));
-  next.appendChild(button('看看错词本', function () { library.select('错词本', '错词本'); }));
+  next.appendChild(button('看看错词本', function () { library.select(ERROR_BOOK, ERROR_BOOK); }));
   el.appendChild(next);
 }

@@ -3,8 +3,8 @@
 import { $, textElement } from './dom.js';
 import { call } from './commands.js';
 import * as senses from './senses.js';
+import { ERROR_BOOK } from './book.js';
 
-const ERROR_BOOK = '错词本';
 let practise = null; // the library's switch to a book, given at wiring
 
 export function isOpen() { return $('errorsPanel').classList.contains('open'); }

@@ -4,7 +4,7 @@ import { $ } from './dom.js';
 import { state } from './state.js';
 import { call } from './commands.js';
 import * as notice from './notice.js';
-import { applyBook } from './book.js';
+import { applyBook, ERROR_BOOK } from './book.js';
 import { nextWord } from './practice.js';
 import * as errors from './errors.js';
 
@@ -85,8 +85,6 @@ function removeButton(id, name) {
   });
   return button;
 }
-
-const ERROR_BOOK = '错词本';
 
 // The error book's words as a list, instead of straight into practice.
 function listButton() {

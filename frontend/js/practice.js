@@ -9,10 +9,9 @@ import * as senses from './senses.js';
 import * as notice from './notice.js';
 import * as done from './done.js';
 import * as undo from './undo.js';
-import { showPass } from './book.js';
+import { showPass, ERROR_BOOK } from './book.js';
 import { showTodayGoal } from './stats.js';
 
-const ERROR_BOOK = '错词本';
 let avatar = null; // the tutor, once drawn after the first word; the page works without it
 
 export function useAvatar(a) { avatar = a; }

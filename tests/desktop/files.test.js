@@ -19,7 +19,7 @@ test('import a list through the file dialog, back up, reset and restore', async 
   const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
   let driver = null;
   const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-  const click = (id) => driver.findElement(By.id(id)).click();
+  const click = (id) => d.click(driver, By.id(id));
   const progress = (check, what) => d.waitFor(() => { const p = home.readProgress(); return p && check(p) ? p : null; }, { what });
   try {
     driver = await d.openProgram(server.url);
@@ -45,7 +45,7 @@ test('import a list through the file dialog, back up, reset and restore', async 
     // The file's meanings, the built-in lists' phonetics.
     assert.match(stored, /^# Unit 7\napple\t苹果\t\t\/[^\n]+\/\nbanana\t香蕉\t\t\/[^\n]+\/\n$/);
     assert.match(await text('noticeToast'), /GB18030/);
-    await driver.findElement(By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='Unit 7']]")).click();
+    await d.click(driver, By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='Unit 7']]"));
     await d.waitFor(async () => (await text('bookTab')) === 'UNIT 7', { what: 'the list opened' });
     const word = await text('wordText');
     assert.ok(['apple', 'banana'].includes(word));
@@ -84,11 +84,11 @@ test('an Excel list is read in the web view and imported with its examples apart
     driver = await d.openProgram(server.url);
     await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
     home.choose(path.join(__dirname, '..', 'fixtures', 'week3.xlsx'));
-    await driver.findElement(By.id('backBtn')).click();
-    await driver.findElement(By.id('libImport')).click();
+    await d.click(driver, By.id('backBtn'));
+    await d.click(driver, By.id('libImport'));
     await d.waitFor(async () => /共 3 个词 · Excel 表格/.test(await text('previewSummary')), { what: 'the preview' });
     fs.writeFileSync(path.join(d.SHOTS, 'desktop-import-preview.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
-    await driver.findElement(By.id('previewImport')).click();
+    await d.click(driver, By.id('previewImport'));
     const file = path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books', 'week3.txt');
     await d.waitFor(() => fs.existsSync(file), { what: 'the imported list' });
     const lines = fs.readFileSync(file, 'utf8').split('\n');

@@ -31,7 +31,7 @@ async function session(home) {
     stop() { server.stop(); },
     get driver() { return driver; },
     text: (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`),
-    click: (id) => driver.findElement(By.id(id)).click(),
+    click: (id) => d.click(driver, By.id(id)),
     keys: (...keys) => driver.actions().sendKeys(...keys).perform(),
     until: (id, value, what) => d.waitFor(async () => (await api.text(id)) === value,
       { what: what || `#${id} to be ${value}` }),
@@ -150,8 +150,7 @@ test('book, settings and reset survive a restart of the program', async () => {
   try {
     await app.open();
     await app.click('backBtn');
-    const card = await app.driver.findElement(By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='四级 CET-4']]"));
-    await card.click();
+    await d.click(app.driver, By.xpath("//div[contains(@class,'lib-card')][div[@class='name' and text()='四级 CET-4']]"));
     await app.until('bookTab', 'CET-4');
     await app.progress((p) => p.settings.lastBook === 'cet4', 'lastBook cet4 in words.json');
 

@@ -24,6 +24,21 @@ async function waitFor(check, { timeout = 20000, interval = 100, what = 'conditi
   }
 }
 
+// Clicks what the locator finds; the library's cards are drawn again as it opens, so an element
+// found a moment earlier may be gone by the click: find it again.
+async function click(driver, locator) {
+  const { error } = require('selenium-webdriver');
+  return waitFor(async () => {
+    try {
+      await driver.findElement(locator).click();
+      return true;
+    } catch (e) {
+      if (e instanceof error.StaleElementReferenceError) return false;
+      throw e;
+    }
+  }, { what: `a click on ${locator}` });
+}
+
 function freePort() {
   return new Promise((resolve, reject) => {
     const server = net.createServer();
@@ -120,6 +135,6 @@ async function openProgram(driverUrl) {
 }
 
 module.exports = {
-  ROOT, PROGRAM, SHOTS, sleep, waitFor, startDisplay, makeHome, screenshotRoot, colourCount,
+  ROOT, PROGRAM, SHOTS, sleep, waitFor, click, startDisplay, makeHome, screenshotRoot, colourCount,
   startDriver, openProgram,
 };

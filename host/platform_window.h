@@ -29,7 +29,8 @@ class PlatformWindow : public WindowControl {
   public:
     // Shows the window and runs until it closes: 0 after a normal close, -1 when the window
     // cannot be created, -2 when the window system cannot be reached at all.
-    // `whilePageLoads` runs once the page has been asked for; never without a window.
+    // `whilePageLoads` runs once, when the web view first asks for a file of the app (or its
+    // load ends without asking); never without a window.
     virtual int Run(const std::function<void()>& whilePageLoads) = 0;
     // Runs `job` soon on the window's thread, from any thread; never once the window is gone.
     virtual void OnWindowThread(std::function<void()> job) = 0;

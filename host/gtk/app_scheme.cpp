@@ -48,6 +48,7 @@ void AppWindow::OnAppScheme(WebKitURISchemeRequest* request, gpointer self) {
 }
 
 void AppWindow::ServeRequest(WebKitURISchemeRequest* request) {
+    PageAsked();
     const std::string uri = webkit_uri_scheme_request_get_uri(request);
     if (auto response = RespondToResource(uri, vfs_)) {
         Finish(request, *response);

@@ -89,10 +89,11 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     if (!CreateWindow()) return -1;
     gtk_widget_show_all(window_);
     RegisterAsPrimary();
-    CreateWebView(paint);
     // The web view's processes take a few hundred milliseconds to start and ask for the page:
-    // the rest of the program's own start runs meanwhile instead of before them.
-    if (whilePageLoads) whilePageLoads();
+    // the rest of the program's own start runs meanwhile instead of before them, but only once
+    // they have started: on two cores it would take the time they need to start.
+    whilePageLoads_ = whilePageLoads;
+    CreateWebView(paint);
     Icons();  // decoded now, the window gets them at boot without making it wait
     gtk_main();
     return exitCode_;
@@ -246,6 +247,13 @@ void AppWindow::ApplyAppIcon() {
 void AppWindow::DetachInputMethod() {
     // Keys reach the page one by one; no input method composes text for it.
     if (view_) webkit_web_view_set_input_method_context(view_, nullptr);
+}
+
+void AppWindow::PageAsked() {
+    if (!whilePageLoads_) return;
+    const auto job = std::move(whilePageLoads_);
+    whilePageLoads_ = nullptr;
+    job();
 }
 
 void AppWindow::AfterNavigation() {

@@ -56,6 +56,8 @@ class AppWindow final : public PlatformWindow {
     void ServeRequest(WebKitURISchemeRequest* request);
 
     void AfterNavigation();
+    // Runs the job Run was given, once: the first time the web view asks for a file of the app.
+    void PageAsked();
     void ToggleInspector();
 
     // GTK and WebKit signal handlers: plain functions, as G_CALLBACK wants.
@@ -97,6 +99,7 @@ class AppWindow final : public PlatformWindow {
     std::function<void(const std::string& path)> chosen_;
     std::optional<std::filesystem::path> frontendFolder_;
     std::optional<std::vector<GObjectPtr<GdkPixbuf>>> icons_;
+    std::function<void()> whilePageLoads_;
 
     // Callbacks that may run after the window is gone check this token first.
     std::shared_ptr<AppWindow*> alive_;

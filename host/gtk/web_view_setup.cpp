@@ -188,11 +188,16 @@ void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResul
         });
 }
 
+// A page that never asked for a file of the app (its load failed first) still gets the
+// program's start: the window's close saves what it read.
 void AppWindow::OnLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
-    if (event == WEBKIT_LOAD_FINISHED) static_cast<AppWindow*>(self)->AfterNavigation();
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    static_cast<AppWindow*>(self)->PageAsked();
+    static_cast<AppWindow*>(self)->AfterNavigation();
 }
 
 gboolean AppWindow::OnLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError*, gpointer self) {
+    static_cast<AppWindow*>(self)->PageAsked();
     static_cast<AppWindow*>(self)->AfterNavigation();
     return FALSE;  // WebKit's own error page is shown
 }

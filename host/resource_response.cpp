@@ -64,7 +64,7 @@ std::optional<ResourceResponse> RespondToResource(std::string_view address, Virt
     ResourceResponse response;
     response.path = std::move(*path);
     response.headers = ResponseHeaders(entry->mime);
-    response.bytes = entry->bytes;
+    response.bytes = std::string(entry->view());
     response.mime = entry->mime;
     return response;
 }

@@ -109,7 +109,9 @@ std::string VirtualFS::MimeFor(std::string_view path) {
 void VirtualFS::LoadResources(std::span<const EmbeddedFile> files) {
     for (const EmbeddedFile& file : files) {
         if (!file.path || file.path[0] != '/' || file.size == 0) continue;
-        Add(file.path, std::string(file.data, file.size), file.mime ? file.mime : "");
+        std::string mime = file.mime && file.mime[0] ? file.mime : MimeFor(file.path);
+        const std::lock_guard<std::mutex> lock(mutex_);
+        entries_[file.path] = VfsEntry{{}, std::move(mime), std::string_view(file.data, file.size)};
     }
 }
 

@@ -18,8 +18,13 @@
 namespace nimbra {
 
 struct VfsEntry {
-    std::string bytes;  // never empty
+    std::string bytes;  // the file, unless it is one the program carries (below)
     std::string mime;
+    // A file linked into the executable: served from where it lies, never copied, so a file
+    // that is not asked for (the word archive once unpacked) costs no memory at all.
+    std::string_view embedded = {};
+
+    std::string_view view() const { return embedded.empty() ? std::string_view(bytes) : embedded; }
 };
 
 // The answer for a web path made when it is asked for (a word's audio), or nothing: not found.
@@ -37,9 +42,10 @@ class VirtualFS : public MemoryFiles {
     void Add(const std::string& path, std::string bytes, std::string mime);
     // Entries are only added while the program starts, so a pointer found later stays valid.
     const VfsEntry* Find(const std::string& path);
-    const std::string* Bytes(const std::string& path) override {
+    std::optional<std::string_view> Bytes(const std::string& path) override {
         const VfsEntry* entry = Find(path);
-        return entry ? &entry->bytes : nullptr;
+        if (!entry) return std::nullopt;
+        return entry->view();
     }
     std::vector<std::string> Paths() override;
 
@@ -52,7 +58,7 @@ class VirtualFS : public MemoryFiles {
     // The generator whose prefix `path` starts with, or an empty function.
     PathGenerator GeneratorFor(std::string_view path);
 
-    // Adds every embedded file that has a web path and bytes.
+    // Adds every embedded file that has a web path and bytes, without copying them.
     void LoadResources(std::span<const EmbeddedFile> files);
     // Adds every non-empty readable file below `folder` as "/" + its relative path.
     void LoadFolder(const std::filesystem::path& folder);

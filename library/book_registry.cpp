@@ -70,7 +70,7 @@ BookRegistry scanBooks(const std::string& wordsDir, nimbra::MemoryFiles& files) 
         if (path.size() <= kPrefix.size() || !path.starts_with(kPrefix) || !path.ends_with(kExt)) {
             continue;
         }
-        const std::string* bytes = files.Bytes(path);
+        const std::optional<std::string_view> bytes = files.Bytes(path);
         if (!bytes) continue;
         std::string file = path.substr(kPrefix.size());
         std::string id = file.substr(0, file.size() - kExt.size());

@@ -96,7 +96,7 @@ bool isSafeMemberName(std::string_view name) {
 }
 
 std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempDir) {
-    const std::string* zipBytes = files.Bytes("/words.zip");
+    const std::optional<std::string_view> zipBytes = files.Bytes("/words.zip");
     if (!zipBytes || zipBytes->empty()) return "";
     const std::string size = std::to_string(zipBytes->size());
     const fs::path folder = tempDir / "words";

@@ -46,7 +46,7 @@ bool isUnusableWordLine(std::string_view line) {
 std::optional<std::string> readWordListText(const std::string& path, nimbra::MemoryFiles& files) {
     const auto slash = path.find_last_of("/\\");
     const std::string fileName = slash == std::string::npos ? path : path.substr(slash + 1);
-    if (const std::string* bytes = files.Bytes("/words/" + fileName)) return *bytes;
+    if (const auto bytes = files.Bytes("/words/" + fileName)) return std::string(*bytes);
     std::string text;
     if (!nimbra::ReadFileBytes(path, text)) return std::nullopt;
     return text;

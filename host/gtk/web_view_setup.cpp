@@ -118,7 +118,7 @@ void AppWindow::CreateWebView(const PaintChoice& paint) {
     WireBridge();
     std::string theme;
     if (!frontendFolder_ || !ReadFileBytes(*frontendFolder_ / "css/theme.css", theme)) {
-        if (const std::string* embedded = vfs_.Bytes("/css/theme.css")) theme = *embedded;
+        if (const auto embedded = vfs_.Bytes("/css/theme.css")) theme = *embedded;
     }
     AddMachineStyle(content_.get(), theme, paint.cpu);
 

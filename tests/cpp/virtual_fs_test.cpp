@@ -45,7 +45,7 @@ TEST(VirtualFsTest, AddReplacesAndDerivesMime) {
     vfs.Add("/a.js", "second", "");
     vfs.Add("/b", "data", "text/x-custom");
     ASSERT_NE(vfs.Find("/a.js"), nullptr);
-    EXPECT_EQ(vfs.Find("/a.js")->bytes, "second");
+    EXPECT_EQ(vfs.Find("/a.js")->view(), "second");
     EXPECT_EQ(vfs.Find("/a.js")->mime, "application/javascript");
     ASSERT_NE(vfs.Find("/b"), nullptr);
     EXPECT_EQ(vfs.Find("/b")->mime, "text/x-custom");
@@ -66,7 +66,8 @@ TEST(VirtualFsTest, LoadResourcesTakesRowsWithAWebPathAndBytes) {
     vfs.LoadResources(files);
     EXPECT_EQ(SortedPaths(vfs), (std::vector<std::string>{"/index.html", "/words.zip"}));
     EXPECT_EQ(vfs.Find("/words.zip")->mime, "application/zip");
-    EXPECT_EQ(vfs.Find("/index.html")->bytes, kIndex);
+    EXPECT_EQ(vfs.Find("/index.html")->view(), kIndex);
+    EXPECT_EQ(vfs.Find("/index.html")->view().data(), kIndex);  // served from where it lies
 }
 
 TEST(VirtualFsTest, LoadFolderMapsRelativePathsAndSkipsEmptyFiles) {

@@ -58,6 +58,7 @@ set(qm_resource_rows
   /js/senses.js "${QM_FRONTEND_DIR}/js/senses.js"
   /js/settings.js "${QM_FRONTEND_DIR}/js/settings.js"
   /js/spreadsheet.js "${QM_FRONTEND_DIR}/js/spreadsheet.js"
+  /js/start_requests.js "${QM_FRONTEND_DIR}/js/start_requests.js"
   /js/state.js "${QM_FRONTEND_DIR}/js/state.js"
   /js/stats.js "${QM_FRONTEND_DIR}/js/stats.js"
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"

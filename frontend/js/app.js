@@ -1,5 +1,6 @@
-// Start-up: the typing judge, "boot" and the first word asked at once, then each part wires
-// its own controls; the avatar and the tone context come after the first word is painted.
+// Start-up: the typing judge, then the answers to "boot" and the first word (asked by
+// start_requests.js), then each part wires its own controls; the avatar and the tone context
+// come after the first word is painted.
 import { $ } from './dom.js';
 import { state, takeFirstStart, takeToday } from './state.js';
 import { call } from './commands.js';
@@ -17,6 +18,7 @@ import * as welcome from './welcome.js';
 import * as undo from './undo.js';
 import * as errors from './errors.js';
 import * as avatar from './avatar.js';
+import { booted, firstWord } from './start_requests.js';
 
 function applyBoot(boot) {
   if (!boot || typeof boot !== 'object') return;
@@ -95,10 +97,6 @@ function start() {
   typing.init({ onSlot: practice.onSlot, onGrade: practice.onGrade, isBlocked: overlayOpen });
   wireKeyboard();
   restWhenIdle();
-  // Both asked at once: the first word comes one round trip sooner, and the answers come in
-  // the order asked.
-  const booted = call('boot');
-  const firstWord = practice.askNextWord();
   // The frame appears with the answers; a start slow to answer (or failing) shows it with its
   // placeholders meanwhile.
   setTimeout(showFrame, SLOW_START_MS);

@@ -11,6 +11,7 @@ import * as done from './done.js';
 import * as undo from './undo.js';
 import { showPass, ERROR_BOOK } from './book.js';
 import { showTodayGoal } from './stats.js';
+import { askNextWord } from './start_requests.js';
 
 let avatar = null; // the tutor, once drawn after the first word; the page works without it
 
@@ -86,10 +87,6 @@ export function onSlot(slots, word, key) {
   if (avatar) avatar.setViseme(0);
   if (state.sound) audio.blip(key.ok ? 660 : 220, key.ok);
   if (!key.ok) shakeCard();
-}
-
-export function askNextWord() {
-  return call('word.next', { mode: 'spelling' });
 }
 
 // `asked`: the word already asked for (start-up asks with "boot"), else asked here.

@@ -4,7 +4,7 @@
 // the program paints (the same choice of path, by the same code), and once more on WebKitGTK's
 // default GL compositing, so the ratio can be read against either.
 //   1. start-up: process start to the first word painted / to the blank page painted (median
-//      of 5; both found the same way: a task after the next animation frame)
+//      of 11; both found the same way: a task after the next animation frame)
 //   2. memory: PSS of all the processes 12 s after start
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input; once from the
 //      start, once after typing two letters of a word (its clock ticking, sound on)
@@ -24,6 +24,8 @@ const d = require('../tests/desktop/support/desktop');
 const FLOOR = path.join(d.ROOT, 'build', 'bench', 'blank_webview');
 // The floor on the program's paint path, and on WebKitGTK's default.
 const FLOOR_ARGS = { floor: [], 'floor-gl': ['--gl'] };
+// Starts of each, taken in turn: on a shared machine a median of a few moves by tens of ms.
+const STARTS = 11;
 const TICK = 100; // clock ticks per second on Linux (getconf CLK_TCK)
 
 // Every process started with the marker in its environment: the program and its web processes.
@@ -100,7 +102,7 @@ async function startups(display) {
   const out = { program: [], floor: [], 'floor-gl': [] };
   const starters = {};
   for (const which of Object.keys(out)) starters[which] = starter(display, which);
-  for (let i = 0; i < 5; i++) {
+  for (let i = 0; i < STARTS; i++) {
     for (const which of Object.keys(out)) {
       const p = await starters[which].run();
       out[which].push(p.ms);
@@ -241,7 +243,8 @@ async function floorKeystrokes(display, which) {
     const row = (what, p, f, g, unit) =>
       console.log(`${what.padEnd(36)} ${p.toFixed(1).padStart(8)} ${unit}   floor ${f.toFixed(1).padStart(8)} ${unit} ratio ${ratio(p, f)}` +
         `   GL floor ${g.toFixed(1).padStart(8)} ${unit} ratio ${ratio(p, g)}`);
-    row('start to first word (median of 5)', starts.program[2], starts.floor[2], starts['floor-gl'][2], 'ms ');
+    const mid = STARTS >> 1;
+    row(`start to first word (median of ${STARTS})`, starts.program[mid], starts.floor[mid], starts['floor-gl'][mid], 'ms ');
     const all = (times) => times.map((t) => t.toFixed(0)).join(' ');
     console.log(`${''.padEnd(36)} (program ${all(starts.program)}; floor ${all(starts.floor)}; GL floor ${all(starts['floor-gl'])}; taken in turn)`);
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, floorGl.memoryMiB, 'MiB');

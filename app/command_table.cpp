@@ -1,3 +1,5 @@
+#include <malloc.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -111,9 +113,13 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
 }
 
 // The page has painted its first word: the boot log times a start by what the learner saw,
-// once a run whatever the page sends.
+// once a run whatever the page sends. What the start read only once (every list for its count,
+// the progress file's text) is handed back to the system then, not kept free in the heap.
 Json bootShown(const CommandContext& ctx, const Json&) {
-    if (ctx.service.takeFirstShown()) nimbra::WriteBootLog("first word shown");
+    if (ctx.service.takeFirstShown()) {
+        nimbra::WriteBootLog("first word shown");
+        malloc_trim(0);
+    }
     return {{"ok", true}};
 }
 

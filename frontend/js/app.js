@@ -7,7 +7,6 @@ import { call } from './commands.js';
 import * as notice from './notice.js';
 import { typing } from './typing.js';
 import { audio } from './audio.js';
-import { applyBackground } from './monogram.js';
 import { applyBook } from './book.js';
 import * as practice from './practice.js';
 import * as library from './library.js';
@@ -93,7 +92,6 @@ function showFrame() {
 }
 
 function start() {
-  applyBackground();
   typing.init({ onSlot: practice.onSlot, onGrade: practice.onGrade, isBlocked: overlayOpen });
   wireKeyboard();
   restWhenIdle();

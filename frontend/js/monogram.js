@@ -1,5 +1,5 @@
-// The tiled background: small gold motifs on a 128-unit tile, generated as an inline SVG
-// and set on the root element as --mono-bg. The art tool imports it too, to write the motif files.
+// The background's motifs: small gold shapes on a 128-unit tile. The art tool draws the page's
+// tile pictures (img/tile.png, img/tile-soft.png) and the motif files from them.
 var TILE = 128;
 var FILL = '#C8B48C';
 
@@ -41,58 +41,6 @@ function motif(id) {
   return null;
 }
 
-function round(v, places) {
-  var f = Math.pow(10, places);
-  return String(Math.round(v * f) / f);
-}
-
-// `blur` (px, optional) softens the tile inside the picture itself, with its neighbours drawn
-// around it so the edges meet without a seam: the browser rasterises it once, where a CSS
-// filter would be applied again at every repaint.
-function svg(opacity, blur) {
-  var o = opacity === undefined || opacity === null ? 0.13 : opacity;
-  var defs = MOTIFS.map(function (m) {
-    return '<path id="' + m.id + '" fill-rule="evenodd" clip-rule="evenodd" d="' + m.d + '"/>';
-  }).join('');
-  var uses = '';
-  PLACEMENTS.forEach(function (placement) {
-    var m = motif(placement[0]);
-    var k = m.tile / m.size;
-    placement[1].forEach(function (p) {
-      uses += '<use xlink:href="#' + m.id + '" transform="translate(' + round(p[0], 2) + ' ' +
-        round(p[1], 2) + ') scale(' + round(k, 4) + ') translate(' + round(-m.cx, 2) + ' ' +
-        round(-m.cy, 2) + ')"/>';
-    });
-  });
-  var head = '<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" ' +
-    'width="' + TILE + '" height="' + TILE + '" viewBox="0 0 ' + TILE + ' ' + TILE + '">';
-  if (!blur) {
-    return head + '<defs>' + defs + '</defs><g fill="' + FILL + '" fill-opacity="' + o + '">' +
-      uses + '</g></svg>';
-  }
-  var around = '';
-  [-TILE, 0, TILE].forEach(function (dx) {
-    [-TILE, 0, TILE].forEach(function (dy) {
-      around += '<g transform="translate(' + dx + ' ' + dy + ')">' + uses + '</g>';
-    });
-  });
-  // The blur is worked out over the tile and the margin its radius reaches (three standard
-  // deviations and a little), not over all nine copies: the same picture, a small share of
-  // the pixels to blur in software.
-  var reach = Math.ceil(3 * blur) + 3;
-  var region = 'x="' + -reach + '" y="' + -reach + '" width="' + (TILE + 2 * reach) +
-    '" height="' + (TILE + 2 * reach) + '"';
-  return head + '<defs>' + defs + '<filter id="soft" filterUnits="userSpaceOnUse" ' + region + '>' +
-    '<feGaussianBlur stdDeviation="' + blur + '"/></filter></defs>' +
-    '<g filter="url(#soft)" fill="' + FILL + '" fill-opacity="' + o + '">' + around + '</g></svg>';
-}
-
-function tile(opacity, blur) {
-  var uri = 'data:image/svg+xml,' +
-    encodeURIComponent(svg(opacity, blur)).replace(/'/g, '%27').replace(/"/g, '%22');
-  return 'url("' + uri + '")';
-}
-
 // One motif on its own, filled, sized to its longest side (the served motif pictures).
 function motifSvg(id) {
   var m = motif(id);
@@ -103,11 +51,4 @@ function motifSvg(id) {
     '" fill-rule="evenodd" clip-rule="evenodd" d="' + m.d + '"/></svg>\n';
 }
 
-// The page's background, set on the root element for the style sheets.
-function applyBackground() {
-  // Faint: a pattern, not a picture, behind the cards.
-  document.documentElement.style.setProperty('--mono-bg', tile(0.12));
-  document.documentElement.style.setProperty('--mono-bg-soft', tile(0.12, 3));
-}
-
-export { svg, tile, motifSvg, MOTIFS, applyBackground };
+export { MOTIFS, PLACEMENTS, TILE, FILL, motifSvg };

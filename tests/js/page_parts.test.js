@@ -2,6 +2,8 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { createPage } = require('./support/page');
 
 const plain = (v) => JSON.parse(JSON.stringify(v));
@@ -78,17 +80,12 @@ test('key flickers take the maximum, not the sum; effects decay to zero', async 
   assert.deepEqual(out.map((v) => Math.round(v * 255)), [0xC0, 0x50, 0x4A]);
 });
 
-test('the background tile: three motifs of our own, nine placements, safe data URI', async () => {
+// A motif changed without its pictures drawn again (node tools/art/render.js) fails here.
+test('the background tiles in the tree are the motifs as they are drawn now', async () => {
   const { m } = await load('frontend/js/monogram.js');
-  const svg = m.svg();
-  assert.equal((svg.match(/<path /g) || []).length, 3);
-  const uses = [...svg.matchAll(/<use xlink:href="#(\w+)"/g)].map((m) => m[1]);
-  assert.deepEqual(uses, ['quill', 'quill', 'q', 'q', 'dot', 'dot', 'dot', 'dot', 'dot']);
-  assert.match(svg, /fill-opacity="0.13"/);
-  assert.match(svg, /viewBox="0 0 128 128"/);
-  const tile = m.tile(0.18);
-  assert.ok(tile.startsWith('url("data:image/svg+xml,%3Csvg'));
-  const uri = tile.slice(5, -2);
-  assert.ok(!uri.includes('"') && !uri.includes("'"));
-  assert.match(decodeURIComponent(uri), /fill-opacity="0.18"/);
+  const { drawTile, PAGE_TILES } = require('../../tools/art/tile');
+  for (const [file, tile] of Object.entries(PAGE_TILES)) {
+    const inTree = fs.readFileSync(path.join(__dirname, '..', '..', 'frontend', 'img', file));
+    assert.ok(inTree.equals(drawTile(m, tile)), `${file} is out of date`);
+  }
 });

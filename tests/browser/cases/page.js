@@ -37,10 +37,16 @@ test('the page boots into a word with its Chinese meaning', async () => {
   assert.equal(await p.text('counterProgress'), `0 / ${word.length}`);
   assert.equal(await p.text('pendingText'), word);
   assert.deepEqual(p.errors, []);
-  const background = await p.page.evaluate(() =>
-    getComputedStyle(document.documentElement).getPropertyValue('--mono-bg').trim());
-  assert.ok(background.startsWith('url("data:image/svg+xml,%3Csvg'));
-  assert.match(decodeURIComponent(background), /fill-opacity="0.12"/);
+  // The pattern is a picture the page carries, drawn at twice the size it is shown.
+  const tile = await p.page.evaluate(async () => {
+    const url = getComputedStyle(document.body).backgroundImage.replace(/^url\("?|"?\)$/g, '');
+    const img = new Image();
+    img.src = url;
+    await img.decode();
+    return { url, width: img.naturalWidth };
+  });
+  assert.match(tile.url, /\/img\/tile\.png$/);
+  assert.equal(tile.width, 320);
   await p.page.screenshot({ path: path.join(SHOTS, 'page-wide.png') });
   await p.close();
 });

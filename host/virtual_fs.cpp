@@ -76,9 +76,13 @@ PathGenerator VirtualFS::GeneratorFor(std::string_view path) {
 }
 
 void VirtualFS::Add(const std::string& path, std::string bytes, std::string mime) {
-    if (mime.empty()) mime = MimeFor(path);
+    Put(path, VfsEntry{std::move(bytes), std::move(mime)});
+}
+
+void VirtualFS::Put(const std::string& path, VfsEntry entry) {
+    if (entry.mime.empty()) entry.mime = MimeFor(path);
     std::lock_guard lock(mutex_);
-    entries_[path] = VfsEntry{std::move(bytes), std::move(mime)};
+    entries_[path] = std::move(entry);
 }
 
 const VfsEntry* VirtualFS::Find(const std::string& path) {
@@ -109,9 +113,8 @@ std::string VirtualFS::MimeFor(std::string_view path) {
 void VirtualFS::LoadResources(std::span<const EmbeddedFile> files) {
     for (const EmbeddedFile& file : files) {
         if (!file.path || file.path[0] != '/' || file.size == 0) continue;
-        std::string mime = file.mime && file.mime[0] ? file.mime : MimeFor(file.path);
-        const std::lock_guard<std::mutex> lock(mutex_);
-        entries_[file.path] = VfsEntry{{}, std::move(mime), std::string_view(file.data, file.size)};
+        Put(file.path,
+            VfsEntry{{}, file.mime ? file.mime : "", std::string_view(file.data, file.size)});
     }
 }
 

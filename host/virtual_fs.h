@@ -64,6 +64,9 @@ class VirtualFS : public MemoryFiles {
     void LoadFolder(const std::filesystem::path& folder);
 
   private:
+    // Adds or replaces the entry at `path`; an empty mime is derived from the path.
+    void Put(const std::string& path, VfsEntry entry);
+
     std::mutex mutex_;
     std::unordered_map<std::string, VfsEntry> entries_;
     std::map<std::string, PathGenerator, std::less<>> generators_;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/percent_decode.h"
 #include "speech/flite_speech.h"
 
 namespace quillmere {
@@ -12,30 +13,6 @@ namespace {
 constexpr int kMinPermille = 500;
 constexpr int kMaxPermille = 2000;
 constexpr std::string_view kEnding = ".wav";
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-std::optional<std::string> percentDecoded(std::string_view text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '%') {
-            out.push_back(text[i]);
-            continue;
-        }
-        if (i + 2 >= text.size()) return std::nullopt;
-        const int high = hexValue(text[i + 1]);
-        const int low = hexValue(text[i + 2]);
-        if (high < 0 || low < 0) return std::nullopt;
-        out.push_back(static_cast<char>(high * 16 + low));
-        i += 2;
-    }
-    return out;
-}
 
 bool isVoiceName(std::string_view name) {
     return !name.empty() && name.size() <= 16 && std::all_of(name.begin(), name.end(), [](char c) {
@@ -91,7 +68,7 @@ std::optional<SpeechRequest> speechRequestOf(std::string_view path) {
         request.stretchPermille < kMinPermille || request.stretchPermille > kMaxPermille) {
         return std::nullopt;
     }
-    auto text = percentDecoded(rest.substr(0, rest.size() - kEnding.size()));
+    auto text = nimbra::PercentDecoded(rest.substr(0, rest.size() - kEnding.size()));
     if (!text || !isSpeakableWord(*text)) return std::nullopt;
     request.text = std::move(*text);
     return request;

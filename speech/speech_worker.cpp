@@ -17,15 +17,17 @@ SpeechWorker::~SpeechWorker() {
     thread_.join();
 }
 
-std::string SpeechWorker::keyOf(const std::string& text, const std::string& voice, double stretch) {
-    return std::to_string(stretchPermilleOf(stretch)) + "|" + voice + "|" + text;
+std::string SpeechWorker::keyOf(const std::string& text, const std::string& voice,
+                                int stretchPermille) {
+    return std::to_string(stretchPermille) + "|" + voice + "|" + text;
 }
 
 SpeechWorker::Result SpeechWorker::enqueue(const std::string& text, const std::string& voice,
                                            double stretch, bool now) {
     // Said at the stretch its address carries, so the address finds what was said.
-    stretch = stretchPermilleOf(stretch) / 1000.0;
-    const std::string key = keyOf(text, voice, stretch);
+    const int permille = stretchPermilleOf(stretch);
+    stretch = permille / 1000.0;
+    const std::string key = keyOf(text, voice, permille);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = known_.find(key); it != known_.end()) {
         // Asked for now while still waiting behind words said ahead: it goes first.

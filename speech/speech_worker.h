@@ -39,7 +39,8 @@ class SpeechWorker {
         std::promise<std::optional<SpokenWord>> promise;
     };
     static constexpr std::size_t kAhead = 4;
-    static std::string keyOf(const std::string& text, const std::string& voice, double stretch);
+    static std::string keyOf(const std::string& text, const std::string& voice,
+                             int stretchPermille);
     Result enqueue(const std::string& text, const std::string& voice, double stretch, bool now);
     void run();
 

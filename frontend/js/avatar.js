@@ -133,15 +133,14 @@ function create(canvas, covered) {
   if (!painter) return null; // no 2D canvas: the page works on without a tutor
   var count = dots.radii.length;
   var levels = new Float32Array(count); // reused: a frame allocates nothing
-  var loop = createFrameLoop(function () {
+  var loop = createFrameLoop(function (dt) {
+    motion.step(dt);
+    for (var i = 0; i < count; i++) levels[i] = motion.level(dots.radii[i]);
+  }, function () {
     var s = 1 + 0.06 * motion.amp + 0.06 * motion.pulse;
     var shift = motion.shake > 0 ? Math.sin(60 * motion.t) * 0.08 * motion.shake : 0;
     painter.draw(levels, 0.28 * motion.t, 0.22 * Math.sin(0.4 * motion.t), s, shift, motion.errT);
   }, covered);
-  loop.onUpdate(function (dt) {
-    motion.step(dt);
-    for (var i = 0; i < count; i++) levels[i] = motion.level(dots.radii[i]);
-  });
   window.addEventListener('resize', function () {
     painter.resize();
     loop.wake();

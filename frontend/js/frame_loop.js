@@ -1,8 +1,8 @@
 // A frame loop with a fixed step that rests: it draws nothing once nothing has woken it for
 // REST_MS, or while `covered()` says nothing of it can be seen, and `wake` starts it again, so
 // a learner thinking over a word, or reading a panel over it, costs no frames.
-export function createFrameLoop(draw, covered) {
-  var updates = [];
+// `update(dt)` moves the picture on by a step, `draw()` paints it.
+export function createFrameLoop(update, draw, covered) {
   // A fixed step per frame: the animation follows the display's frame rate.
   var STEP = 0.016;
   var REST_MS = 10000;
@@ -16,7 +16,7 @@ export function createFrameLoop(draw, covered) {
       running = false;
       return;
     }
-    for (var i = 0; i < updates.length; i++) updates[i](STEP);
+    update(STEP);
     if (letterFirst) letterFirst = false;
     else draw();
     if (performance.now() - lastWake < REST_MS) {
@@ -35,7 +35,6 @@ export function createFrameLoop(draw, covered) {
 
   return {
     yieldFrame: function () { letterFirst = true; },
-    onUpdate: function (fn) { updates.push(fn); },
     wake: wake,
     isResting: function () { return !running; }
   };

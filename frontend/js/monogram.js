@@ -51,4 +51,4 @@ function motifSvg(id) {
     '" fill-rule="evenodd" clip-rule="evenodd" d="' + m.d + '"/></svg>\n';
 }
 
-export { MOTIFS, PLACEMENTS, TILE, FILL, motifSvg };
+export { MOTIFS, PLACEMENTS, TILE, FILL, motif, motifSvg };

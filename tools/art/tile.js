@@ -125,7 +125,7 @@ function drawTile(monogram, { opacity, blur }) {
   const scale = PIXELS / monogram.TILE;
   let alpha = new Float64Array(PIXELS * PIXELS);
   for (const [id, spots] of monogram.PLACEMENTS) {
-    const m = monogram.MOTIFS.find((motif) => motif.id === id);
+    const m = monogram.motif(id);
     const k = m.tile / m.size;
     const outline = polygonsOf(m.d);
     for (const [px, py] of spots) {

@@ -115,8 +115,10 @@ std::map<std::string, std::int32_t> PracticeSession::masteredByBook() {
     // adds or takes one from the lists that have it (see answer()).
     if (!listCounts_) {
         listCounts_.emplace();
+        // A learner who has mastered nothing yet (a first start) has no list worth reading.
+        const bool none = !records_.engine().anyMastered();
         for (const BookInfo& book : library_.lists())
-            (*listCounts_)[book.id] = countMastered(library_.spellingsOf(book));
+            (*listCounts_)[book.id] = none ? 0 : countMastered(library_.spellingsOf(book));
     }
     std::map<std::string, std::int32_t> counts = *listCounts_;
     counts[kErrorBookId] =

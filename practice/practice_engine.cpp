@@ -180,4 +180,9 @@ bool PracticeEngine::isMastered(const std::string& id) const {
     return p && p->mastery == 2;
 }
 
+bool PracticeEngine::anyMastered() const {
+    return std::any_of(records_.begin(), records_.end(),
+                       [](const auto& r) { return r.second.mastery == 2; });
+}
+
 }  // namespace quillmere

@@ -51,6 +51,7 @@ class PracticeEngine {
     const WordProgress& markKnown(const std::string& id, int slot, const std::string& book);
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
+    bool anyMastered() const;
 
     const ScheduleRules& rules() const { return rules_; }
     // New rules; when they change which schedule or aim sets the due times, every record's due

@@ -114,11 +114,13 @@ function start() {
           call('boot.shown');
           practice.holdClockRow();
           startAvatar();
+          // The library's cards are not on screen: their list (every list read for its
+          // learned words) is asked once the first word is.
+          library.build();
           // Ready before the first key, which would otherwise wait for it.
           if (state.sound) setTimeout(function () { audio.context(); }, 1000);
         }, 0);
       });
-      library.build();
       library.wire();
       practice.wire();
       settings.wire();

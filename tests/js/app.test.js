@@ -73,6 +73,11 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.w.document.getElementById('setPin').checked, true);
   assert.equal(a.w.document.getElementById('setGoal').value, '45');
   assert.equal(a.text('stGoal'), '/45');
+  // The library's cards are drawn once the first word is painted.
+  assert.equal(a.w.document.querySelectorAll('.lib-card').length, 0);
+  await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
+  a.clock.tick(1); // the task after it
+  await settle();
   const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
   // By level (the known levels first), each with the learner's mastered count; the import
   // card last.
@@ -141,6 +146,7 @@ test('known words leave the accuracy alone; a book switch updates the tab and pa
   assert.equal(a.text('stAcc'), '100%');
   assert.equal(a.text('passText'), '通关 2 / 4 · 50%');
   a.click('backBtn');
+  await settle();
   a.w.document.querySelector('.lib-card').click();
   await settle();
   assert.deepEqual(a.sent('book.switch'), [{ id: 'cet4' }]);
@@ -156,6 +162,7 @@ test('a refused book switch keeps the library open', async () => {
     'book.switch': () => Promise.reject(new Error('book.switch：没有这个词库')) });
   await settle();
   a.click('backBtn');
+  await settle();
   a.w.document.querySelector('.lib-card').click();
   await settle();
   assert.equal(a.w.document.getElementById('library').classList.contains('open'), true);
@@ -238,6 +245,10 @@ test('start-up asks for boot and the first word at once, and says when the word 
   await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
   a.clock.tick(1); // the task after it
   assert.equal(a.sent('boot.shown').length, 1);
+  // Nothing the first word does not need is asked before it is painted: the library's list
+  // (every list read) waits until then.
+  const names = a.calls.map((c) => c[0]);
+  assert.ok(names.indexOf('book.list') > names.indexOf('boot.shown'), names.join(' '));
 });
 
 test('a start slow to answer shows the frame with its placeholders after half a second', async () => {

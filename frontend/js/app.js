@@ -115,8 +115,8 @@ function start() {
           practice.holdClockRow();
           startAvatar();
           // The library's cards are not on screen: their list (every list read for its
-          // learned words) is asked once the first word is.
-          library.build();
+          // learned words) is asked once the first word is, unless opening it asked already.
+          if (!library.isOpen()) library.build();
           // Ready before the first key, which would otherwise wait for it.
           if (state.sound) setTimeout(function () { audio.context(); }, 1000);
         }, 0);

@@ -54,8 +54,7 @@ async function startOnce(home, display) {
     fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word shown\r\n'),
   { interval: 5, timeout: 120000, what: 'the first word' });
   const ms = Number(process.hrtime.bigint() - t0) / 1e6;
-  child.kill();
-  await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+  await d.stopChild(child);
   await d.sleep(1500); // its web processes go too
   return ms;
 }

@@ -75,8 +75,7 @@ async function start(command, args, env, ready) {
     output: () => out,
     pids: () => marked(marker),
     async stop() {
-      child.kill();
-      await new Promise((r) => (child.exitCode !== null ? r() : child.once('exit', r)));
+      await d.stopChild(child);
       await d.waitFor(() => marked(marker).length === 0, { interval: 20, timeout: 20000, what: 'its processes to end' });
     },
   };

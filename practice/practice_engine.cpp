@@ -16,6 +16,10 @@ std::int32_t plusOne(std::int32_t v) {
     return v == kInt32Max ? v : v + 1;
 }
 
+bool mastered(const WordProgress& p) {
+    return p.mastery == 2;
+}
+
 }  // namespace
 
 std::int32_t clampIntervalDays(std::int64_t days, std::int32_t now) {
@@ -177,12 +181,12 @@ const WordProgress* PracticeEngine::find(const std::string& id) const {
 
 bool PracticeEngine::isMastered(const std::string& id) const {
     const WordProgress* p = find(id);
-    return p && p->mastery == 2;
+    return p && mastered(*p);
 }
 
 bool PracticeEngine::anyMastered() const {
     return std::any_of(records_.begin(), records_.end(),
-                       [](const auto& r) { return r.second.mastery == 2; });
+                       [](const auto& r) { return mastered(r.second); });
 }
 
 }  // namespace quillmere

@@ -52,8 +52,7 @@ test('the .deb installs, runs with fresh folders, and uninstalls leaving the dat
     const log = fs.readFileSync(home.bootLog, 'utf8');
     assert.match(log, /registry_count=9\r\n/);
     assert.doesNotMatch(log, new RegExp(d.ROOT.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')));
-    program.kill();
-    await new Promise((r) => program.once('exit', r));
+    await d.stopChild(program);
     program = null;
     // A grade would have saved; here the start wrote the data folder (its lock file).
     const data = path.join(home.env.XDG_DATA_HOME, 'Quillmere');

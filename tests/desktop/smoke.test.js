@@ -19,11 +19,7 @@ async function withProgram({ size } = {}, run) {
   try {
     await run({ display, home, env, program, log });
   } finally {
-    // The home goes once the program has gone: it writes its log and caches as it quits.
-    const gone = new Promise((r) => (program.exitCode !== null || program.signalCode !== null
-      ? r() : program.once('exit', r)));
-    program.kill();
-    await gone;
+    await d.stopChild(program); // before its home goes
     display.stop();
     home.remove();
   }

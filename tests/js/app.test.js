@@ -46,6 +46,13 @@ async function appPage(answers) {
   };
 }
 
+// Lets the first word be painted: jsdom's animation frame, then the page's task after it.
+async function paintFirstWord(a) {
+  await new Promise((r) => setTimeout(r, 60));
+  a.clock.tick(1);
+  await settle();
+}
+
 // Runs the page's clock forward in small steps, letting promises settle between them.
 async function run(a, ms) {
   for (let t = 0; t < ms; t += 100) {
@@ -75,9 +82,7 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.text('stGoal'), '/45');
   // The library's cards are drawn once the first word is painted.
   assert.equal(a.w.document.querySelectorAll('.lib-card').length, 0);
-  await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
-  a.clock.tick(1); // the task after it
-  await settle();
+  await paintFirstWord(a);
   const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
   // By level (the known levels first), each with the learner's mastered count; the import
   // card last.
@@ -242,8 +247,7 @@ test('start-up asks for boot and the first word at once, and says when the word 
   assert.equal(a.text('wordMeaning').includes('猫'), true);
   assert.equal(a.booting(), false);
   assert.equal(a.sent('boot.shown').length, 0);
-  await new Promise((r) => setTimeout(r, 60)); // jsdom's animation frame
-  a.clock.tick(1); // the task after it
+  await paintFirstWord(a);
   assert.equal(a.sent('boot.shown').length, 1);
   // Nothing the first word does not need is asked before it is painted: the library's list
   // (every list read) waits until then.

@@ -134,7 +134,14 @@ async function openProgram(driverUrl) {
   return driver;
 }
 
+// Stops a started program and resolves once it has gone (it writes its log and caches as it quits).
+function stopChild(child) {
+  const gone = new Promise((r) => (child.exitCode !== null || child.signalCode !== null ? r() : child.once('exit', r)));
+  child.kill();
+  return gone;
+}
+
 module.exports = {
   ROOT, PROGRAM, SHOTS, sleep, waitFor, click, startDisplay, makeHome, screenshotRoot, colourCount,
-  startDriver, openProgram,
+  startDriver, openProgram, stopChild,
 };

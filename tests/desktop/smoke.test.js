@@ -39,7 +39,7 @@ test('the program opens its window, boots the page, renders it and quits on a si
     // The built-in lists are unpacked and the start book read while the page loads.
     const words = path.join(home.env.XDG_CACHE_HOME, 'nimbra_quillmere', 'words');
     assert.ok(log().includes(`\r\nextracted=${words}\r\nwords_dir=${words}\r\nregistry_count=9\r\n`), log());
-    assert.match(log(), /\r\ndef=cet6 activeSize=[1-9]\d*\r\nvfsPaths=41\r\n/);
+    assert.match(log(), /\r\ndef=cet6 activeSize=[1-9]\d*\r\nvfsPaths=44\r\n/);
     // Software rendering under Xvfb takes a few seconds to show a frame; the picture is taken
     // once it has settled with the word on it (two equal pictures in a row).
     const shot = path.join(d.SHOTS, 'desktop-smoke.png');

@@ -89,3 +89,22 @@ test('the background tiles in the tree are the motifs as they are drawn now', as
     assert.ok(inTree.equals(drawTile(m, tile)), `${file} is out of date`);
   }
 });
+
+// A shadow changed in the art tool without its pictures drawn again, or laid with other
+// measures than it was drawn for, fails here.
+test('the shadow pictures are as drawn now and laid the way they were drawn', () => {
+  const { drawShadow, SHADOWS, SLICE, WIDTH, OUTSET } = require('../../tools/art/shadow');
+  const root = path.join(__dirname, '..', '..', 'frontend');
+  for (const [file, shadow] of Object.entries(SHADOWS)) {
+    const inTree = fs.readFileSync(path.join(root, 'img', file));
+    assert.ok(inTree.equals(drawShadow(shadow)), `${file} is out of date`);
+  }
+  const layout = fs.readFileSync(path.join(root, 'css', 'layout.css'), 'utf8');
+  const laid = /\.frame::after,\s*\.word-card::before,\s*\.type-card::before\s*\{([^}]*)\}/.exec(layout);
+  assert.ok(laid, 'one rule lays the shadow pictures');
+  assert.match(laid[1], new RegExp(`border-image-slice: ${SLICE};`));
+  assert.match(laid[1], new RegExp(`border-image-width: ${WIDTH}px;`));
+  assert.match(laid[1], new RegExp(`border-image-outset: ${OUTSET}px;`));
+  const theme = fs.readFileSync(path.join(root, 'css', 'theme.css'), 'utf8');
+  for (const file of Object.keys(SHADOWS)) assert.ok(theme.includes(`url("../img/${file}")`), `${file} is not used`);
+});

@@ -3,6 +3,7 @@
 //   frontend/img/kuromi.png          the tutor (the dot cube) as a 200 x 273 picture
 //   frontend/img/motif-*.svg         the background motifs, one file each
 //   frontend/img/tile*.png           the page's background tile, sharp and softened
+//   frontend/img/shadow-*.png        the frame's and cards' shadows where the page is painted on the CPU
 //   resources/icons/quillmere-N.png  the application icon in several sizes
 // Deterministic: running it again gives identical files.
 'use strict';
@@ -15,6 +16,7 @@ const { pathToFileURL } = require('node:url');
 
 const { encodePng } = require('./png');
 const { drawTile, PAGE_TILES } = require('./tile');
+const { drawShadow, SHADOWS } = require('./shadow');
 
 // ---- drawing ----
 const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
@@ -129,6 +131,9 @@ for (const size of [16, 24, 32, 48, 64, 128, 256]) {
   clipRounded(img, size * 0.2);
   write(`resources/icons/quillmere-${size}.png`, encodePng(size, size, img.px));
 }
+
+// The shadows of the frame and the cards.
+for (const [file, shadow] of Object.entries(SHADOWS)) write(`frontend/img/${file}`, drawShadow(shadow));
 
 // The background motifs as their own pictures.
 const FILES = { quill: 'motif-quill.svg', q: 'motif-q.svg', dot: 'motif-dot.svg' };

@@ -5,6 +5,7 @@
 'use strict';
 
 const { encodePng } = require('./png');
+const { gaussianBlur } = require('./blur');
 
 const PIXELS = 320;
 const SUBROWS = 16; // samples per pixel row, for the edges' coverage
@@ -92,34 +93,6 @@ function coverage(polygons, size) {
   return cover;
 }
 
-// A Gaussian blur of a square image whose edges wrap around, one axis at a time.
-function blurWrapping(image, size, sigma) {
-  const reach = Math.ceil(3 * sigma);
-  const kernel = [];
-  let sum = 0;
-  for (let k = -reach; k <= reach; k++) {
-    const w = Math.exp(-(k * k) / (2 * sigma * sigma));
-    kernel.push(w);
-    sum += w;
-  }
-  const pass = (from, step) => {
-    const to = new Float64Array(size * size);
-    for (let y = 0; y < size; y++) {
-      for (let x = 0; x < size; x++) {
-        let v = 0;
-        for (let k = -reach; k <= reach; k++) {
-          const xx = step === 1 ? (x + k + size * 4) % size : x;
-          const yy = step === 1 ? y : (y + k + size * 4) % size;
-          v += from[yy * size + xx] * kernel[k + reach];
-        }
-        to[y * size + x] = v / sum;
-      }
-    }
-    return to;
-  };
-  return pass(pass(image, 1), size);
-}
-
 // `monogram`: frontend/js/monogram.js; `opacity` of each motif's fill; `blur` in tile units.
 function drawTile(monogram, { opacity, blur }) {
   const scale = PIXELS / monogram.TILE;
@@ -138,7 +111,7 @@ function drawTile(monogram, { opacity, blur }) {
       }
     }
   }
-  if (blur) alpha = blurWrapping(alpha, PIXELS, blur * scale);
+  if (blur) alpha = gaussianBlur(alpha, PIXELS, blur * scale, { wrap: true });
   const fill = [1, 3, 5].map((at) => parseInt(monogram.FILL.slice(at, at + 2), 16) / 255);
   const rgba = new Float64Array(PIXELS * PIXELS * 4);
   for (let i = 0; i < alpha.length; i++) rgba.set([fill[0], fill[1], fill[2], alpha[i]], i * 4);

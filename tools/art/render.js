@@ -17,6 +17,7 @@ const { pathToFileURL } = require('node:url');
 const { encodePng } = require('./png');
 const { drawTile, PAGE_TILES } = require('./tile');
 const { drawShadow, SHADOWS } = require('./shadow');
+const { outsideRoundedRect } = require('./rounded');
 
 // ---- drawing ----
 const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16) / 255);
@@ -83,11 +84,10 @@ function dotCube(img, cx, cy, scale, dotRadius, amp) {
 }
 
 function roundedFrame(img, inset, radius, width, colour) {
+  const box = { left: inset, top: inset, right: img.width - inset, bottom: img.height - inset, radius };
   for (let y = 0; y < img.height; y++) {
     for (let x = 0; x < img.width; x++) {
-      const qx = Math.max(inset + radius - (x + 0.5), 0, x + 0.5 - (img.width - inset - radius));
-      const qy = Math.max(inset + radius - (y + 0.5), 0, y + 0.5 - (img.height - inset - radius));
-      const d = Math.hypot(qx, qy) - radius;  // signed distance to the rounded rectangle
+      const d = outsideRoundedRect(x + 0.5, y + 0.5, box);
       const a = Math.max(0, Math.min(1, width / 2 + 0.5 - Math.abs(d)));
       if (a <= 0) continue;
       const i = (y * img.width + x) * 4;
@@ -98,11 +98,10 @@ function roundedFrame(img, inset, radius, width, colour) {
 
 // Outside the rounded square the icon is transparent.
 function clipRounded(img, radius) {
+  const box = { left: 0, top: 0, right: img.width, bottom: img.height, radius };
   for (let y = 0; y < img.height; y++) {
     for (let x = 0; x < img.width; x++) {
-      const qx = Math.max(radius - (x + 0.5), 0, x + 0.5 - (img.width - radius));
-      const qy = Math.max(radius - (y + 0.5), 0, y + 0.5 - (img.height - radius));
-      const d = Math.hypot(qx, qy) - radius;
+      const d = outsideRoundedRect(x + 0.5, y + 0.5, box);
       img.px[(y * img.width + x) * 4 + 3] *= Math.max(0, Math.min(1, 0.5 - d));
     }
   }

@@ -11,6 +11,7 @@
 
 const { encodePng } = require('./png');
 const { gaussianBlur } = require('./blur');
+const { outsideRoundedRect } = require('./rounded');
 
 const SCALE = 2;
 const OUTSET = 20; // how far beyond its box a shadow may reach, CSS px
@@ -48,15 +49,11 @@ const SHADOWS = {
 };
 
 // Coverage (0..1) of each pixel by a rounded rectangle given in CSS px.
-function roundedRect({ left, top, right, bottom, radius }) {
+function roundedRect(box) {
   const cover = new Float64Array(SIDE * SIDE);
   for (let y = 0; y < SIDE; y++) {
     for (let x = 0; x < SIDE; x++) {
-      const px = (x + 0.5) / SCALE;
-      const py = (y + 0.5) / SCALE;
-      const qx = Math.max(left + radius - px, 0, px - (right - radius));
-      const qy = Math.max(top + radius - py, 0, py - (bottom - radius));
-      const outside = Math.hypot(qx, qy) - radius; // signed distance, deep inside clamped
+      const outside = outsideRoundedRect((x + 0.5) / SCALE, (y + 0.5) / SCALE, box);
       cover[y * SIDE + x] = Math.max(0, Math.min(1, 0.5 - outside * SCALE));
     }
   }

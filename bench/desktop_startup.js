@@ -4,7 +4,9 @@
 // the program paints (the same choice of path, by the same code), and once more on WebKitGTK's
 // default GL compositing, so the ratio can be read against either.
 //   1. start-up: process start to the first word painted / to the blank page painted (median
-//      of 11; both found the same way: a task after the next animation frame)
+//      of 11; both found the same way: a task after the next animation frame); the program's
+//      first start (its welcome opens over the word) and a returning learner's start
+//      (a progress file of an earlier start)
 //   2. memory: PSS of all the processes 12 s after start
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input; once from the
 //      start, once after typing two letters of a word (its clock ticking, sound on)
@@ -27,6 +29,8 @@ const FLOOR_ARGS = { floor: [], 'floor-gl': ['--gl'] };
 // Starts of each, taken in turn: on a shared machine a median of a few moves by tens of ms.
 const STARTS = 11;
 const TICK = 100; // clock ticks per second on Linux (getconf CLK_TCK)
+// What an earlier start leaves: with it, the start is no first start and opens no welcome.
+const EARLIER_PROGRESS = { version: 1, settings: { lastBook: 'cet6' }, words: {}, books: {} };
 
 // Every process started with the marker in its environment: the program and its web processes.
 function marked(marker) {
@@ -84,12 +88,16 @@ async function start(command, args, env, ready) {
 // One home for each program, kept across its starts (as a learner's is).
 function starter(display, which) {
   const home = d.makeHome();
+  if (which === 'returning') {
+    fs.mkdirSync(path.dirname(home.progressFile), { recursive: true });
+    fs.writeFileSync(home.progressFile, JSON.stringify(EARLIER_PROGRESS));
+  }
   const env = { ...home.env, DISPLAY: display };
   // Each start reads only what it added to the boot log.
   const logSize = () => (fs.existsSync(home.bootLog) ? fs.statSync(home.bootLog).size : 0);
   const shown = (from) => fs.existsSync(home.bootLog) &&
     fs.readFileSync(home.bootLog, 'utf8').slice(from).includes('first word shown\r\n');
-  const run = which === 'program'
+  const run = which === 'program' || which === 'returning'
     ? () => { const from = logSize(); return start(d.PROGRAM, [], env, () => shown(from)); }
     : () => start(FLOOR, FLOOR_ARGS[which], env, (out) => out.includes('shown'));
   return { run, remove: () => home.remove() };
@@ -98,7 +106,7 @@ function starter(display, which) {
 // Start-up, the program's and the floor's starts taken in turn, so that a machine that slows
 // down or speeds up meanwhile weighs on both alike.
 async function startups(display) {
-  const out = { program: [], floor: [], 'floor-gl': [] };
+  const out = { program: [], returning: [], floor: [], 'floor-gl': [] };
   const starters = {};
   for (const which of Object.keys(out)) starters[which] = starter(display, which);
   for (let i = 0; i < STARTS; i++) {
@@ -244,8 +252,9 @@ async function floorKeystrokes(display, which) {
         `   GL floor ${g.toFixed(1).padStart(8)} ${unit} ratio ${ratio(p, g)}`);
     const mid = STARTS >> 1;
     row(`start to first word (median of ${STARTS})`, starts.program[mid], starts.floor[mid], starts['floor-gl'][mid], 'ms ');
+    row('  a returning learner', starts.returning[mid], starts.floor[mid], starts['floor-gl'][mid], 'ms ');
     const all = (times) => times.map((t) => t.toFixed(0)).join(' ');
-    console.log(`${''.padEnd(36)} (program ${all(starts.program)}; floor ${all(starts.floor)}; GL floor ${all(starts['floor-gl'])}; taken in turn)`);
+    console.log(`${''.padEnd(36)} (program ${all(starts.program)}; returning ${all(starts.returning)}; floor ${all(starts.floor)}; GL floor ${all(starts['floor-gl'])}; taken in turn)`);
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, floorGl.memoryMiB, 'MiB');
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, floorGl.idlePercent, '%  ');
     row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, floorGl.idlePercent, '%  ');

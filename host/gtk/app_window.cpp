@@ -88,12 +88,13 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     if (!config_.appId.empty()) gdk_set_program_class(config_.appId.c_str());
     if (!CreateWindow()) return -1;
     gtk_widget_show_all(window_);
-    RegisterAsPrimary();
     // The web view's processes take a few hundred milliseconds to start and ask for the page:
     // the rest of the program's own start runs meanwhile instead of before them, but only once
     // they have started: on two cores it would take the time they need to start.
     whilePageLoads_ = whilePageLoads;
     CreateWebView(paint);
+    // A round trip to the session bus, mostly waiting: no longer before the processes start.
+    RegisterAsPrimary();
     Icons();  // decoded now, the window gets them at boot without making it wait
     gtk_main();
     return exitCode_;

@@ -33,7 +33,7 @@ set(qm_resource_rows
   /css/layout.css "${QM_FRONTEND_DIR}/css/layout.css"
   /css/stats.css "${QM_FRONTEND_DIR}/css/stats.css"
   /css/theme.css "${QM_FRONTEND_DIR}/css/theme.css"
-  /img/kuromi.png "${QM_FRONTEND_DIR}/img/kuromi.png"
+  /img/tutor.png "${QM_FRONTEND_DIR}/img/tutor.png"
   /img/tile.png "${QM_FRONTEND_DIR}/img/tile.png"
   /img/tile-soft.png "${QM_FRONTEND_DIR}/img/tile-soft.png"
   /img/shadow-frame.png "${QM_FRONTEND_DIR}/img/shadow-frame.png"

@@ -26,7 +26,7 @@ TEST(VirtualFsTest, MimeTypesByLowerCasedLastExtension) {
         {"/m.mjs", "application/javascript"},
         {"/x.css", "text/css"},
         {"/words.zip", "application/zip"},
-        {"/img/kuromi.png", "image/png"},
+        {"/img/tutor.png", "image/png"},
         {"/img/a.svg", "image/svg+xml"},
         {"/app.webmanifest", "application/manifest+json"},
         {"/f.woff2", "font/woff2"},

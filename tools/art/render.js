@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Draws the program's own artwork and writes it into the tree:
-//   frontend/img/kuromi.png          the tutor (the dot cube) as a 200 x 273 picture
+//   frontend/img/tutor.png           the tutor (the dot cube) as a 200 x 273 picture
 //   frontend/img/motif-*.svg         the background motifs, one file each
 //   frontend/img/tile*.png           the page's background tile, sharp and softened
 //   frontend/img/shadow-*.png        the frame's and cards' shadows where the page is painted on the CPU
@@ -119,7 +119,7 @@ function write(relative, data) {
   const img = canvas(200, 273, BG, 1);
   roundedFrame(img, 6, 18, 2, FRAME);
   dotCube(img, 100, 136, 30, 2.4, 0.55);
-  write('frontend/img/kuromi.png', encodePng(img.width, img.height, img.px));
+  write('frontend/img/tutor.png', encodePng(img.width, img.height, img.px));
 }
 
 // The icon: the cube on the window's dark ground inside a gold frame.

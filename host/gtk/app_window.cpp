@@ -93,7 +93,7 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     // they have started: on two cores it would take the time they need to start.
     whilePageLoads_ = whilePageLoads;
     CreateWebView(paint);
-    // A round trip to the session bus, mostly waiting: no longer before the processes start.
+    // A round trip to the session bus, mostly waiting: it waits while the processes start.
     RegisterAsPrimary();
     Icons();  // decoded now, the window gets them at boot without making it wait
     gtk_main();

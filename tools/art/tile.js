@@ -111,7 +111,7 @@ function drawTile(monogram, { opacity, blur }) {
       }
     }
   }
-  if (blur) alpha = gaussianBlur(alpha, PIXELS, blur * scale, { wrap: true });
+  alpha = gaussianBlur(alpha, PIXELS, blur * scale, { wrap: true });
   const fill = [1, 3, 5].map((at) => parseInt(monogram.FILL.slice(at, at + 2), 16) / 255);
   const rgba = new Float64Array(PIXELS * PIXELS * 4);
   for (let i = 0; i < alpha.length; i++) rgba.set([fill[0], fill[1], fill[2], alpha[i]], i * 4);

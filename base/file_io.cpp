@@ -24,6 +24,24 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
     return ReadFd(fd.get(), out);
 }
 
+bool ReadFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::string& out) {
+    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd) return false;
+    struct stat st {};
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    out.assign(maxBytes, '\0');
+    std::size_t used = 0;
+    while (used < maxBytes) {
+        const ssize_t n = ::read(fd.get(), out.data() + used, maxBytes - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    out.resize(used);
+    return true;
+}
+
 bool ReadFd(int fd, std::string& out) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;

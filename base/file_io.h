@@ -1,6 +1,7 @@
 // Whole-file reads, answering a success flag.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@ namespace nimbra {
 // Reads all of a regular file into `out`. False when it cannot be opened or read, or is not a
 // regular file.
 bool ReadFileBytes(const std::filesystem::path& file, std::string& out);
+// Reads at most `maxBytes` from the start of a regular file into `out`.
+bool ReadFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::string& out);
 // Reads an open file from its current position to its end.
 bool ReadFd(int fd, std::string& out);
 

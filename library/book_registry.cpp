@@ -7,7 +7,7 @@
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/utf8.h"
-#include "library/own_list_index.h"
+#include "library/list_index.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -15,11 +15,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-BookInfo makeBook(std::string id, std::string file, std::string_view text) {
+// `text`: the list, or at least its first line (its name is there).
+BookInfo makeBook(std::string id, std::string file, std::string_view text, std::uint64_t total) {
     BookInfo book;
     book.name = bookDisplayName(text, id);
     book.level = bookLevel(id);
-    book.total = countWordLines(text);
+    book.total = total;
     book.id = std::move(id);
     book.file = std::move(file);
     return book;
@@ -46,13 +47,40 @@ void forEachListPath(const fs::path& folder, Fn&& fn) {
     }
 }
 
-// Calls `fn(path, text)` for each readable list file directly in `folder`.
+// The start of a list as far as the end of its first line.
+bool readFirstLine(const fs::path& path, std::string& out) {
+    constexpr std::size_t kHead = 4096;
+    if (!nimbra::ReadFileHead(path, kHead, out)) return false;
+    if (out.size() < kHead || out.find_first_of("\r\n") != std::string::npos) return true;
+    return nimbra::ReadFileBytes(path, out);
+}
+
+// Calls `fn(path, text, total)` for each readable list directly in `folder`. Each is read whole
+// and counted once; later scans take its count from the folder's index while the file is
+// unchanged, and read no more of it than its first line when `needFirstLine`, nothing else.
 template <typename Fn>
-void forEachListFile(const fs::path& folder, Fn&& fn) {
+void forEachCountedList(const fs::path& folder, bool needFirstLine, Fn&& fn) {
+    ListIndex index(folder);
     forEachListPath(folder, [&](const fs::path& path) {
+        const std::string name = path.filename().string();
+        const ListStamp stamp = ListIndex::stampOf(path);
         std::string text;
-        if (nimbra::ReadFileBytes(path, text)) fn(path, text);
+        std::uint64_t total = 0;
+        if (const std::uint64_t* counted = index.total(name, stamp);
+            counted && (!needFirstLine || readFirstLine(path, text))) {
+            total = *counted;
+        } else {
+            if (!nimbra::ReadFileBytes(path, text)) return;
+            total = countWordLines(text);
+        }
+        index.note(name, stamp, total);
+        fn(path, text, total);
     });
+    // Nothing is lost without it: the next start counts again.
+    if (!index.save()) {
+        nimbra::WriteBootLog("words: the index of the lists in " + folder.string() +
+                             " cannot be written");
+    }
 }
 
 void sortById(BookRegistry& registry) {
@@ -74,16 +102,19 @@ BookRegistry scanBooks(const std::string& wordsDir, nimbra::MemoryFiles& files) 
         if (!bytes) continue;
         std::string file = path.substr(kPrefix.size());
         std::string id = file.substr(0, file.size() - kExt.size());
-        registry.push_back(makeBook(std::move(id), std::move(file), *bytes));
+        registry.push_back(
+            makeBook(std::move(id), std::move(file), *bytes, countWordLines(*bytes)));
     }
     if (!registry.empty()) {
         sortById(registry);
         return registry;
     }
 
-    forEachListFile(wordsDir, [&](const fs::path& path, const std::string& text) {
-        registry.push_back(makeBook(path.stem().string(), path.filename().string(), text));
-    });
+    forEachCountedList(
+        wordsDir, true, [&](const fs::path& path, const std::string& text, std::uint64_t total) {
+            registry.push_back(
+                makeBook(path.stem().string(), path.filename().string(), text, total));
+        });
     sortById(registry);
     return registry;
 }
@@ -101,22 +132,12 @@ BookInfo ownBook(const fs::path& folder, const std::string& fileName, std::strin
 
 BookRegistry scanOwnBooks(const fs::path& folder) {
     BookRegistry registry;
-    OwnListIndex index(folder);
-    forEachListPath(folder, [&](const fs::path& path) {
-        const std::string name = path.filename().string();
-        const ListStamp stamp = OwnListIndex::stampOf(path);
-        BookInfo book = ownBook(folder, name, "");
-        if (const std::uint64_t* total = index.total(name, stamp)) {
-            book.total = *total;  // counted at an earlier start, unchanged since
-        } else {
-            std::string text;
-            if (!nimbra::ReadFileBytes(path, text)) return;
-            book.total = countWordLines(text);
-        }
-        index.note(name, stamp, book.total);
-        registry.push_back(std::move(book));
-    });
-    if (!index.save()) nimbra::WriteBootLog("words: the index of own lists cannot be written");
+    forEachCountedList(folder, false,
+                       [&](const fs::path& path, const std::string&, std::uint64_t total) {
+                           BookInfo book = ownBook(folder, path.filename().string(), "");
+                           book.total = total;
+                           registry.push_back(std::move(book));
+                       });
     sortById(registry);
     return registry;
 }

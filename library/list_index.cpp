@@ -1,4 +1,4 @@
-#include "library/own_list_index.h"
+#include "library/list_index.h"
 
 #include <sys/stat.h>
 
@@ -15,8 +15,8 @@ constexpr std::uintmax_t kMaxIndexBytes = 16 * 1024 * 1024;
 
 }  // namespace
 
-OwnListIndex::OwnListIndex(std::filesystem::path folder) : folder_(std::move(folder)) {
-    const std::filesystem::path file = folder_ / kOwnListIndexName;
+ListIndex::ListIndex(std::filesystem::path folder) : folder_(std::move(folder)) {
+    const std::filesystem::path file = folder_ / kListIndexName;
     std::error_code ec;
     const auto size = std::filesystem::file_size(file, ec);
     std::string text;
@@ -35,23 +35,23 @@ OwnListIndex::OwnListIndex(std::filesystem::path folder) : folder_(std::move(fol
     }
 }
 
-ListStamp OwnListIndex::stampOf(const std::filesystem::path& file) {
+ListStamp ListIndex::stampOf(const std::filesystem::path& file) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) return {};
     return {static_cast<std::uint64_t>(st.st_size),
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
 }
 
-const std::uint64_t* OwnListIndex::total(const std::string& file, const ListStamp& stamp) const {
+const std::uint64_t* ListIndex::total(const std::string& file, const ListStamp& stamp) const {
     const auto it = read_.find(file);
     return it != read_.end() && it->second.stamp == stamp ? &it->second.total : nullptr;
 }
 
-void OwnListIndex::note(const std::string& file, const ListStamp& stamp, std::uint64_t total) {
+void ListIndex::note(const std::string& file, const ListStamp& stamp, std::uint64_t total) {
     noted_[file] = Entry{stamp, total};
 }
 
-bool OwnListIndex::save() {
+bool ListIndex::save() {
     if (noted_ == read_) return true;
     nlohmann::json lists = nlohmann::json::object();
     for (const auto& [name, e] : noted_) {
@@ -61,7 +61,7 @@ bool OwnListIndex::save() {
     std::error_code ec;
     if (!std::filesystem::is_directory(folder_, ec)) return false;
     const bool saved = nimbra::ReplaceFileAtomically(
-        folder_ / kOwnListIndexName, nlohmann::json{{"lists", std::move(lists)}}.dump());
+        folder_ / kListIndexName, nlohmann::json{{"lists", std::move(lists)}}.dump());
     if (saved) read_ = noted_;
     return saved;
 }

@@ -1,4 +1,4 @@
-// What the start-up needs of the learner's own lists without reading them: each file's word
+// What the start-up needs of a folder of lists without reading them whole: each file's word
 // count, kept in a small index beside them and trusted while the file's size and time of
 // change are those it was counted at. A missing, damaged or stale entry is counted afresh.
 #pragma once
@@ -11,7 +11,7 @@
 namespace quillmere {
 
 // In the lists' folder; not a ".txt" file, so never taken for a list.
-inline constexpr const char* kOwnListIndexName = ".lists-index.json";
+inline constexpr const char* kListIndexName = ".lists-index.json";
 
 struct ListStamp {
     std::uint64_t size = 0;
@@ -19,10 +19,10 @@ struct ListStamp {
     bool operator==(const ListStamp&) const = default;
 };
 
-class OwnListIndex {
+class ListIndex {
   public:
     // Reads the index in `folder`; an unreadable one is an empty one.
-    explicit OwnListIndex(std::filesystem::path folder);
+    explicit ListIndex(std::filesystem::path folder);
 
     // The word count of `file` (a name in the folder) when the index holds it at `stamp`.
     const std::uint64_t* total(const std::string& file, const ListStamp& stamp) const;

@@ -55,11 +55,16 @@ bool readFirstLine(const fs::path& path, std::string& out) {
     return nimbra::ReadFileBytes(path, out);
 }
 
-// Calls `fn(path, text, total)` for each readable list directly in `folder`. Each is read whole
-// and counted once; later scans take its count from the folder's index while the file is
-// unchanged, and read no more of it than its first line when `needFirstLine`, nothing else.
+// Whose folder of lists it is: the learner's own lists are counted here and their counts kept
+// in the folder's index; the built-in lists' index is written by whoever unpacked them (the
+// folder may not be ours to write), and their names are on their first lines.
+enum class ListFolder { Own, BuiltIn };
+
+// Calls `fn(path, text, total)` for each readable list directly in `folder`. A list is read
+// whole and counted unless the folder's index holds its count at its size and time of change;
+// then no more of it is read than a built-in list's first line.
 template <typename Fn>
-void forEachCountedList(const fs::path& folder, bool needFirstLine, Fn&& fn) {
+void forEachCountedList(const fs::path& folder, ListFolder kind, Fn&& fn) {
     ListIndex index(folder);
     forEachListPath(folder, [&](const fs::path& path) {
         const std::string name = path.filename().string();
@@ -67,7 +72,7 @@ void forEachCountedList(const fs::path& folder, bool needFirstLine, Fn&& fn) {
         std::string text;
         std::uint64_t total = 0;
         if (const std::uint64_t* counted = index.total(name, stamp);
-            counted && (!needFirstLine || readFirstLine(path, text))) {
+            counted && (kind == ListFolder::Own || readFirstLine(path, text))) {
             total = *counted;
         } else {
             if (!nimbra::ReadFileBytes(path, text)) return;
@@ -77,9 +82,8 @@ void forEachCountedList(const fs::path& folder, bool needFirstLine, Fn&& fn) {
         fn(path, text, total);
     });
     // Nothing is lost without it: the next start counts again.
-    if (!index.save()) {
-        nimbra::WriteBootLog("words: the index of the lists in " + folder.string() +
-                             " cannot be written");
+    if (kind == ListFolder::Own && !index.save()) {
+        nimbra::WriteBootLog("words: the index of own lists cannot be written");
     }
 }
 
@@ -110,11 +114,11 @@ BookRegistry scanBooks(const std::string& wordsDir, nimbra::MemoryFiles& files) 
         return registry;
     }
 
-    forEachCountedList(
-        wordsDir, true, [&](const fs::path& path, const std::string& text, std::uint64_t total) {
-            registry.push_back(
-                makeBook(path.stem().string(), path.filename().string(), text, total));
-        });
+    forEachCountedList(wordsDir, ListFolder::BuiltIn,
+                       [&](const fs::path& path, const std::string& text, std::uint64_t total) {
+                           registry.push_back(makeBook(path.stem().string(),
+                                                       path.filename().string(), text, total));
+                       });
     sortById(registry);
     return registry;
 }
@@ -132,7 +136,7 @@ BookInfo ownBook(const fs::path& folder, const std::string& fileName, std::strin
 
 BookRegistry scanOwnBooks(const fs::path& folder) {
     BookRegistry registry;
-    forEachCountedList(folder, false,
+    forEachCountedList(folder, ListFolder::Own,
                        [&](const fs::path& path, const std::string&, std::uint64_t total) {
                            BookInfo book = ownBook(folder, path.filename().string(), "");
                            book.total = total;

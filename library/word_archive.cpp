@@ -15,6 +15,8 @@
 #include "base/handle.h"
 #include "base/utf8.h"
 #include "base/zip_io.h"
+#include "library/book_registry.h"
+#include "library/list_index.h"
 #include "library/word_list.h"
 
 namespace quillmere {
@@ -114,6 +116,8 @@ std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempD
 
     bool failed = false;
     int wordLists = 0;
+    // Counted here, where their bytes are at hand, so that no start has to read them for it.
+    ListIndex counts(folder);
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
@@ -143,10 +147,14 @@ std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempD
         }
         written += utf8Name + "\t" + std::to_string(fingerprint(bytes)) + "\n";
         if (utf8Name.ends_with(".txt") || utf8Name.ends_with(".TXT")) ++wordLists;
+        if (utf8Name.ends_with(".txt") && utf8Name.find('/') == std::string::npos) {
+            counts.note(utf8Name, ListIndex::stampOf(target), countWordLines(bytes));
+        }
     }
     archive.reset();
 
     if (failed || wordLists == 0) return "";
+    counts.save();               // a missing index only means counting at each start
     writeFile(marker, written);  // a missing marker only means unpacking again next start
     return folder.string();
 }

@@ -104,15 +104,16 @@ TEST(BookRegistryTest, FindBookIsExact) {
     EXPECT_EQ(findBook(registry, "cet4 "), nullptr);
 }
 
-// The counts `scan` finds in `d` through the changes a folder of lists sees.
-void ExpectCountsFromTheIndex(
-    const std::filesystem::path& d,
-    const std::function<BookRegistry(const std::filesystem::path&)>& scan) {
+// The learner's own lists are counted once: later starts take each count from the index while
+// the file is unchanged, and count again a list that changed; the index follows the folder.
+TEST(BookRegistryTest, OwnListCountsComeFromTheIndexWhileTheFilesAreUnchanged) {
+    TempDir dir;
+    const auto d = dir.path();
     WriteFile(d / "Unit 1.txt", "a\nb\n");
     WriteFile(d / "Unit 2.txt", "c\n");
     const auto totals = [&] {
         std::vector<std::pair<std::string, std::uint64_t>> out;
-        for (const BookInfo& b : scan(d)) out.emplace_back(b.name, b.total);
+        for (const BookInfo& b : scanOwnBooks(d)) out.emplace_back(b.name, b.total);
         return out;
     };
     using Totals = std::vector<std::pair<std::string, std::uint64_t>>;
@@ -161,42 +162,6 @@ void ExpectCountsFromTheIndex(
             EXPECT_EQ(kept.find(name) != std::string::npos, listed) << name;
         }
     }
-}
-
-// A folder's lists (the learner's own, or the built-in ones unpacked) are counted once: later
-// starts take each count from the index while the file is unchanged, and count again a list
-// that changed; the index follows the folder.
-TEST(BookRegistryTest, ListCountsComeFromTheIndexWhileTheFilesAreUnchanged) {
-    nimbra::VirtualFS noLists;
-    const std::pair<const char*, std::function<BookRegistry(const std::filesystem::path&)>>
-        scanners[] = {
-            {"own lists", [](const auto& d) { return scanOwnBooks(d); }},
-            {"built-in lists", [&](const auto& d) { return scanBooks(d.string(), noLists); }},
-        };
-    for (const auto& [what, scan] : scanners) {
-        SCOPED_TRACE(what);
-        TempDir dir;
-        ExpectCountsFromTheIndex(dir.path(), scan);
-    }
-}
-
-// A built-in list's name is on its first line, read even when its count is not.
-TEST(BookRegistryTest, BuiltInNamesComeFromTheFirstLineWhenCountedBefore) {
-    TempDir dir;
-    const auto d = dir.path();
-    const std::string longName(5000, 'n');
-    WriteFile(d / "cet4.txt", "# 四级词汇\na\nb\n");
-    WriteFile(d / "long.txt", "# " + longName + "\r\na\n");
-    WriteFile(d / "plain.txt", "a\n");
-    nimbra::VirtualFS vfs;
-    const BookRegistry expected = {
-        {"cet4", "cet4.txt", "四级词汇", "大学基础", 2, ""},
-        {"long", "long.txt", longName, "通用", 1, ""},
-        {"plain", "plain.txt", "plain", "通用", 1, ""},
-    };
-    EXPECT_EQ(scanBooks(d.string(), vfs), expected);
-    ASSERT_TRUE(std::filesystem::exists(d / kListIndexName));
-    EXPECT_EQ(scanBooks(d.string(), vfs), expected);
 }
 
 }  // namespace

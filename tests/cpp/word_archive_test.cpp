@@ -6,6 +6,8 @@
 
 #include "host/virtual_fs.h"
 #include "library//word_archive.h"
+#include "library/book_registry.h"
+#include "library/list_index.h"
 #include "temp_dir.h"
 
 namespace quillmere {
@@ -108,6 +110,38 @@ TEST_F(WordArchiveTest, AnEditedBuiltInListIsKeptAside) {
     EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited"), "a\nmy word\n");
     EXPECT_EQ(ReadFile(Folder() / "cet4.txt.edited.1"), "changed again\n");
     EXPECT_EQ(ReadFile(Folder() / "cet4.txt"), "a\n");
+}
+
+// The unpacker counts the lists it writes; a start takes those counts (and each name from its
+// list's first line) without reading the rest, and counts a list changed since, writing nothing.
+TEST_F(WordArchiveTest, UnpackedListsAreCountedOnce) {
+    const std::string longName(5000, 'n');
+    const std::string zip = MakeZip({{"cet4.txt", "# 四级词汇\na\nb\n"},
+                                     {"long.txt", "# " + longName + "\r\na\n"},
+                                     {"plain.txt", "a\n"}});
+    ASSERT_EQ(Extract(zip), Folder().string());
+    nimbra::VirtualFS noLists;
+    const auto scan = [&] { return scanBooks(Folder().string(), noLists); };
+    BookRegistry expected = {
+        {"cet4", "cet4.txt", "四级词汇", "大学基础", 2, ""},
+        {"long", "long.txt", longName, "通用", 1, ""},
+        {"plain", "plain.txt", "plain", "通用", 1, ""},
+    };
+    EXPECT_EQ(scan(), expected);
+
+    // An index that says otherwise for an unchanged list is believed: the list is not read.
+    const fs::path index = Folder() / kListIndexName;
+    std::string text = ReadFile(index);
+    const auto at = text.find("\"total\":2");
+    ASSERT_NE(at, std::string::npos) << text;
+    WriteFile(index, text.replace(at, 9, "\"total\":7"));
+    expected[0].total = 7;
+    EXPECT_EQ(scan(), expected);
+
+    WriteFile(Folder() / "plain.txt", "a\nb\nc\n");
+    expected[2].total = 3;
+    EXPECT_EQ(scan(), expected);
+    EXPECT_EQ(ReadFile(index), text);
 }
 
 TEST_F(WordArchiveTest, FailsWithoutWordListsOrArchive) {

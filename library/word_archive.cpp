@@ -104,10 +104,11 @@ std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempD
     const fs::path folder = tempDir / "words";
     const fs::path marker = folder / ".extracted";
     const Marker previous = readMarker(marker);
-    if (previous.size == size) return folder.string();
+    // A folder unpacked by a version that kept no counts is unpacked again, once.
+    std::error_code ec;
+    if (previous.size == size && fs::exists(folder / kListIndexName, ec)) return folder.string();
 
     // Only the built-in lists are written; any other file in the folder is left as it is.
-    std::error_code ec;
     nimbra::EnsurePrivateDir(folder);
     std::string written = size + "\n";
 

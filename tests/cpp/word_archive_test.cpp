@@ -142,6 +142,13 @@ TEST_F(WordArchiveTest, UnpackedListsAreCountedOnce) {
     expected[2].total = 3;
     EXPECT_EQ(scan(), expected);
     EXPECT_EQ(ReadFile(index), text);
+
+    // A folder unpacked before counts were kept is unpacked again, with them.
+    fs::remove(index);
+    ASSERT_EQ(Extract(zip), Folder().string());
+    EXPECT_TRUE(fs::exists(index));
+    EXPECT_EQ(ReadFile(Folder() / "plain.txt"), "a\n");
+    EXPECT_TRUE(fs::exists(Folder() / "plain.txt.edited"));
 }
 
 TEST_F(WordArchiveTest, FailsWithoutWordListsOrArchive) {

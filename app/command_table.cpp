@@ -114,11 +114,13 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
 
 // The page has painted its first word: the boot log times a start by what the learner saw,
 // once a run whatever the page sends. What the start read only once (every list for its count,
-// the progress file's text) is handed back to the system then, not kept free in the heap.
+// the progress file's text) is handed back to the system then, not kept free in the heap, and
+// the window asks the desktop for what can wait until now.
 Json bootShown(const CommandContext& ctx, const Json&) {
     if (ctx.service.takeFirstShown()) {
         nimbra::WriteBootLog("first word shown");
         malloc_trim(0);
+        ctx.window.ConnectToDesktop();
     }
     return {{"ok", true}};
 }

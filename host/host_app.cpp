@@ -37,6 +37,10 @@ void HostApp::DetachInputMethod() {
     if (window_) window_->OnWindowThread([w = window_.get()] { w->DetachInputMethod(); });
 }
 
+void HostApp::ConnectToDesktop() {
+    if (window_) window_->OnWindowThread([w = window_.get()] { w->ConnectToDesktop(); });
+}
+
 bool HostApp::ChooseFile(const FileChoice& choice,
                          std::function<void(const std::string& path)> done) {
     if (!window_ || choosing_.exchange(true)) return false;

@@ -36,6 +36,7 @@ class HostApp : public WindowControl {
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
+    void ConnectToDesktop() override;
     bool ChooseFile(const FileChoice& choice,
                     std::function<void(const std::string& path)> done) override;
 

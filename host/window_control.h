@@ -25,6 +25,9 @@ class WindowControl {
     virtual void ApplyAppIcon() = 0;
     // Keys reach the page as typed, without an input method composing them.
     virtual void DetachInputMethod() = 0;
+    // What the window needs of the desktop's session bus, asked once the start is over: files
+    // dropped on it (through the desktop's file portal), and the application's name.
+    virtual void ConnectToDesktop() = 0;
     // Shows the dialog and returns at once; `done` gets the chosen path later, or "" when the
     // person cancels. False (and `done` never called) while another such dialog is open.
     virtual bool ChooseFile(const FileChoice& choice,
@@ -37,6 +40,7 @@ struct NoWindow : WindowControl {
     void SetTopmost(bool) override {}
     void ApplyAppIcon() override {}
     void DetachInputMethod() override {}
+    void ConnectToDesktop() override {}
     bool ChooseFile(const FileChoice&, std::function<void(const std::string&)>) override {
         return false;
     }

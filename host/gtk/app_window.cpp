@@ -93,8 +93,6 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     // they have started: on two cores it would take the time they need to start.
     whilePageLoads_ = whilePageLoads;
     CreateWebView(paint);
-    // A round trip to the session bus, mostly waiting: it waits while the processes start.
-    RegisterAsPrimary();
     Icons();  // decoded now, the window gets them at boot without making it wait
     gtk_main();
     return exitCode_;
@@ -109,6 +107,32 @@ void AppWindow::RegisterAsPrimary() {
         return;
     }
     g_signal_connect(unique_.get(), "activate", G_CALLBACK(OnActivatedAgain), this);
+}
+
+void AppWindow::AcceptDroppedFiles() {
+    if (!window_) return;
+    gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
+    gtk_drag_dest_add_uri_targets(window_);
+    g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
+}
+
+// Each is a round trip to the session bus, and where there is none GIO forks the program to
+// look for one (20-35 ms each here): both wait for the first word, or for a page that never
+// shows one.
+void AppWindow::ConnectToDesktop() {
+    if (connectedToDesktop_) return;
+    connectedToDesktop_ = true;
+    if (desktopTimer_) g_source_remove(desktopTimer_);
+    desktopTimer_ = 0;
+    RegisterAsPrimary();
+    AcceptDroppedFiles();
+}
+
+gboolean AppWindow::OnDesktopTimer(gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    w->desktopTimer_ = 0;
+    w->ConnectToDesktop();
+    return G_SOURCE_REMOVE;
 }
 
 void AppWindow::OnActivatedAgain(GApplication*, gpointer self) {
@@ -158,11 +182,6 @@ bool AppWindow::CreateWindow() {
 
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
-
-    // Files dropped on the window reach the page as an event, not as a navigation.
-    gtk_drag_dest_set(window_, GTK_DEST_DEFAULT_ALL, nullptr, 0, GDK_ACTION_COPY);
-    gtk_drag_dest_add_uri_targets(window_);
-    g_signal_connect(window_, "drag-data-received", G_CALLBACK(OnDragDataReceived), this);
     queue_.SetWindowPresent(true);
     return true;
 }
@@ -268,6 +287,10 @@ void AppWindow::AfterNavigation() {
     }
     gtk_window_present(GTK_WINDOW(window_));
     gtk_widget_grab_focus(GTK_WIDGET(view_));
+    static constexpr guint kDesktopAtLatestSeconds = 5;
+    if (!connectedToDesktop_ && !desktopTimer_) {
+        desktopTimer_ = g_timeout_add_seconds(kDesktopAtLatestSeconds, OnDesktopTimer, this);
+    }
 }
 
 gboolean AppWindow::OnLayoutTimer(gpointer self) {
@@ -339,6 +362,8 @@ void AppWindow::TearDown() {
         if (id) g_source_remove(id);
         id = 0;
     }
+    if (desktopTimer_) g_source_remove(desktopTimer_);
+    desktopTimer_ = 0;
     *alive_ = nullptr;  // wake-ups still in the main loop find nobody home
     if (window_) {
         g_signal_handlers_disconnect_by_data(window_, this);

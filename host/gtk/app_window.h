@@ -33,6 +33,7 @@ class AppWindow final : public PlatformWindow {
     void SetTopmost(bool on) override;
     void ApplyAppIcon() override;
     void DetachInputMethod() override;
+    void ConnectToDesktop() override;
     bool ChooseFile(const FileChoice& choice,
                     std::function<void(const std::string& path)> done) override;
 
@@ -41,6 +42,9 @@ class AppWindow final : public PlatformWindow {
     bool CreateWindow();
     // Owns the application id on the session bus, so that a second start can raise this window.
     void RegisterAsPrimary();
+    // Files dropped on the window reach the page as an event, not as a navigation.
+    void AcceptDroppedFiles();
+    static gboolean OnDesktopTimer(gpointer self);
     // `cpuPainting`: the page is painted on the CPU and shown without GL compositing.
     void CreateWebView(const PaintChoice& paint);
     void WireBridge();
@@ -107,6 +111,8 @@ class AppWindow final : public PlatformWindow {
     bool inspectorOpen_ = false;
     guint layoutTimers_[3] = {0, 0, 0};
     guint quitSignals_[3] = {0, 0, 0};
+    bool connectedToDesktop_ = false;
+    guint desktopTimer_ = 0;
     int exitCode_ = 0;
 };
 

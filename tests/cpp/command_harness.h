@@ -19,6 +19,7 @@ struct FakeWindow : nimbra::WindowControl {
     void SetTopmost(bool on) override { calls.push_back(on ? "topmost on" : "topmost off"); }
     void ApplyAppIcon() override { calls.push_back("icon"); }
     void DetachInputMethod() override { calls.push_back("detach ime"); }
+    void ConnectToDesktop() override { calls.push_back("desktop"); }
     // Answers with `chosen` at once, as if picked in the dialog.
     bool ChooseFile(const nimbra::FileChoice& choice,
                     std::function<void(const std::string&)> done) override {

@@ -31,6 +31,10 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["mastered"], 0);
     EXPECT_EQ(boot["settings"]["lastBook"], "cet6");
     EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon"}));
+    // What the window asks of the desktop waits for the first word, and is asked once.
+    app.Invoke("boot.shown");
+    app.Invoke("boot.shown");
+    EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon", "desktop"}));
 
     Json books = app.Invoke("book.list");
     ASSERT_EQ(books.size(), 10u);  // the nine lists and the error book

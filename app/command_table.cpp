@@ -94,7 +94,6 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
     nimbra::WriteBootLog("boot called");
     ctx.window.DetachInputMethod();
-    ctx.window.ApplyAppIcon();
     if (s.records().settings().alwaysOnTop) ctx.window.SetTopmost(true);
     const std::string& id = s.session().active().id;
     const BookInfo* book = s.session().findBook(id);
@@ -114,12 +113,14 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
 
 // The page has painted its first word: the boot log times a start by what the learner saw,
 // once a run whatever the page sends. What the start read only once (every list for its count,
-// the progress file's text) is handed back to the system then, not kept free in the heap, and
-// the window asks the desktop for what can wait until now.
+// the progress file's text) is handed back to the system then, not kept free in the heap. The
+// window's icons (decoded pictures) and what it asks of the desktop wait until now: before, the
+// main loop they hold is the one that hands WebKit's starting processes their work.
 Json bootShown(const CommandContext& ctx, const Json&) {
     if (ctx.service.takeFirstShown()) {
         nimbra::WriteBootLog("first word shown");
         malloc_trim(0);
+        ctx.window.ApplyAppIcon();
         ctx.window.ConnectToDesktop();
     }
     return {{"ok", true}};

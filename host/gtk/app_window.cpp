@@ -93,7 +93,6 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     // they have started: on two cores it would take the time they need to start.
     whilePageLoads_ = whilePageLoads;
     CreateWebView(paint);
-    Icons();  // decoded now, the window gets them at boot without making it wait
     gtk_main();
     return exitCode_;
 }

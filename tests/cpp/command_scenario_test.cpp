@@ -30,8 +30,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["total"], app.service().session().active().entries.size());
     EXPECT_EQ(boot["mastered"], 0);
     EXPECT_EQ(boot["settings"]["lastBook"], "cet6");
-    EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon"}));
-    // What the window asks of the desktop waits for the first word, and is asked once.
+    EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime"}));
+    // The window's icons and what it asks of the desktop wait for the first word, once.
     app.Invoke("boot.shown");
     app.Invoke("boot.shown");
     EXPECT_EQ(app.window.calls, (std::vector<std::string>{"detach ime", "icon", "desktop"}));

@@ -341,8 +341,8 @@ TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
     app->window.calls.clear();
     app->Invoke("boot");
     app->Invoke("boot");
-    EXPECT_EQ(app->window.calls, (std::vector<std::string>{"detach ime", "icon", "topmost on",
-                                                           "detach ime", "icon", "topmost on"}));
+    EXPECT_EQ(app->window.calls,
+              (std::vector<std::string>{"detach ime", "topmost on", "detach ime", "topmost on"}));
 }
 
 // A word a voice can say comes as the address of a WAV of its own length, with mouth shapes

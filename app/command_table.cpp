@@ -112,8 +112,8 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
 }
 
 // The page has painted its first word: the boot log times a start by what the learner saw,
-// once a run whatever the page sends. What the start read only once (every list for its count,
-// the progress file's text) is handed back to the system then, not kept free in the heap. The
+// once a run whatever the page sends. What the start read only once (the lists it counted, the
+// progress file's text) is handed back to the system then, not kept free in the heap. The
 // window's icons (decoded pictures) and what it asks of the desktop wait until now: before, the
 // main loop they hold is the one that hands WebKit's starting processes their work.
 Json bootShown(const CommandContext& ctx, const Json&) {

@@ -14,21 +14,27 @@
 #include "base/handle.h"
 
 namespace nimbra {
+namespace {
 
-bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
+// Open for reading only when it is a regular file; invalid otherwise.
+UniqueFd OpenRegularFile(const std::filesystem::path& file) {
     // Non-blocking, so that a FIFO in a file's place cannot stall the caller.
     UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (!fd) return false;
     struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    return ReadFd(fd.get(), out);
+    if (fd && (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))) return UniqueFd();
+    return fd;
+}
+
+}  // namespace
+
+bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
+    const UniqueFd fd = OpenRegularFile(file);
+    return fd && ReadFd(fd.get(), out);
 }
 
 bool ReadFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::string& out) {
-    UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    const UniqueFd fd = OpenRegularFile(file);
     if (!fd) return false;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
     out.assign(maxBytes, '\0');
     std::size_t used = 0;
     while (used < maxBytes) {

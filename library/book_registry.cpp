@@ -78,7 +78,7 @@ void forEachCountedList(const fs::path& folder, ListFolder kind, Fn&& fn) {
             if (!nimbra::ReadFileBytes(path, text)) return;
             total = countWordLines(text);
         }
-        index.note(name, stamp, total);
+        if (kind == ListFolder::Own) index.note(name, stamp, total);
         fn(path, text, total);
     });
     // Nothing is lost without it: the next start counts again.

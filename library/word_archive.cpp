@@ -155,7 +155,7 @@ std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempD
     archive.reset();
 
     if (failed || wordLists == 0) return "";
-    counts.save();               // a missing index only means counting at each start
+    counts.save();               // a missing index only means unpacking again next start
     writeFile(marker, written);  // a missing marker only means unpacking again next start
     return folder.string();
 }

@@ -126,7 +126,7 @@ async function commandFigures(home, display) {
         console.log(`${l.name.padEnd(11)} ${cmd.padEnd(18)} answer ${ms.toFixed(1).padStart(7)} ms   longest frame gap ${gap.toFixed(1).padStart(6)} ms`);
       }
     }
-    for (const l of homes) l.home.remove();
+    for (const l of homes) await l.home.remove();
   } finally {
     display.stop();
   }

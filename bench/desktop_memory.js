@@ -33,6 +33,6 @@ const d = require('../tests/desktop/support/desktop');
   }
   child.kill();
   await d.sleep(1000);
-  home.remove();
+  await home.remove();
   display.stop();
 })();

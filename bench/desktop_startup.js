@@ -34,13 +34,7 @@ const EARLIER_PROGRESS = { version: 1, settings: { lastBook: 'cet6' }, words: {}
 
 // Every process started with the marker in its environment: the program and its web processes.
 function marked(marker) {
-  const out = [];
-  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
-    try {
-      if (fs.readFileSync(`/proc/${pid}/environ`, 'utf8').includes(`QM_BENCH=${marker}\0`)) out.push(pid);
-    } catch { /* gone meanwhile, or not ours to read */ }
-  }
-  return out;
+  return d.processesWith(`QM_BENCH=${marker}`);
 }
 
 function pssKiB(pids) {
@@ -116,7 +110,7 @@ async function startups(display) {
       await p.stop();
     }
   }
-  for (const s of Object.values(starters)) s.remove();
+  for (const s of Object.values(starters)) await s.remove();
   for (const times of Object.values(out)) times.sort((a, b) => a - b);
   return out;
 }
@@ -133,7 +127,7 @@ async function measure(display, which) {
   await d.sleep(20000);
   const idle = (cpuTicks(p.pids()) - before) / TICK / 20 * 100;
   await p.stop();
-  s.remove();
+  await s.remove();
   return { memoryMiB: memory / 1024, idlePercent: idle };
 }
 
@@ -158,7 +152,7 @@ async function idleOnWord(display) {
   const percent = (cpuTicks(pids) - before) / TICK / 20 * 100;
   await driver.quit();
   server.stop();
-  home.remove();
+  await home.remove();
   return percent;
 }
 
@@ -219,7 +213,7 @@ async function keystrokes(display) {
     });`);
   await driver.quit();
   server.stop();
-  home.remove();
+  await home.remove();
   if (!Array.isArray(samples[0])) throw new Error('the letters did not appear');
   const figures = (k) => {
     const v = samples.map((s) => s[k]).sort((a, b) => a - b);
@@ -235,7 +229,7 @@ async function floorKeystrokes(display, which) {
   const p = await start(FLOOR, ['--keys', ...FLOOR_ARGS[which]], { ...home.env, DISPLAY: display }, (out) => line(out) !== null);
   const figures = JSON.parse(line(p.output())[1]);
   await p.stop();
-  home.remove();
+  await home.remove();
   return figures;
 }
 

@@ -71,7 +71,7 @@ test('import a list through the file dialog, back up, reset and restore', async 
   } finally {
     if (driver) await driver.quit();
     server.stop();
-    home.remove();
+    await home.remove();
   }
 });
 
@@ -99,6 +99,6 @@ test('an Excel list is read in the web view and imported with its examples apart
   } finally {
     if (driver) await driver.quit();
     server.stop();
-    home.remove();
+    await home.remove();
   }
 });

@@ -112,7 +112,7 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
   } finally {
     if (app.driver) await app.close();
     app.stop();
-    home.remove();
+    await home.remove();
   }
 });
 
@@ -140,7 +140,7 @@ test('the page grows with a window larger than its design size', async () => {
   } finally {
     if (app.driver) await app.close();
     app.stop();
-    home.remove();
+    await home.remove();
   }
 });
 
@@ -188,7 +188,7 @@ test('book, settings and reset survive a restart of the program', async () => {
   } finally {
     if (app.driver) await app.close();
     app.stop();
-    home.remove();
+    await home.remove();
   }
 });
 
@@ -239,7 +239,7 @@ test('a document of another origin cannot invoke a command', async () => {
   } finally {
     if (app.driver) await app.close();
     app.stop();
-    home.remove();
+    await home.remove();
   }
 });
 
@@ -282,7 +282,7 @@ test('a failed save is shown until a save succeeds; the page cannot be navigated
   } finally {
     if (app.driver) await app.close();
     app.stop();
-    home.remove();
+    await home.remove();
   }
 });
 
@@ -302,6 +302,6 @@ test('the dictation mode is saved and comes back after a restart', async () => {
   } finally {
     if (app.driver) await app.close();
     app.stop();
-    home.remove();
+    await home.remove();
   }
 });

@@ -64,7 +64,7 @@ test('the .deb installs, runs with fresh folders, and uninstalls leaving the dat
   } finally {
     if (program) program.kill();
     display.stop();
-    home.remove();
+    await home.remove();
     fs.rmSync(root, { recursive: true, force: true });
   }
 });

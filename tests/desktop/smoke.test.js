@@ -21,7 +21,7 @@ async function withProgram({ size } = {}, run) {
   } finally {
     await d.stopChild(program); // before its home goes
     display.stop();
-    home.remove();
+    await home.remove();
   }
 }
 

@@ -67,6 +67,17 @@ async function startDisplay({ size = '1400x900' } = {}) {
   }
 }
 
+// The processes whose environment holds this entry (NAME=value), as pids.
+function processesWith(entry) {
+  const out = [];
+  for (const pid of fs.readdirSync('/proc').filter((p) => /^\d+$/.test(p))) {
+    try {
+      if (`\0${fs.readFileSync(`/proc/${pid}/environ`, 'utf8')}`.includes(`\0${entry}\0`)) out.push(pid);
+    } catch { /* gone meanwhile, or not ours to read */ }
+  }
+  return out;
+}
+
 // Private per-user folders: the progress file, the boot log and the web view's data.
 function makeHome() {
   const home = fs.mkdtempSync(path.join(os.tmpdir(), 'qm-desktop-'));
@@ -93,8 +104,19 @@ function makeHome() {
     readProgress() {
       try { return JSON.parse(fs.readFileSync(this.progressFile, 'utf8')); } catch { return null; }
     },
-    // The web view's helper processes may still be writing their caches as they exit.
-    remove: () => fs.rmSync(home, { recursive: true, force: true, maxRetries: 10, retryDelay: 300 }),
+    // The program and its web view's helpers may still be writing their logs and caches as they
+    // exit: wait for every process started over this home to go before taking the folder away.
+    async remove() {
+      const over = () => processesWith(`HOME=${home}`);
+      try {
+        await waitFor(() => over().length === 0, { timeout: 15000, what: `the processes over ${home} to exit` });
+      } catch {
+        // One that hangs at exit would hold the next test's display: it goes by force.
+        for (const pid of over()) try { process.kill(Number(pid), 'SIGKILL'); } catch { /* gone meanwhile */ }
+        await waitFor(() => over().length === 0, { timeout: 5000, what: `the processes over ${home} to be killed` });
+      }
+      fs.rmSync(home, { recursive: true, force: true });
+    },
   };
 }
 
@@ -143,5 +165,5 @@ function stopChild(child) {
 
 module.exports = {
   ROOT, PROGRAM, SHOTS, sleep, waitFor, click, startDisplay, makeHome, screenshotRoot, colourCount,
-  startDriver, openProgram, stopChild,
+  startDriver, openProgram, stopChild, processesWith,
 };

@@ -5,7 +5,7 @@
 // default GL compositing, so the ratio can be read against either.
 //   1. start-up: process start to the first word painted / to the blank page painted (median
 //      of 11; both found the same way: a task after the next animation frame); the program's
-//      first start (its welcome opens over the word) and a returning learner's start
+//      first start (its welcome follows the word) and a returning learner's start
 //      (a progress file of an earlier start)
 //   2. memory: PSS of all the processes 12 s after start
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input; once from the

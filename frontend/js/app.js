@@ -23,7 +23,6 @@ function applyBoot(boot) {
   if (!boot || typeof boot !== 'object') return;
   applyBook(boot.book, boot.bookName || boot.book, boot);
   takeFirstStart(boot.firstStart);
-  if (boot.firstStart === true) welcome.open();
   takeToday(boot.today);
   if (boot.history && boot.history.available === false) {
     notice.info('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
@@ -114,9 +113,12 @@ function start() {
           call('boot.shown');
           practice.holdClockRow();
           startAvatar();
-          // The library's cards are not on screen: their list (every list read for its
-          // learned words) is asked once the first word is, unless opening it asked already.
-          if (!library.isOpen()) library.build();
+          // A first start's questions come over the word a frame after it: drawn with it,
+          // they held the first word back by some 60 ms. They bring the library's list
+          // (every list read for its learned words); otherwise it is asked now, unless
+          // opening the library asked already.
+          if (state.firstStart) welcome.open();
+          else if (!library.isOpen()) library.build();
           // Ready before the first key, which would otherwise wait for it.
           if (state.sound) setTimeout(function () { audio.context(); }, 1000);
         }, 0);

@@ -123,6 +123,7 @@ function importCard() {
   return el;
 }
 
+// Resolves with the books as listed.
 export function build() {
   return call('book.list').then(function (books) {
     const grid = $('libGrid');
@@ -139,6 +140,7 @@ export function build() {
       grid.appendChild(el);
     });
     grid.appendChild(importCard());
+    return books;
   });
 }
 

@@ -2,7 +2,6 @@
 // any step skippable. Shown once, and again from the settings (重新选择起点).
 import { $ } from './dom.js';
 import { state } from './state.js';
-import { call } from './commands.js';
 import * as notice from './notice.js';
 import * as library from './library.js';
 import { change as changeSetting } from './settings.js';
@@ -16,13 +15,14 @@ export function isOpen() { return $('welcome').classList.contains('open'); }
 
 export function close() { $('welcome').classList.remove('open'); }
 
-// Opens at the first step at once; the books fill in when the list comes.
+// Opens at the first step at once; the books fill in when the list comes. It is the
+// library's list: one read fills both.
 export function open() {
   step = 0;
   books = [];
   render();
   $('welcome').classList.add('open');
-  return call('book.list').then(function (list) {
+  return library.build().then(function (list) {
     books = (Array.isArray(list) ? list : []).filter(function (b) {
       return !b.own && b.level !== '复习';
     }).sort(library.byLevel);

@@ -215,12 +215,17 @@ test('accuracy counts typed answers only; the wrong keys of the word are shown',
   assert.equal(a.text('counterErrors'), '错键 0');
 });
 
-test('a first start asks where to begin, then shows the one-line hint until the first finished word', async () => {
+test('a first start asks where to begin once the word is painted, then shows the one-line hint until the first finished word', async () => {
   const a = await appPage({ boot: { firstStart: true }, 'book.list': [], 'word.next': WORD,
     'word.grade': { correct: true } });
   await settle();
   const welcome = a.w.document.getElementById('welcome');
+  // Not drawn with the word: it would hold the word back.
+  assert.equal(welcome.classList.contains('open'), false);
+  await paintFirstWord(a);
   assert.equal(welcome.classList.contains('open'), true);
+  // One list read serves the questions and the library.
+  assert.equal(a.sent('book.list').length, 1);
   a.w.document.getElementById('welcomeClose').click();  // 以后再说
   assert.equal(welcome.classList.contains('open'), false);
   const hint = a.w.document.getElementById('firstHint');

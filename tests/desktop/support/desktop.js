@@ -148,8 +148,10 @@ async function openProgram(driverUrl) {
   caps.set('webkitgtk:browserOptions', { binary: PROGRAM, args: ['--automation'] });
   const driver = await new Builder().usingServer(driverUrl).withCapabilities(caps).build();
   // A first start asks where to begin: these tests put it off, as a learner may (以后再说).
+  // The questions open once the first word is painted, as the library's cards are drawn.
   await waitFor(() => driver.executeScript(`
     if (document.body.dataset.phase !== 'typing') return false;
+    if (!document.getElementById('libGrid').children.length) return false;
     const welcome = document.getElementById('welcome');
     if (welcome && welcome.classList.contains('open')) document.getElementById('welcomeClose').click();
     return !(welcome && welcome.classList.contains('open'));`), { what: 'the page ready, the first-start questions put off' });

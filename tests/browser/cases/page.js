@@ -37,6 +37,23 @@ test('the page boots into a word with its Chinese meaning', async () => {
   assert.equal(await p.text('counterProgress'), `0 / ${word.length}`);
   assert.equal(await p.text('pendingText'), word);
   assert.deepEqual(p.errors, []);
+  // Every control is set in one of the theme's type stacks, none in the browser's control font.
+  const untyped = await p.page.evaluate(() => {
+    const root = getComputedStyle(document.documentElement);
+    const stacks = ['--font-ui', '--font-serif', '--font-mono'].map((t) => {
+      const probe = document.createElement('span');
+      probe.style.fontFamily = `var(${t})`;
+      document.body.appendChild(probe);
+      const family = getComputedStyle(probe).fontFamily;
+      probe.remove();
+      return family;
+    });
+    return [...document.querySelectorAll('button, input, select, textarea')]
+      .filter((el) => !stacks.includes(getComputedStyle(el).fontFamily))
+      .map((el) => `${el.id || el.className}: ${getComputedStyle(el).fontFamily}`)
+      .concat(root.getPropertyValue('--font-ui') ? [] : ['no --font-ui']);
+  });
+  assert.deepEqual(untyped, []);
   // The pattern is a picture the page carries, drawn at twice the size it is shown.
   const tile = await p.page.evaluate(async () => {
     const url = getComputedStyle(document.body).backgroundImage.replace(/^url\("?|"?\)$/g, '');

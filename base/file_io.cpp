@@ -5,9 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <functional>
+#include <limits>
 
 #include "base/app_paths.h"
 
@@ -34,32 +36,27 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& out) {
 
 bool ReadFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::string& out) {
     const UniqueFd fd = OpenRegularFile(file);
-    if (!fd) return false;
-    out.assign(maxBytes, '\0');
-    std::size_t used = 0;
-    while (used < maxBytes) {
-        const ssize_t n = ::read(fd.get(), out.data() + used, maxBytes - used);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        used += static_cast<std::size_t>(n);
-    }
-    out.resize(used);
-    return true;
+    return fd && ReadFdUpTo(fd.get(), maxBytes, out);
 }
 
 bool ReadFd(int fd, std::string& out) {
+    return ReadFdUpTo(fd, std::numeric_limits<std::size_t>::max(), out);
+}
+
+// Reads from the current position to the end, or until `limit` bytes are in `out`.
+bool ReadFdUpTo(int fd, std::size_t limit, std::string& out) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
     out.clear();
     // The size is a hint only: the file may grow or shrink while it is read.
-    out.resize(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0);
+    out.resize(std::min(st.st_size > 0 ? static_cast<std::size_t>(st.st_size) : 0, limit));
     std::size_t used = 0;
-    for (;;) {
+    while (used < limit) {
         char overflow[4096];
         const bool intoOut = used < out.size();
         char* dest = intoOut ? out.data() + used : overflow;
-        const std::size_t room = intoOut ? out.size() - used : sizeof overflow;
+        const std::size_t room =
+            std::min(intoOut ? out.size() - used : sizeof overflow, limit - used);
         const ssize_t n = ::read(fd, dest, room);
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -69,7 +66,7 @@ bool ReadFd(int fd, std::string& out) {
         if (!intoOut) {
             out.resize(used);
             out.append(overflow, static_cast<std::size_t>(n));
-            out.resize(out.size() + out.size() / 2);  // room for more growth
+            out.resize(std::min(out.size() + out.size() / 2, limit));  // room for more growth
         }
         used += static_cast<std::size_t>(n);
     }

@@ -15,6 +15,8 @@ bool ReadFileBytes(const std::filesystem::path& file, std::string& out);
 bool ReadFileHead(const std::filesystem::path& file, std::size_t maxBytes, std::string& out);
 // Reads an open file from its current position to its end.
 bool ReadFd(int fd, std::string& out);
+// Reads an open file from its current position until its end or `limit` bytes, whichever first.
+bool ReadFdUpTo(int fd, std::size_t limit, std::string& out);
 
 // Renames `file` to file + suffix, or suffix + ".1", ".2", ... whichever is free: no earlier
 // copy is ever replaced. True when moved (the new name in `movedTo`), or when there was

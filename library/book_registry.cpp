@@ -36,7 +36,7 @@ void forEachListPath(const fs::path& folder, Fn&& fn) {
         std::error_code statEc;
         if (!it->is_regular_file(statEc)) continue;
         const fs::path& path = it->path();
-        if (path.extension() != ".txt") continue;
+        if (!isListFileName(path.filename().string())) continue;
         if (!nimbra::IsValidUtf8(path.filename().string())) {
             // The page could neither show nor ask for it by name.
             nimbra::WriteBootLog("words: skipped a list whose name is not UTF-8: " +
@@ -144,6 +144,12 @@ BookRegistry scanOwnBooks(const fs::path& folder) {
                        });
     sortById(registry);
     return registry;
+}
+
+bool isListFileName(std::string_view name) {
+    constexpr std::string_view kExt = ".txt";
+    return name.size() > kExt.size() && name.ends_with(kExt) &&
+           name.find('/') == std::string_view::npos;
 }
 
 const BookInfo* findBook(const BookRegistry& registry, std::string_view id) {

@@ -24,6 +24,9 @@ struct BookInfo {
 
 using BookRegistry = std::vector<BookInfo>;  // ascending by id, plain byte order
 
+// A list is a ".txt" file directly in its folder: `name` is its path inside that folder.
+bool isListFileName(std::string_view name);
+
 // Books in memory under "/words/*.txt" when there are any, else the ".txt" files
 // directly in `wordsDir` (no subfolders). An absent or unreadable folder gives no books.
 BookRegistry scanBooks(const std::string& wordsDir, nimbra::MemoryFiles& files);

@@ -148,7 +148,7 @@ std::string extractWordArchive(nimbra::MemoryFiles& files, const fs::path& tempD
         }
         written += utf8Name + "\t" + std::to_string(fingerprint(bytes)) + "\n";
         if (utf8Name.ends_with(".txt") || utf8Name.ends_with(".TXT")) ++wordLists;
-        if (utf8Name.ends_with(".txt") && utf8Name.find('/') == std::string::npos) {
+        if (isListFileName(utf8Name)) {
             counts.note(utf8Name, ListIndex::stampOf(target), countWordLines(bytes));
         }
     }

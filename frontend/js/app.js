@@ -1,9 +1,10 @@
 // Start-up: the typing judge, then the answers to "boot" and the first word (asked by
-// start_requests.js), then each part wires its own controls; the avatar and the tone context
-// come after the first word is painted.
+// start_requests.js), then each part wires its own controls; the tutor, the first start's
+// questions, the files and the tone context come after the first word is painted.
 import { $ } from './dom.js';
 import { state, takeFirstStart, takeToday } from './state.js';
 import { call } from './commands.js';
+import { listen } from './bridge.js';
 import * as notice from './notice.js';
 import { typing } from './typing.js';
 import { audio } from './audio.js';
@@ -12,11 +13,8 @@ import * as practice from './practice.js';
 import * as library from './library.js';
 import * as settings from './settings.js';
 import * as stats from './stats.js';
-import * as files from './files.js';
-import * as welcome from './welcome.js';
 import * as undo from './undo.js';
 import * as errors from './errors.js';
-import * as avatar from './avatar.js';
 import { booted, firstWord } from './start_requests.js';
 
 function applyBoot(boot) {
@@ -31,9 +29,31 @@ function applyBoot(boot) {
   settings.apply(boot.settings);
 }
 
+// What the first word does not need is fetched once it is painted: fetched with the rest, these
+// modules held it back by 20-45 ms. Null until they have arrived, and the promise's answer is
+// null if they cannot.
+let later = null;
+let laterLoading = null;
+function laterParts() {
+  if (!laterLoading) {
+    laterLoading = Promise.all([import('./avatar.js'), import('./welcome.js'), import('./files.js')])
+      .then(function ([avatar, welcome, files]) {
+        welcome.wire();
+        files.wire();
+        later = { avatar, welcome, files };
+        return later;
+      }, function (e) {
+        // Only a damaged build lacks its own modules; the practice goes on without them.
+        notice.error('部分功能未能加载（' + (e && e.message ? e.message : e) + '）');
+        return null;
+      });
+  }
+  return laterLoading;
+}
+
 // Drawn after the first word is on screen: the learner can type meanwhile; not drawn under the
 // panels that cover it. Without a 2D canvas the page runs without its tutor.
-function startAvatar() {
+function startAvatar(avatar) {
   const tutor = avatar.create($('avatarCanvas'), function () {
     return library.isOpen() || stats.isOpen() || errors.isOpen();
   });
@@ -58,8 +78,8 @@ function restWhenIdle() {
 }
 
 function overlayOpen() {
-  return library.isOpen() || settings.isOpen() || stats.isOpen() || files.isOpen() ||
-    welcome.isOpen() || errors.isOpen();
+  return library.isOpen() || settings.isOpen() || stats.isOpen() || errors.isOpen() ||
+    (later !== null && (later.files.isOpen() || later.welcome.isOpen()));
 }
 
 // Escape closes what is open and nothing else; clicked buttons never keep the keyboard, so
@@ -71,8 +91,9 @@ function wireKeyboard() {
     library.close();
     stats.close();
     errors.close();
-    if (files.isOpen()) files.cancel();
-    welcome.close();
+    if (later === null) return;
+    if (later.files.isOpen()) later.files.cancel();
+    later.welcome.close();
   });
   document.addEventListener('mousedown', function (e) {
     const button = e.target.closest && e.target.closest('button');
@@ -112,13 +133,16 @@ function start() {
         setTimeout(function () {
           call('boot.shown');
           practice.holdClockRow();
-          startAvatar();
-          // A first start's questions come over the word a frame after it: drawn with it,
-          // they held the first word back by some 60 ms. They bring the library's list
-          // (every list read for its learned words); otherwise it is asked now, unless
-          // opening the library asked already.
-          if (state.firstStart) welcome.open();
-          else if (!library.isOpen()) library.build();
+          // A first start's questions come over the word after it: drawn with it, they held
+          // the first word back by some 60 ms. They bring the library's list (every list read
+          // for its learned words); otherwise it is asked now, unless opening the library
+          // asked already.
+          laterParts().then(function (parts) {
+            if (!parts) return;
+            startAvatar(parts.avatar);
+            if (state.firstStart) parts.welcome.open();
+          });
+          if (!state.firstStart && !library.isOpen()) library.build();
           // Ready before the first key, which would otherwise wait for it.
           if (state.sound) setTimeout(function () { audio.context(); }, 1000);
         }, 0);
@@ -127,13 +151,18 @@ function start() {
       practice.wire();
       settings.wire();
       stats.wire();
-      files.wire();
-      welcome.wire();
       errors.wire(library.select);
       undo.wire(practice.askAgain, overlayOpen);
+      // A file chosen or dropped may come before the module that takes it has arrived.
+      listen('file.chosen', function (data) {
+        laterParts().then(function (parts) { if (parts) parts.files.onChosen(data); });
+      });
+      listen('file-dropped', function (data) {
+        laterParts().then(function (parts) { if (parts) parts.files.onDropped(data); });
+      });
       $('setWelcome').addEventListener('click', function () {
         settings.close();
-        welcome.open();
+        laterParts().then(function (parts) { if (parts) parts.welcome.open(); });
       });
     });
 }

@@ -5,7 +5,6 @@
 import { $ } from './dom.js';
 import { takeToday } from './state.js';
 import { call } from './commands.js';
-import { listen } from './bridge.js';
 import * as notice from './notice.js';
 import { applyBook } from './book.js';
 import * as library from './library.js';
@@ -94,18 +93,19 @@ var ACTIONS = {
   }
 };
 
+// The answer of the desktop's file dialog ("file.chosen").
 function onChosen(data) {
   if (!data || data.cancelled || typeof data.path !== 'string') return;
   var act = ACTIONS[data.purpose];
   if (act) return act(data.path);
 }
 
+// A file dropped anywhere on the window ("file-dropped") is a list to import.
+function onDropped(data) {
+  if (data && typeof data.path === 'string' && data.path) return previewFile(data.path);
+}
+
 function wire() {
-  listen('file.chosen', onChosen);
-  // A file dropped anywhere on the window is a list to import.
-  listen('file-dropped', function (data) {
-    if (data && typeof data.path === 'string' && data.path) previewFile(data.path);
-  });
   $('conflictReplace').addEventListener('click', function () { answerConflict('replace'); });
   $('conflictKeep').addEventListener('click', function () { answerConflict('keepBoth'); });
   $('conflictCancel').addEventListener('click', function () { answerConflict(null); });
@@ -117,4 +117,4 @@ function cancel() {
   answerConflict(null);
 }
 
-export { wire, isOpen, cancel };
+export { wire, isOpen, cancel, onChosen, onDropped };

@@ -1,6 +1,6 @@
 // A jsdom window that runs page code as a browser would: classic scripts with `load`, the
-// page's ES modules with `importModule` (evaluated inside the window, each page with its own
-// module instances). Any error a script throws while loading fails the test.
+// page's ES modules with `importModule` or their own `import()` (evaluated inside the window,
+// each page with its own module instances). Any error a script throws while loading fails the test.
 'use strict';
 
 const fs = require('node:fs');
@@ -38,9 +38,21 @@ function createPage({ url = 'https://quillmere.test/index.html', html = '<!docty
       modules.set(file, new vm.SourceTextModule(fs.readFileSync(file, 'utf8'), {
         identifier: pathToFileURL(file).href,
         context,
+        importModuleDynamically: (specifier, from) => evaluated(nextTo(from, specifier)),
       }));
     }
     return modules.get(file);
+  }
+
+  function nextTo(from, specifier) {
+    return moduleAt(path.resolve(path.dirname(fileURLToPath(from.identifier)), specifier));
+  }
+
+  // A module run once, whether imported at the top or by `import()`.
+  async function evaluated(module) {
+    if (module.status === 'unlinked') await module.link((specifier, from) => nextTo(from, specifier));
+    await module.evaluate();
+    return module;
   }
 
   return {
@@ -56,10 +68,7 @@ function createPage({ url = 'https://quillmere.test/index.html', html = '<!docty
     },
     // The module's exports, once it and everything it imports have run.
     async importModule(relativePath) {
-      const root = moduleAt(path.join(ROOT, relativePath));
-      await root.link((specifier, from) =>
-        moduleAt(path.resolve(path.dirname(fileURLToPath(from.identifier)), specifier)));
-      await root.evaluate();
+      const root = await evaluated(moduleAt(path.join(ROOT, relativePath)));
       if (errors.length) throw errors[0];
       return root.namespace;
     },

@@ -34,6 +34,7 @@ function applyBoot(boot) {
 // null if they cannot.
 let later = null;
 let laterLoading = null;
+let laterFailed = false;
 function laterParts() {
   if (!laterLoading) {
     laterLoading = Promise.all([import('./avatar.js'), import('./welcome.js'), import('./files.js')])
@@ -45,6 +46,7 @@ function laterParts() {
       }, function (e) {
         // Only a damaged build lacks its own modules; the practice goes on without them.
         notice.error('部分功能未能加载（' + (e && e.message ? e.message : e) + '）');
+        laterFailed = true;
         return null;
       });
   }
@@ -77,7 +79,10 @@ function restWhenIdle() {
   active();
 }
 
+// A first start's questions are on their way until those modules arrive: a key meanwhile would
+// go into the word they are about to cover.
 function overlayOpen() {
+  if (later === null && state.firstStart && !laterFailed) return true;
   return library.isOpen() || settings.isOpen() || stats.isOpen() || errors.isOpen() ||
     (later !== null && (later.files.isOpen() || later.welcome.isOpen()));
 }

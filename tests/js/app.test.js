@@ -220,8 +220,12 @@ test('a first start asks where to begin once the word is painted, then shows the
     'word.grade': { correct: true } });
   await settle();
   const welcome = a.w.document.getElementById('welcome');
-  // Not drawn with the word: it would hold the word back.
+  // Not drawn with the word: it would hold the word back. A key meanwhile waits for them
+  // rather than go into the word they will cover.
   assert.equal(welcome.classList.contains('open'), false);
+  a.press('c');
+  await settle();
+  assert.equal(a.text('counterProgress'), '0 / 3');
   await paintFirstWord(a);
   assert.equal(welcome.classList.contains('open'), true);
   // One list read serves the questions and the library.

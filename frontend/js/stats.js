@@ -230,7 +230,11 @@ function showForecast(due, uPlot, today) {
     axes: [
       { stroke: ink, grid: { show: false }, ticks: { show: false }, incrs: [1, 2, 7], space: 40,
         values: function (u, splits) {
-          return splits.map(function (i) { return i >= 0 && i < due.length ? dueLabel(today, i) : ''; });
+          // Today's date beside 今天 ran into the next label where days are two apart.
+          return splits.map(function (i) {
+            if (i === 0) return '今天';
+            return i > 0 && i < due.length ? dueLabel(today, i) : '';
+          });
         } },
       { stroke: ink, size: countAxisWidth, grid: { stroke: token('--line-soft') },
         ticks: { show: false }, incrs: COUNT_STEPS, space: 24 }

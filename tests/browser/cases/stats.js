@@ -119,6 +119,36 @@ test('the forecast stays readable for a learner with thousands of reviews due', 
   await p.close();
 });
 
+test('the day labels of the forecast never run into each other, from 640 to 1920 wide', async () => {
+  for (const [width, height] of [[640, 480], [1120, 760], [1366, 768], [1920, 1080]]) {
+    const p = await openPage({ width, height });
+    // Each label the chart writes, with the room it takes.
+    await p.page.evaluate(() => {
+      window.__labels = [];
+      const fillText = CanvasRenderingContext2D.prototype.fillText;
+      CanvasRenderingContext2D.prototype.fillText = function (text, x, y, ...rest) {
+        if (this.canvas.closest('#statsForecast')) {
+          const w = this.measureText(text).width;
+          const left = this.textAlign === 'center' ? x - w / 2 : this.textAlign === 'right' ? x - w : x;
+          window.__labels.push({ text: String(text), y, left, right: left + w });
+        }
+        return fillText.call(this, text, x, y, ...rest);
+      };
+    });
+    await p.page.click('#statsBtn');
+    await p.page.waitForSelector('#statsForecast .uplot canvas');
+    const labels = await p.page.evaluate(() => window.__labels);
+    const bottom = Math.max(...labels.map((l) => l.y));
+    const days = labels.filter((l) => l.y === bottom && l.text).sort((a, b) => a.left - b.left);
+    assert.ok(days.length >= 2, `${width}px: day labels ${JSON.stringify(days)}`);
+    for (let i = 1; i < days.length; i++) {
+      assert.ok(days[i - 1].right < days[i].left,
+        `${width}px: "${days[i - 1].text}" runs into "${days[i].text}"`);
+    }
+    await p.close();
+  }
+});
+
 test('the daily goal: set in the settings, shown beside 今日词, nonsense refused', async () => {
   const p = await openPage();
   await p.page.click('#settingsBtn');

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <vector>
 
 #include "base/ascii.h"
@@ -57,9 +58,11 @@ std::vector<Token> Tokens(std::string_view theme) {
     return out;
 }
 
-// The stack without the families the machine lacks; its generic family stays last.
+// The stack without the families the machine lacks; its generic family stays last. The named
+// families kept are added to `kept`.
 std::string TrimmedStack(const std::string& stack,
-                         const std::function<bool(const std::string&)>& installed) {
+                         const std::function<bool(const std::string&)>& installed,
+                         std::vector<std::string>& kept) {
     std::string out;
     std::size_t start = 0;
     for (;;) {
@@ -68,9 +71,12 @@ std::string TrimmedStack(const std::string& stack,
             Trim(stack.substr(start, comma == std::string::npos ? comma : comma - start));
         const bool quoted = family.size() >= 2 && (family.front() == '"' || family.front() == '\'');
         const std::string bare = quoted ? family.substr(1, family.size() - 2) : family;
-        if (!bare.empty() && ((!quoted && IsGeneric(bare)) || installed(bare))) {
+        const bool generic = !quoted && IsGeneric(bare);
+        if (!bare.empty() && (generic || installed(bare))) {
             if (!out.empty()) out += ", ";
             out += family;
+            if (!generic && std::find(kept.begin(), kept.end(), bare) == kept.end())
+                kept.push_back(bare);
         }
         if (comma == std::string::npos) return out;
         start = comma + 1;
@@ -79,20 +85,28 @@ std::string TrimmedStack(const std::string& stack,
 
 }  // namespace
 
-std::string MachineStyleSheet(std::string_view themeCss,
-                              const std::function<bool(const std::string& family)>& installed,
-                              bool cpuPainting) {
+MachineStyle MachineStyleFor(std::string_view themeCss,
+                             const std::function<bool(const std::string& family)>& installed,
+                             bool cpuPainting) {
+    MachineStyle out;
+    std::map<std::string, bool> known;
+    const auto once = [&](const std::string& family) {
+        const auto [at, added] = known.try_emplace(family, false);
+        if (added) at->second = installed(family);
+        return at->second;
+    };
     std::string rules;
     for (const Token& token : Tokens(themeCss)) {
         if (token.name.starts_with("font-")) {
-            const std::string trimmed = TrimmedStack(token.value, installed);
+            const std::string trimmed = TrimmedStack(token.value, once, out.families);
             if (!trimmed.empty() && trimmed != token.value)
                 rules += "  --" + token.name + ": " + trimmed + " !important;\n";
         } else if (cpuPainting && token.name.starts_with("cpu-")) {
             rules += "  --" + token.name.substr(4) + ": var(--" + token.name + ") !important;\n";
         }
     }
-    return rules.empty() ? std::string() : ":root {\n" + rules + "}\n";
+    if (!rules.empty()) out.css = ":root {\n" + rules + "}\n";
+    return out;
 }
 
 }  // namespace nimbra

@@ -8,13 +8,19 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace nimbra {
 
-// `installed(family)` says whether a named family is on the machine; generic families
-// (serif, sans-serif, monospace, system-ui, …) are always kept. Empty when nothing changes.
-std::string MachineStyleSheet(std::string_view themeCss,
-                              const std::function<bool(const std::string& family)>& installed,
-                              bool cpuPainting);
+struct MachineStyle {
+    std::string css;                    // empty when nothing changes
+    std::vector<std::string> families;  // the named families the stacks keep, each once
+};
+
+// `installed(family)` says whether a named family is on the machine, asked once per family;
+// generic families (serif, sans-serif, monospace, system-ui, …) are always kept.
+MachineStyle MachineStyleFor(std::string_view themeCss,
+                             const std::function<bool(const std::string& family)>& installed,
+                             bool cpuPainting);
 
 }  // namespace nimbra

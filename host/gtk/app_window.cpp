@@ -72,6 +72,7 @@ int AppWindow::Run(const std::function<void()>& whilePageLoads) {
     const PaintChoice paint = SetPaintPath();
     WriteBootLog(std::string("painting on the ") + (paint.cpu ? "CPU without compositing" : "GPU") +
                  " (" + paint.reason + ")");
+    FitToMachine(paint);
     // The desktop ties the window to its entry and icon by this name.
     if (!config_.appId.empty()) g_set_prgname(config_.appId.c_str());
     if (!gtk_init_check(nullptr, nullptr)) {

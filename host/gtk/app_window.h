@@ -47,6 +47,9 @@ class AppWindow final : public PlatformWindow {
     static gboolean OnDesktopTimer(gpointer self);
     // `cpuPainting`: the page is painted on the CPU and shown without GL compositing.
     void CreateWebView(const PaintChoice& paint);
+    // The theme fitted to this machine, and the font rules its web processes start with; runs
+    // before the toolkit, whose threads would race the environment this sets.
+    void FitToMachine(const PaintChoice& paint);
     void WireBridge();
     // The application icon's sizes, decoded once.
     const std::vector<GObjectPtr<GdkPixbuf>>& Icons();
@@ -102,6 +105,7 @@ class AppWindow final : public PlatformWindow {
     GObjectPtr<GtkFileChooserNative> chooser_;
     std::function<void(const std::string& path)> chosen_;
     std::optional<std::filesystem::path> frontendFolder_;
+    std::string machineCss_;  // see FitToMachine
     std::optional<std::vector<GObjectPtr<GdkPixbuf>>> icons_;
     std::function<void()> whilePageLoads_;
 

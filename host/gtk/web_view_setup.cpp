@@ -54,16 +54,8 @@ void AddDocumentStartScript(WebKitUserContentManager* content, const std::string
     webkit_user_script_unref(script);
 }
 
-// The page's theme fitted to this machine (see MachineStyleSheet), over the page's own styles.
-void AddMachineStyle(WebKitUserContentManager* content, const std::string& theme,
-                     bool cpuPainting) {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::string css = MachineStyleSheet(theme, FontFamilyInstalled, cpuPainting);
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
-            .count();
-    WriteBootLog("machine style in " + std::to_string(ms) + " ms" +
-                 (css.empty() ? ": the theme as it is" : ""));
+// The page's theme fitted to this machine (see MachineStyleFor), over the page's own styles.
+void AddMachineStyle(WebKitUserContentManager* content, const std::string& css) {
     if (css.empty()) return;
     WebKitUserStyleSheet* sheet =
         webkit_user_style_sheet_new(css.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
@@ -79,6 +71,23 @@ std::string SchemeOf(const std::string& uri) {
 }
 
 }  // namespace
+
+void AppWindow::FitToMachine(const PaintChoice& paint) {
+    frontendFolder_ = TrustedStaticFolder(config_.staticFolder);
+    std::string theme;
+    if (!frontendFolder_ || !ReadFileBytes(*frontendFolder_ / "css/theme.css", theme)) {
+        if (const auto embedded = vfs_.Bytes("/css/theme.css")) theme = *embedded;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    MachineStyle style = MachineStyleFor(theme, FontFamilyInstalled, paint.cpu);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0)
+            .count();
+    WriteBootLog("machine style in " + std::to_string(ms) + " ms" +
+                 (style.css.empty() ? ": the theme as it is" : ""));
+    machineCss_ = std::move(style.css);
+    WriteBootLog(SetFontRules(style.families, AppTempDir() / "fonts.conf"));
+}
 
 void AppWindow::CreateWebView(const PaintChoice& paint) {
     // Profile data under the program's own per-user folder, kept across runs.
@@ -99,7 +108,6 @@ void AppWindow::CreateWebView(const PaintChoice& paint) {
     list.push_back(nullptr);
     webkit_web_context_set_preferred_languages(context_.get(), list.data());
 
-    frontendFolder_ = TrustedStaticFolder(config_.staticFolder);
     webkit_web_context_register_uri_scheme(context_.get(), std::string(kAppScheme).c_str(),
                                            OnAppScheme, this, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context_.get());
@@ -116,11 +124,7 @@ void AppWindow::CreateWebView(const PaintChoice& paint) {
 
     content_.reset(webkit_user_content_manager_new());
     WireBridge();
-    std::string theme;
-    if (!frontendFolder_ || !ReadFileBytes(*frontendFolder_ / "css/theme.css", theme)) {
-        if (const auto embedded = vfs_.Bytes("/css/theme.css")) theme = *embedded;
-    }
-    AddMachineStyle(content_.get(), theme, paint.cpu);
+    AddMachineStyle(content_.get(), machineCss_);
 
     view_ = WEBKIT_WEB_VIEW(
         g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_.get(), "user-content-manager",

@@ -31,7 +31,10 @@ std::string SetFontRules(const std::vector<std::string>& families,
     // Started by a program of ours that had set it: it is in place already.
     if (userConfig == file) return "font rules: inherited";
     EnsurePrivateDir(file.parent_path());
-    if (!ReplaceFileAtomically(file, FontRulesConfig(userConfig.string(), families)))
+    const std::string rules = FontRulesConfig(userConfig.string(), families);
+    std::string earlier;
+    // Most starts find the rules of the start before: a write would only wait for the disk.
+    if ((!ReadFileBytes(file, earlier) || earlier != rules) && !ReplaceFileAtomically(file, rules))
         return "font rules: none, " + file.string() + " could not be written";
     setenv("FONTCONFIG_FILE", file.c_str(), 1);
     std::string names;

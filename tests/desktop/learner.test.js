@@ -56,7 +56,7 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     const token = (name) => app.driver.executeScript(
       `return getComputedStyle(document.documentElement).getPropertyValue('${name}').trim()`);
     assert.equal(await token('--shadow-type'), await token('--cpu-shadow-type'));
-    assert.equal(await token('--font-mono'), 'monospace');
+    assert.match(await token('--font-mono'), /^monospace(, "Noto Sans CJK SC")?(, "WenQuanYi Micro Hei")?$/);
     assert.match(await token('--font-ui'), /^("Noto Sans CJK SC", )?("WenQuanYi Micro Hei", )?system-ui, sans-serif$/);
 
     const wrong = [...'qjxzvkw'].find((c) => c !== word[0].toLowerCase());

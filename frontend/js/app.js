@@ -53,6 +53,11 @@ function laterParts() {
   return laterLoading;
 }
 
+// Runs `use` with those modules once they are here; not at all if they cannot load.
+function withLater(use) {
+  laterParts().then(function (parts) { if (parts) use(parts); });
+}
+
 // Drawn after the first word is on screen: the learner can type meanwhile; not drawn under the
 // panels that cover it. Without a 2D canvas the page runs without its tutor.
 function startAvatar(avatar) {
@@ -142,8 +147,7 @@ function start() {
           // the first word back by some 60 ms. They bring the library's list (every list read
           // for its learned words); otherwise it is asked now, unless opening the library
           // asked already.
-          laterParts().then(function (parts) {
-            if (!parts) return;
+          withLater(function (parts) {
             startAvatar(parts.avatar);
             if (state.firstStart) parts.welcome.open();
           });
@@ -160,14 +164,14 @@ function start() {
       undo.wire(practice.askAgain, overlayOpen);
       // A file chosen or dropped may come before the module that takes it has arrived.
       listen('file.chosen', function (data) {
-        laterParts().then(function (parts) { if (parts) parts.files.onChosen(data); });
+        withLater(function (parts) { parts.files.onChosen(data); });
       });
       listen('file-dropped', function (data) {
-        laterParts().then(function (parts) { if (parts) parts.files.onDropped(data); });
+        withLater(function (parts) { parts.files.onDropped(data); });
       });
       $('setWelcome').addEventListener('click', function () {
         settings.close();
-        laterParts().then(function (parts) { if (parts) parts.welcome.open(); });
+        withLater(function (parts) { parts.welcome.open(); });
       });
     });
 }

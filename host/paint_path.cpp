@@ -7,6 +7,7 @@ namespace nimbra {
 namespace {
 
 constexpr const char* kCpuVariable = "WEBKIT_SKIA_ENABLE_CPU_RENDERING";
+constexpr const char* kToolkitGlVariable = "GDK_GL";
 
 bool HasRenderNode(const std::filesystem::path& dri) {
     std::error_code ec;
@@ -32,7 +33,11 @@ PaintChoice ChoosePaintPath(const std::filesystem::path& driFolder, const char* 
 PaintChoice SetPaintPath() {
     PaintChoice choice = ChoosePaintPath("/dev/dri", std::getenv("LIBGL_ALWAYS_SOFTWARE"),
                                          std::getenv(kCpuVariable));
-    if (choice.cpu && !std::getenv(kCpuVariable)) setenv(kCpuVariable, "1", 0);
+    if (!choice.cpu) return choice;
+    setenv(kCpuVariable, "1", 0);
+    // The window draws nothing with GL itself: where the page is painted on the CPU, the
+    // toolkit's probe of GL at start only loads and sets up the emulation (30-50 ms here).
+    setenv(kToolkitGlVariable, "disable", 0);
     return choice;
 }
 

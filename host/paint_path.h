@@ -20,8 +20,8 @@ struct PaintChoice {
 PaintChoice ChoosePaintPath(const std::filesystem::path& driFolder, const char* softwareGl,
                             const char* userChoice);
 
-// Applies the choice for this process and the web processes it starts; call before the web
-// view is created.
+// Applies the choice for this process and the web processes it starts, keeping what the user
+// set; painting on the CPU also turns the toolkit's own GL off. Call before the toolkit starts.
 PaintChoice SetPaintPath();
 
 }  // namespace nimbra

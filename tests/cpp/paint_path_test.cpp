@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "host/paint_path.h"
 #include "temp_dir.h"
 
@@ -37,6 +42,66 @@ TEST(PaintPathTest, CpuWithoutAGpuDriverUnlessTheUserChose) {
         const nimbra::PaintChoice choice = nimbra::ChoosePaintPath(c.dri, c.softwareGl, c.user);
         EXPECT_EQ(choice.cpu, c.cpu);
         EXPECT_FALSE(choice.reason.empty());
+    }
+}
+
+// The variables SetPaintPath reads and writes, set as a case says (null: unset), and put back
+// as they were when the case ends.
+class PaintEnvironment {
+  public:
+    PaintEnvironment(const char* cpu, const char* toolkitGl) {
+        for (const char* name : kNames) {
+            const char* was = std::getenv(name);
+            saved_.emplace_back(was ? std::optional<std::string>(was) : std::nullopt);
+        }
+        Set("WEBKIT_SKIA_ENABLE_CPU_RENDERING", cpu);
+        Set("GDK_GL", toolkitGl);
+        Set("LIBGL_ALWAYS_SOFTWARE", nullptr);
+    }
+    ~PaintEnvironment() {
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            Set(kNames[i], saved_[i] ? saved_[i]->c_str() : nullptr);
+        }
+    }
+    PaintEnvironment(const PaintEnvironment&) = delete;
+    PaintEnvironment& operator=(const PaintEnvironment&) = delete;
+
+  private:
+    static constexpr const char* kNames[] = {"WEBKIT_SKIA_ENABLE_CPU_RENDERING", "GDK_GL",
+                                             "LIBGL_ALWAYS_SOFTWARE"};
+    static void Set(const char* name, const char* value) {
+        if (value) {
+            ::setenv(name, value, 1);
+        } else {
+            ::unsetenv(name);
+        }
+    }
+    std::vector<std::optional<std::string>> saved_;
+};
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "(unset)";
+}
+
+TEST(PaintPathTest, PaintingOnTheCpuTurnsTheToolkitsGlOffUnlessTheUserSetIt) {
+    struct Case {
+        const char* cpu;
+        const char* toolkitGl;
+        const char* toolkitGlAfter;
+    };
+    const Case cases[] = {
+        {"1", nullptr, "disable"},
+        {"1", "always", "always"},  // the user's own setting is kept
+        {"0", nullptr, "(unset)"},  // GPU path: the toolkit's GL stays as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.cpu) + " " + (c.toolkitGl ? c.toolkitGl : "-"));
+        const PaintEnvironment environment(c.cpu, c.toolkitGl);
+        const nimbra::PaintChoice choice = nimbra::SetPaintPath();
+        EXPECT_EQ(choice.cpu, std::string(c.cpu) == "1");
+        EXPECT_EQ(Variable("GDK_GL"), c.toolkitGlAfter);
+        EXPECT_EQ(Variable("WEBKIT_SKIA_ENABLE_CPU_RENDERING"), c.cpu);
     }
 }
 

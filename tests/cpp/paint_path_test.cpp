@@ -50,13 +50,12 @@ TEST(PaintPathTest, CpuWithoutAGpuDriverUnlessTheUserChose) {
 class PaintEnvironment {
   public:
     PaintEnvironment(const char* cpu, const char* toolkitGl) {
-        for (const char* name : kNames) {
-            const char* was = std::getenv(name);
+        const char* values[] = {cpu, toolkitGl, nullptr};
+        for (std::size_t i = 0; i < std::size(kNames); ++i) {
+            const char* was = std::getenv(kNames[i]);
             saved_.emplace_back(was ? std::optional<std::string>(was) : std::nullopt);
+            Set(kNames[i], values[i]);
         }
-        Set("WEBKIT_SKIA_ENABLE_CPU_RENDERING", cpu);
-        Set("GDK_GL", toolkitGl);
-        Set("LIBGL_ALWAYS_SOFTWARE", nullptr);
     }
     ~PaintEnvironment() {
         for (std::size_t i = 0; i < std::size(kNames); ++i) {

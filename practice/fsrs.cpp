@@ -75,16 +75,19 @@ MemoryState nextState(const MemoryState& state, double days, Rating rating, cons
 
     double nextS;
     if (days < 1.0) {
-        // A second look the same day: stability changes by the short-term rule.
+        // A second look the same day: stability changes by the short-term rule, and only a
+        // failure may lower it.
         double gain = std::exp(w[17] * (g - 3.0 + w[18])) * std::pow(s, -w[19]);
-        if (rating >= Rating::Good) gain = std::max(gain, 1.0);
+        if (rating >= Rating::Hard) gain = std::max(gain, 1.0);
         nextS = s * gain;
     } else {
         const double r = retrievability(days, s, w);
         if (rating == Rating::Again) {
             const double forgot = w[11] * std::pow(d, -w[12]) * (std::pow(s + 1.0, w[13]) - 1.0) *
                                   std::exp(w[14] * (1.0 - r));
-            nextS = std::min(forgot, s);
+            // The same-day rule's gain is taken out again, so that a lapse followed by a
+            // same-day recall cannot leave the word stronger than before it.
+            nextS = std::min(forgot, s / std::exp(w[17] * w[18]));
         } else {
             const double hard = rating == Rating::Hard ? w[15] : 1.0;
             const double easy = rating == Rating::Easy ? w[16] : 1.0;

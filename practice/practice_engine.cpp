@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "practice/calendar_days.h"
 #include "practice/random.h"
 
 namespace quillmere {
@@ -78,11 +79,11 @@ void PracticeEngine::setRules(const ScheduleRules& rules) {
 
 void PracticeEngine::remember(WordProgress& p, fsrs::Rating rating, std::int32_t t) {
     const double days =
-        p.lastReview > 0 ? std::max(0.0, static_cast<double>(t - p.lastReview) / kDay) : 0.0;
+        p.lastReview > 0 ? static_cast<double>(calendarDaysBetween(p.lastReview, t)) : 0.0;
     const fsrs::MemoryState next =
-        p.stability > 0.0 ? fsrs::nextState({p.stability, p.difficulty}, std::floor(days), rating,
-                                            rules_.parameters)
-                          : fsrs::firstReview(rating, rules_.parameters);
+        p.stability > 0.0
+            ? fsrs::nextState({p.stability, p.difficulty}, days, rating, rules_.parameters)
+            : fsrs::firstReview(rating, rules_.parameters);
     p.stability = next.stability;
     p.difficulty = next.difficulty;
     p.lastReview = t;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "practice/calendar_days.h"
 #include "practice/fsrs.h"
 
 namespace quillmere {
@@ -73,7 +74,7 @@ void replay(const ReviewLog& log, const fsrs::Parameters& w, Each&& each) {
     std::int64_t last = 0;
     for (const ReviewEvent& e : log.events) {
         const bool first = e.word != word;
-        const double days = first ? 0.0 : std::floor(std::max<double>(0, e.at - last) / 86400);
+        const double days = first ? 0.0 : static_cast<double>(calendarDaysBetween(last, e.at));
         const fsrs::MemoryState before = first ? fsrs::MemoryState{} : state;
         state = first ? fsrs::firstReview(e.rating, w) : fsrs::nextState(state, days, e.rating, w);
         each(e, before, days, first, state);

@@ -2,7 +2,11 @@
 // grade's rating, and the engine keeping both schedules.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <random>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
 
 #include "app/model_worker.h"
 #include "practice/fsrs.h"
@@ -45,6 +49,39 @@ TEST(FsrsTest, ASequenceOfRatingsGivesThePublishedFormulasValues) {
     // Stability is the days to 90 % recall; a lower aim waits longer.
     EXPECT_NEAR(fsrs::intervalFor(10.0, 0.90), 10.0, 1e-9);
     EXPECT_NEAR(fsrs::intervalFor(10.0, 0.80), 33.159597862309816, 1e-9);
+}
+
+// The published TypeScript scheduler's states for 1,000 random rating sequences (made by
+// tools/fsrs_vectors/make.mjs), same-day reviews and lapses among them. It rounds each state
+// to eight decimals before the next step, hence the tolerance.
+TEST(FsrsTest, TheReferenceSchedulersStatesAndIntervals) {
+    std::ifstream file(QM_SOURCE_DIR "/tests/fixtures/fsrs_vectors.json");
+    std::stringstream text;
+    text << file.rdbuf();
+    const auto vectors = nlohmann::json::parse(text.str());
+    const auto near = [](double value, double expected) {
+        return std::abs(value - expected) <= 1e-6 * std::max(1.0, std::abs(expected));
+    };
+    std::size_t steps = 0;
+    for (const auto& sequence : vectors.at("sequences")) {
+        fsrs::MemoryState state;
+        for (const auto& step : sequence) {
+            const auto rating = static_cast<Rating>(step.at(1).get<int>());
+            const double days = step.at(0).get<double>();
+            state = &step == &sequence.front() ? fsrs::firstReview(rating)
+                                               : fsrs::nextState(state, days, rating);
+            ASSERT_TRUE(near(state.stability, step.at(2).get<double>()))
+                << "step " << steps << ": " << state.stability << " against " << step.at(2);
+            ASSERT_TRUE(near(state.difficulty, step.at(3).get<double>()))
+                << "step " << steps << ": " << state.difficulty << " against " << step.at(3);
+            const double days90 = std::round(fsrs::intervalFor(state.stability, 0.9));
+            EXPECT_EQ(std::clamp(days90, 1.0, 36500.0), step.at(4).get<double>()) << steps;
+            // The reference's own rounded state goes on, as it did there.
+            state = {step.at(2).get<double>(), step.at(3).get<double>()};
+            ++steps;
+        }
+    }
+    EXPECT_GT(steps, 4000u);
 }
 
 TEST(FsrsTest, TheTypingGradeAsARating) {

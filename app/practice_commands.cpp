@@ -1,4 +1,3 @@
-#include <limits>
 
 #include "app/commands.h"
 #include "base/boot_log.h"
@@ -7,13 +6,6 @@
 
 namespace quillmere {
 namespace {
-
-int addSaturated(int a, int b) {
-    const long long sum = static_cast<long long>(a) + b;
-    constexpr int kMax = std::numeric_limits<int>::max();
-    constexpr int kMin = std::numeric_limits<int>::min();
-    return sum > kMax ? kMax : sum < kMin ? kMin : static_cast<int>(sum);
-}
 
 // A word to type, as word.next and word.undo give it.
 Json wordJson(WordService& s, const WordEntry& entry, const std::string& mode) {
@@ -68,7 +60,8 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
 
     // A letter given by a hint was not known: it weighs like a wrong key.
-    const Judgement judged = judgeAnswer(typed, id, addSaturated(errors, hints), elapsedMs);
+    const bool isNew = ctx.service.records().record(id) == nullptr;
+    const Judgement judged = judgeAnswer(typed, id, errors, hints, isNew);
     const AnswerOutcome outcome = ctx.service.session().grade(id, judged.quality, judged.accuracy,
                                                               slot, {errors, hints, elapsedMs});
     Json answer = {{"correct", judged.correct}, {"clean", outcome.clean}};

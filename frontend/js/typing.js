@@ -6,7 +6,6 @@ export const typing = {
   typed: '',
   errorCount: 0,
   hints: 0,
-  startMs: 0,
   firstKeyMs: 0, // the first key of this word, 0 before it
   lastKeyMs: 0,
   // In dictation a letter is given after this many wrong keys on it (a hint); 0: never.
@@ -29,7 +28,6 @@ export const typing = {
     this.typed = '';
     this.errorCount = 0;
     this.hints = 0;
-    this.startMs = performance.now();
     this.firstKeyMs = 0;
     this.lastKeyMs = 0;
     this.wrongHere = 0;
@@ -132,7 +130,8 @@ export const typing = {
       action: 'grade',
       id: this.expected,
       typed: this.typed,
-      elapsedMs: performance.now() - this.startMs,
+      // From the first key to the last: the time before it went to reading or listening.
+      elapsedMs: this.typingMs(),
       errorCount: this.errorCount,
       hints: this.hints
     });

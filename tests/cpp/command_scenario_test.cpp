@@ -228,7 +228,8 @@ TEST(CommandScenarioTest, BooksThatShareWordsShareTheirRecords) {
         EXPECT_EQ(app.Invoke("book.switch", {{"id", "cet4"}})["mastered"], s.mastered4);
         EXPECT_EQ(app.Invoke("book.switch", {{"id", "cet6"}})["mastered"], s.mastered6);
     }
-    EXPECT_GT(app.SavedDocument()["words"][shared]["ease"].get<double>(), 2.5);  // it went on
+    // It went on: three reviews, each ten days after the one before.
+    EXPECT_GT(app.SavedDocument()["words"][shared]["stability"].get<double>(), 30.0);
 
     // A word already met is never new in the other book.
     app.Invoke("book.switch", {{"id", "cet6"}});

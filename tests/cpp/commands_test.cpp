@@ -233,8 +233,8 @@ TEST_F(CommandsTest, HintsCountAsErrors) {
         double accuracy;
     };
     const Case cases[] = {
-        {{{"errorCount", 0}, {"hints", 0}}, 5, 1.0},
-        {{{"errorCount", 0}, {"hints", 1}}, 3, 1.0 - 1.0 / 6},
+        {{{"errorCount", 0}, {"hints", 0}}, 4, 1.0},
+        {{{"errorCount", 0}, {"hints", 1}}, 2, 1.0 - 1.0 / 6},  // a new word: still learning
         {{{"errorCount", 1}, {"hints", 1}}, 2, 1.0 - 2.0 / 6},
         {{{"errorCount", 0}, {"hints", 5}}, 2, 1.0 - 5.0 / 6},
         {{{"errorCount", 0}, {"hints", 2147483647}, {"elapsedMs", 1}}, 2, 0.0},

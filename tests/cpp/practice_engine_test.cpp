@@ -15,33 +15,39 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 // The original ease rule sets the due times in the tests of that rule.
 const ScheduleRules kEaseRule{.memoryModel = false};
 
+// The rating map over wrong keys, hints and whether the word is new: a clean recall is Good
+// however fast it came, one miss Hard at a review and Again for a new word.
 TEST(JudgeAnswerTest, QualityAndAccuracy) {
     struct Case {
         const char* id;
         const char* typed;
-        int errors;
-        double elapsedMs;
-        bool correct;
+        int wrongKeys, hints;
+        bool isNew, correct;
         int q;
         double accuracy;
     };
     const Case cases[] = {
-        {"apple", "apple", 0, 4000, true, 5, 1.0},
-        {"apple", "apple", 0, 4000.5, true, 4, 1.0},
-        {"apple", "apple", -3, 1, true, 5, 1.6},
-        {"apple", "apple", 1, 0, true, 3, 0.8},
-        {"apple", "apple", 8, 0, true, 2, 0.0},
-        {"apple", "Apple", 1, 0, false, 3, 0.0},
-        {"apple", "apple ", 0, 0, false, 3, 0.0},
-        {"apple", "appl", 2, 0, false, 2, 0.0},
-        {"apple", "", 0, 0, false, 3, 0.0},
-        {"", "", 0, 0, true, 5, 1.0},
-        {"", "", 0, 0.5, true, 4, 1.0},
-        {"苹果", "苹果", 1, 0, true, 3, 1.0 - 1.0 / 6.0},
+        {"apple", "apple", 0, 0, false, true, 4, 1.0},
+        {"apple", "apple", 0, 0, true, true, 4, 1.0},
+        {"apple", "apple", 1, 0, false, true, 3, 0.8},
+        {"apple", "apple", 0, 1, false, true, 3, 0.8},
+        {"apple", "apple", 1, 0, true, true, 2, 0.8},
+        {"apple", "apple", 2, 0, false, true, 2, 0.6},
+        {"apple", "apple", 1, 1, false, true, 2, 0.6},
+        {"apple", "apple", 0, 3, false, true, 2, 0.4},  // most of the word given
+        {"apple", "apple", 8, 0, false, true, 2, 0.0},
+        {"apple", "apple", -3, 0, false, true, 4, 1.0},  // nonsense counts are no misses
+        {"apple", "Apple", 0, 0, false, false, 2, 0.0},
+        {"apple", "appl", 0, 0, false, false, 2, 0.0},
+        {"a", "a", 0, 1, false, true, 2, 0.0},  // one hint gave all of it
+        {"café", "café", 1, 0, false, true, 3, 0.75},
+        {"", "", 0, 0, false, true, 4, 1.0},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.id) + " typed " + c.typed);
-        const Judgement r = judgeAnswer(c.typed, c.id, c.errors, c.elapsedMs);
+        SCOPED_TRACE(::testing::Message()
+                     << c.id << " typed " << c.typed << " wrong " << c.wrongKeys << " hints "
+                     << c.hints << " new " << c.isNew);
+        const Judgement r = judgeAnswer(c.typed, c.id, c.wrongKeys, c.hints, c.isNew);
         EXPECT_EQ(r.correct, c.correct);
         EXPECT_EQ(r.quality, c.q);
         EXPECT_DOUBLE_EQ(r.accuracy, c.accuracy);

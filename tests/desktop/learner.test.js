@@ -66,8 +66,9 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     await app.until('stToday', '1', 'the answer to be counted');
     assert.equal(await app.text('stAcc'), '0%');  // one wrong key: finished but not clean
     const saved = await app.progress((p) => p.words[word], `a record for "${word}" in words.json`);
-    assert.equal(saved.words[word].reps, 1);
-    assert.equal(saved.words[word].mastery, 1);  // one wrong key scores 3
+    // One wrong key on a word met for the first time: not recalled yet (Again).
+    assert.equal(saved.words[word].reps, 0);
+    assert.equal(saved.words[word].lapses, 1);
     assert.ok(saved.books.cet6.total > 0);
     fs.mkdirSync(d.SHOTS, { recursive: true });
     fs.writeFileSync(path.join(d.SHOTS, 'desktop-after-answer.png'),

@@ -39,7 +39,8 @@ test('right keys fill slots in order, wrong keys are refused and counted', async
   t.press('p');
   assert.equal(t.grades.length, 1);
   // Keys right in another case count as the expected letters, so the answer grades as correct.
-  assert.deepEqual(t.grades[0], { action: 'grade', id: 'Map', typed: 'Map', elapsedMs: 350.5,
+  // Its time runs from the first key (100 ms after the word was shown) to the last.
+  assert.deepEqual(t.grades[0], { action: 'grade', id: 'Map', typed: 'Map', elapsedMs: 250.5,
     errorCount: 3, hints: 0 });
   assert.equal(t.typing.active, false);
   assert.equal(t.press('p'), false);  // inactive: ignored, default untouched

@@ -28,6 +28,7 @@ void registerCommands(const CommandContext& ctx) {
         {"word.known", wordKnown},
         {"word.skip", wordSkip},
         {"word.undo", wordUndo},
+        {"word.moreNew", wordMoreNew},
         {"progress.save", progressSave},
         {"progress.reset", progressReset},
         {"book.list", bookList},

@@ -42,6 +42,7 @@ Json wordGrade(const CommandContext& ctx, const Json& args);
 Json wordKnown(const CommandContext& ctx, const Json& args);
 Json wordSkip(const CommandContext& ctx, const Json& args);
 Json wordUndo(const CommandContext& ctx, const Json& args);
+Json wordMoreNew(const CommandContext& ctx, const Json& args);
 Json statsHistory(const CommandContext& ctx, const Json& args);
 Json statsSchedule(const CommandContext& ctx, const Json& args);
 Json errorsList(const CommandContext& ctx, const Json& args);

@@ -37,6 +37,7 @@ bool LearnerRecords::load() {
     }
     engine_.setRules(rulesOf(store_.settings));
     fillMemoryStates();
+    engine_.refreshMastery();
     // A fit of its own at most once a day, after the start-up.
     fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
     if (fitDue_) startReport(true, std::chrono::seconds(20));
@@ -102,7 +103,7 @@ ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
 void LearnerRecords::fillMemoryStates() {
     std::set<std::string> missing;
     for (const auto& [id, p] : store_.words) {
-        if (p.stability <= 0.0 && (p.reps > 0 || p.lapses > 0 || p.nextDue > 0)) missing.insert(id);
+        if (needsMemoryState(p)) missing.insert(id);
     }
     if (missing.empty()) return;
     // Where the history has a word's answers, they are replayed; the rest are converted.
@@ -113,7 +114,8 @@ void LearnerRecords::fillMemoryStates() {
         const bool read = StudyHistory::eachReview(
             historyPath(),
             [&](const Review& r) {
-                if (missing.count(r.word)) log.add(r.word, r.at, r.action, r.quality, r.interval);
+                if (missing.count(r.word))
+                    log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
             },
             why);
         if (!read) nimbra::WriteBootLog("history: answers not replayed: " + why);
@@ -145,36 +147,32 @@ std::filesystem::path LearnerRecords::historyPath() const {
 }
 
 void LearnerRecords::apply(const Answer& a) {
-    if (std::string_view(a.action) == "known") {
-        engine_.markKnown(a.word, a.slot, a.claimedBook);
-    } else if (std::string_view(a.action) == "skip") {
-        engine_.grade(a.word, 1, 0.0, a.slot, a.claimedBook);
-    } else {
-        engine_.grade(a.word, a.quality, a.accuracy, a.slot, a.claimedBook);
-    }
+    if (a.keepsRecord) engine_.answer(a.word, a.typed, a.slot, a.claimedBook);
 }
 
 AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std::int32_t total) {
     setBookSummary(a.book, mastered, total);
     AnswerOutcome outcome;
-    outcome.record = *engine_.find(a.word);
+    if (const WordProgress* record = engine_.find(a.word)) outcome.record = *record;
     outcome.at = clock_();
-    outcome.clean = a.clean;
+    outcome.clean = a.typed.clean;
     outcome.save = save();
     if (historyAvailable()) {
         quillmere::Answer row;
         row.at = outcome.at;
         row.word = a.word;
         row.book = a.book;
-        row.action = a.action;
-        row.quality = std::string_view(a.action) == "grade" ? a.quality : 0;
+        const TypedAnswer& t = a.typed;
+        row.action = actionName(t.kind);
+        row.quality = t.kind == AnswerKind::Recall && t.rating ? easeQualityOf(*t.rating) : 0;
+        row.rating = t.rating && a.keepsRecord ? static_cast<int>(*t.rating) : 0;
         row.wrongKeys = a.attempt.wrongKeys;
         row.hints = a.attempt.hints;
         row.elapsedMs = static_cast<std::int64_t>(std::clamp(a.attempt.elapsedMs, 0.0, 1e12));
         row.mode = store_.settings.mode;
         row.interval = outcome.record.interval;
         row.ease = outcome.record.ease;
-        row.clean = a.clean;
+        row.clean = t.clean;
         // The answer is in words.json already: a history that cannot take it only says why.
         if (!history_->record(row)) nimbra::WriteBootLog("history: " + history_->error());
         ++answersSinceReport_;
@@ -239,7 +237,13 @@ bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
     unsaved_ = false;
     engine_.setRules(rulesOf(store_.settings));
     fillMemoryStates();
+    engine_.refreshMastery();
     return true;
+}
+
+std::optional<std::int64_t> LearnerRecords::newWordsToday() {
+    if (!historyAvailable()) return std::nullopt;
+    return history_->newWordsSince(nimbra::LocalMidnight(clock_()));
 }
 
 std::int64_t LearnerRecords::wordsToday() {

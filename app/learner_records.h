@@ -47,17 +47,15 @@ class LearnerRecords {
     std::int32_t lastSavedAt() const { return store_.lastSavedAt; }
     std::int64_t now() const { return clock_(); }
 
-    // One answer. `action` is "grade", "known" or "skip" (a failed answer).
+    // One answer, as judged.
     struct Answer {
         std::string word;
         std::string book;         // the active book, for the history and its summary
         std::string claimedBook;  // the book a new record is claimed by; empty: none
-        const char* action = "grade";
-        int quality = 0;  // for a grade
-        double accuracy = 0.0;
+        TypedAnswer typed;
+        bool keepsRecord = true;  // false: free copy-typing, which only the history keeps
         int slot = 0;
         Attempt attempt;
-        bool clean = false;
     };
     // The scheduler's change to the word's record, not yet saved.
     void apply(const Answer& answer);
@@ -116,6 +114,8 @@ class LearnerRecords {
     }
     // Distinct words answered since local midnight (今日词); 0 without a history.
     std::int64_t wordsToday();
+    // Words met for the first time since local midnight; nothing without a history.
+    std::optional<std::int64_t> newWordsToday();
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
     std::vector<WeakWord> weakList();

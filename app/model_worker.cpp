@@ -60,7 +60,9 @@ bool ModelWorker::start(const std::filesystem::path& file, const fsrs::Parameter
         MemoryReport report;
         if (StudyHistory::eachReview(
                 file,
-                [&](const Review& r) { log.add(r.word, r.at, r.action, r.quality, r.interval); },
+                [&](const Review& r) {
+                    log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
+                },
                 report.error)) {
             report = reportOn(log, parameters, fit, now);
         }

@@ -2,10 +2,12 @@
 #include "app/commands.h"
 #include "base/boot_log.h"
 #include "base/json_read.h"
-#include "practice/judge.h"
 
 namespace quillmere {
 namespace {
+
+// The more new words 再学 offers at the day's end.
+constexpr std::int32_t kMoreNewWords = 10;
 
 // A word to type, as word.next and word.undo give it.
 Json wordJson(WordService& s, const WordEntry& entry, const std::string& mode) {
@@ -20,7 +22,24 @@ Json wordJson(WordService& s, const WordEntry& entry, const std::string& mode) {
             {"phonetic", entry.phonetic},
             {"example", entry.example},
             {"slot", slot},
-            {"mode", mode}};
+            {"mode", mode},
+            // Shown to be copied, or hidden to be recalled: the page shows it as told.
+            {"show",
+             s.session().presentationOf(entry.spelling) == Presentation::Copy ? "copy" : "recall"}};
+}
+
+// Nothing left for today: what is due tomorrow, and how many new words more the book has.
+Json dayDone(WordService& s) {
+    PracticeSession& session = s.session();
+    Json answer = {{"id", ""},
+                   {"done", true},
+                   {"finished", session.finished()},
+                   {"dueTomorrow", session.dueTomorrow()},
+                   {"newToday", session.newToday()},
+                   {"unmet", session.unmet()},
+                   {"more", std::min(kMoreNewWords, session.unmet())}};
+    if (const auto due = session.nextReview()) answer["nextReview"] = *due;
+    return answer;
 }
 
 }  // namespace
@@ -29,12 +48,8 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
     WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
     const WordEntry* entry = s.session().nextWord();
-    if (!entry && s.session().finished()) {
-        // Not a failure: the book is done until its next review.
-        Json answer = {{"id", ""}, {"finished", true}};
-        if (const auto due = s.session().nextReview()) answer["nextReview"] = *due;
-        return answer;
-    }
+    // Not a failure: the day is done (or the book finished) until its next review.
+    if (!entry && s.session().total() > 0) return dayDone(s);
     if (!entry) return {{"id", ""}};
     // The start-up is over when the learner has a word: the boot log says when.
     const bool first = ctx.service.takeFirstWord();
@@ -59,12 +74,9 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     const int slot = nimbra::ArgInt(args, "slot", 0);
     if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
 
-    // A letter given by a hint was not known: it weighs like a wrong key.
-    const bool isNew = ctx.service.records().record(id) == nullptr;
-    const Judgement judged = judgeAnswer(typed, id, errors, hints, isNew);
-    const AnswerOutcome outcome = ctx.service.session().grade(id, judged.quality, judged.accuracy,
-                                                              slot, {errors, hints, elapsedMs});
-    Json answer = {{"correct", judged.correct}, {"clean", outcome.clean}};
+    const AnswerOutcome outcome =
+        ctx.service.session().grade(id, typed, slot, {errors, hints, elapsedMs});
+    Json answer = {{"correct", typed == id}, {"clean", outcome.clean}};
     noteCounts(answer, ctx.service);
     noteSave(answer, outcome.save);
     return answer;
@@ -92,6 +104,14 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
     noteCounts(answer, ctx.service);
     noteSave(answer, outcome.save);
     return answer;
+}
+
+Json wordMoreNew(const CommandContext& ctx, const Json& args) {
+    const int count = nimbra::ArgInt(args, "count", kMoreNewWords);
+    if (count < 1 || count > kMaxNewPerDay)
+        throw nimbra::ArgumentError("count", "应在 1 到 500 之间");
+    ctx.service.session().allowMoreNew(count);
+    return {{"ok", true}, {"allowed", ctx.service.session().newAllowed()}};
 }
 
 Json wordUndo(const CommandContext& ctx, const Json& args) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "practice/judge.h"
+#include "base/local_day.h"
 #include "practice/random.h"
 
 namespace quillmere {
@@ -127,38 +127,107 @@ std::map<std::string, std::int32_t> PracticeSession::masteredByBook() {
 }
 
 const WordEntry* PracticeSession::nextWord() {
+    const auto entryOf = [&](const std::string& word) -> const WordEntry* {
+        const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),
+                                     [&](const WordEntry& e) { return e.spelling == word; });
+        return it == active_.entries.end() ? nullptr : &*it;
+    };
     const WordEntry* again = nullptr;
+    std::vector<std::string> waiting;
+    // A word shown from the queue whose answer never came (another book was opened, say) is
+    // ready again.
+    for (Relearn& r : records_.relearning()) {
+        if (r.wait == std::numeric_limits<int>::max()) r.wait = 0;
+    }
     for (Relearn& r : records_.relearning()) {
         if (!again && r.wait <= 0) {
-            const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),
-                                         [&](const WordEntry& e) { return e.spelling == r.word; });
-            if (it != active_.entries.end()) {
-                again = &*it;
+            if (const WordEntry* e = entryOf(r.word)) {
+                again = e;
                 r.wait = std::numeric_limits<int>::max();  // on screen: its answer decides
                 continue;
             }
         }
         if (r.wait != std::numeric_limits<int>::max()) --r.wait;
+        waiting.push_back(r.word);
     }
     if (again) {
         lastAsked_ = again->spelling;
         return again;
     }
-    // A list of the learner's own is learnt in its file's order, as the teacher set it; a
-    // finished book waits for its reviews instead of asking mastered words again.
+    // A list of the learner's own is learnt in its file's order, as the teacher set it; the
+    // error book drills its words whenever asked.
     const BookInfo* book = findBook(active_.id);
     PickRules rules;
     rules.avoid = lastAsked_;
     rules.inOrder = book && !book->folder.empty();
-    rules.dueOnly = finished();
+    rules.anyWord = active_.id == kErrorBookId;
+    rules.allowNew = newToday() < newAllowed();
+    rules.waiting = waiting;
     const auto index = records_.engine().pickNext(
         active_.entries.size(),
         [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; }, rules);
-    if (!index) return nullptr;
+    const WordEntry* next = index ? entryOf(active_.entries[*index].spelling) : nullptr;
+    if (!next) {
+        // Nothing else to ask: the word of this book nearest its turn in its steps comes now.
+        Relearn* soonest = nullptr;
+        for (Relearn& r : records_.relearning()) {
+            if (r.wait == std::numeric_limits<int>::max() || !entryOf(r.word)) continue;
+            if (!soonest || r.wait < soonest->wait) soonest = &r;
+        }
+        if (soonest) {
+            next = entryOf(soonest->word);
+            soonest->wait = std::numeric_limits<int>::max();
+        }
+    }
+    if (!next) return nullptr;
     // A spelling listed twice is asked with its first entry's meaning.
-    lastAsked_ = active_.entries[*index].spelling;
-    return &*std::find_if(active_.entries.begin(), active_.entries.end(),
-                          [&](const WordEntry& e) { return e.spelling == lastAsked_; });
+    lastAsked_ = next->spelling;
+    return next;
+}
+
+Presentation PracticeSession::presentationOf(const std::string& id) const {
+    return presentationFor(mode(), records_.record(id) != nullptr);
+}
+
+PracticeMode PracticeSession::mode() const {
+    const std::string& m = records_.settings().mode;
+    return m == "dictation" ? PracticeMode::Dictation
+           : m == "copy"    ? PracticeMode::FreeCopy
+                            : PracticeMode::Spelling;
+}
+
+std::int64_t PracticeSession::newToday() {
+    const std::int64_t today = nimbra::LocalMidnight(records_.now());
+    if (today != day_) {
+        day_ = today;
+        moreNew_ = 0;
+        newThisSession_ = 0;
+    }
+    return records_.newWordsToday().value_or(newThisSession_);
+}
+
+std::int64_t PracticeSession::newAllowed() const {
+    return static_cast<std::int64_t>(records_.settings().newPerDay) + moreNew_;
+}
+
+void PracticeSession::allowMoreNew(std::int32_t n) {
+    newToday();  // a new day starts from the setting
+    moreNew_ += std::max(n, 0);
+}
+
+std::int32_t PracticeSession::unmet() const {
+    return static_cast<std::int32_t>(std::count_if(
+        distinct_.begin(), distinct_.end(), [&](const auto& w) { return !records_.record(w); }));
+}
+
+std::int32_t PracticeSession::dueTomorrow() const {
+    const std::int64_t from = nimbra::LocalMidnight(records_.now(), 1);
+    const std::int64_t to = nimbra::LocalMidnight(records_.now(), 2);
+    return static_cast<std::int32_t>(
+        std::count_if(distinct_.begin(), distinct_.end(), [&](const std::string& w) {
+            const WordProgress* p = records_.record(w);
+            return p && p->nextDue >= from && p->nextDue < to;
+        }));
 }
 
 std::vector<std::string> PracticeSession::upcoming(std::size_t n) const {
@@ -176,22 +245,39 @@ std::vector<std::string> PracticeSession::upcoming(std::size_t n) const {
     return words;
 }
 
-void PracticeSession::updateRelearning(const std::string& id, bool failed, bool clean) {
+void PracticeSession::updateRelearning(const std::string& id, bool in, bool out) {
     std::vector<Relearn>& queue = records_.relearning();
     const bool queued = std::erase_if(queue, [&](const Relearn& r) { return r.word == id; }) > 0;
-    // In again after a failure; out only after a clean answer.
-    if (failed || (queued && !clean)) {
+    if (in || (queued && !out)) {
         queue.push_back({id, 3 + static_cast<std::int32_t>(uniformIndex(3))});  // 3 to 5 later
     }
 }
 
-AnswerOutcome PracticeSession::answer(LearnerRecords::Answer a, bool again) {
+AnswerOutcome PracticeSession::answer(const std::string& id, AnswerFacts facts, int slot,
+                                      const Attempt& attempt) {
+    const WordProgress* record = records_.record(id);
+    facts.shown = presentationOf(id);
+    facts.learning = !record || record->learning != WordProgress::kReviewing;
+    facts.letters = static_cast<int>(std::count_if(id.begin(), id.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+    LearnerRecords::Answer a;
+    a.word = id;
+    a.slot = slot;
+    a.attempt = attempt;
+    a.typed = judgeAnswer(facts);
+    a.keepsRecord = mode() != PracticeMode::FreeCopy;
     a.book = active_.id;
     // A word met outside the active book's list keeps whatever book it has.
     if (lists(a.word)) a.claimedBook = active_.id;
     LearnerRecords::Undo undo{a.word, std::nullopt, records_.relearning(), 0, a.book};
-    if (const WordProgress* before = records_.record(a.word)) undo.before = *before;
-    updateRelearning(a.word, again, a.clean);
+    if (record) undo.before = *record;
+    if (a.keepsRecord) {
+        const bool introduces = !record && a.typed.kind == AnswerKind::Copy;
+        const bool recalled = a.typed.rated() && !a.typed.again();
+        updateRelearning(a.word, a.typed.again() || introduces, recalled);
+        if (!record && (introduces || a.typed.rated())) ++newThisSession_;
+    }
     const bool was = records_.isMastered(a.word);
     records_.apply(a);
     masteryChanged(a.word, was, records_.isMastered(a.word));
@@ -233,35 +319,25 @@ std::optional<PracticeSession::Undone> PracticeSession::undo() {
     return undone;
 }
 
-namespace {
-
-LearnerRecords::Answer answerOf(const std::string& id, const char* action, int slot, bool clean) {
-    LearnerRecords::Answer a;
-    a.word = id;
-    a.action = action;
-    a.slot = slot;
-    a.clean = clean;
-    return a;
-}
-
-}  // namespace
-
-AnswerOutcome PracticeSession::grade(const std::string& id, int quality, double accuracy, int slot,
+AnswerOutcome PracticeSession::grade(const std::string& id, const std::string& typed, int slot,
                                      const Attempt& attempt) {
-    LearnerRecords::Answer a =
-        answerOf(id, "grade", slot, isCleanAnswer(quality, attempt.wrongKeys, attempt.hints));
-    a.quality = quality;
-    a.accuracy = accuracy;
-    a.attempt = attempt;
-    return answer(std::move(a), quality < 3 || attempt.hints > 0);
+    AnswerFacts facts;
+    facts.right = typed == id;
+    facts.wrongKeys = attempt.wrongKeys;
+    facts.hints = attempt.hints;
+    return answer(id, facts, slot, attempt);
 }
 
 AnswerOutcome PracticeSession::markKnown(const std::string& id, int slot) {
-    return answer(answerOf(id, "known", slot, true), false);
+    AnswerFacts facts;
+    facts.known = true;
+    return answer(id, facts, slot, {});
 }
 
 AnswerOutcome PracticeSession::skip(const std::string& id, int slot) {
-    return answer(answerOf(id, "skip", slot, false), true);
+    AnswerFacts facts;
+    facts.finished = false;
+    return answer(id, facts, slot, {});
 }
 
 SaveOutcome PracticeSession::reset() {

@@ -53,14 +53,25 @@ class PracticeSession {
     // True when the active book lists the word.
     bool lists(const std::string& id) const;
 
-    // The entry to ask next, or nothing for an empty book. A word failed in this session (or
-    // finished with hints) comes back after three to five other words, until it is typed
-    // cleanly; otherwise the schedule decides, never the word just asked while there is
-    // another.
+    // The entry to ask next, or nothing when the day is done (or the book is empty). A word in
+    // its steps (new, or failed) comes back after three to five other words until one clean
+    // recall; then the reviews due, then new words up to the day's limit.
     const WordEntry* nextWord();
+    // How the word is asked in the mode in force: shown to be copied, or hidden.
+    Presentation presentationOf(const std::string& id) const;
+    // New words met today, and how many the day allows (the setting, and any more asked for).
+    std::int64_t newToday();
+    std::int64_t newAllowed() const;
+    // 再学 N 个新词: the day allows `n` more.
+    void allowMoreNew(std::int32_t n);
+    // Words of the active book never met.
+    std::int32_t unmet() const;
+    // Reviews of the active book due by the end of tomorrow, today's aside.
+    std::int32_t dueTomorrow() const;
     // Up to `n` words sure to be asked soon: those coming back from the relearning queue first.
     std::vector<std::string> upcoming(std::size_t n) const;
-    AnswerOutcome grade(const std::string& id, int quality, double accuracy, int slot,
+    // A word typed to its end (`typed` is what was typed), judged by how it was asked.
+    AnswerOutcome grade(const std::string& id, const std::string& typed, int slot,
                         const Attempt& attempt = {});
     AnswerOutcome markKnown(const std::string& id, int slot);
     AnswerOutcome skip(const std::string& id, int slot);
@@ -81,12 +92,14 @@ class PracticeSession {
     std::vector<WordEntry> errorBookEntries();
 
   private:
-    // `again`: the word is asked again soon (a failure, or hints).
-    AnswerOutcome answer(LearnerRecords::Answer a, bool again);
+    AnswerOutcome answer(const std::string& id, AnswerFacts facts, int slot,
+                         const Attempt& attempt);
+    PracticeMode mode() const;
     // A word's mastery changed: the open book's count and the lists' counts follow.
     void masteryChanged(const std::string& id, bool was, bool is);
     void recountMastered();
-    void updateRelearning(const std::string& id, bool failed, bool clean);
+    // In after a failure or a first copy; out after a clean recall.
+    void updateRelearning(const std::string& id, bool in, bool out);
 
     WordLibrary& library_;
     LearnerRecords& records_;
@@ -94,6 +107,11 @@ class PracticeSession {
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
     std::int32_t mastered_ = 0;
     std::string lastAsked_;  // never asked twice in a row while the book has another word
+    // New words met this session, for a learner without a history, and the more asked for
+    // today (from `day_`, a local midnight).
+    std::int64_t newThisSession_ = 0;
+    std::int64_t moreNew_ = 0;
+    std::int64_t day_ = 0;
     std::optional<LearnerRecords::Undo> undo_;  // the last answer, while it can be taken back
     // Mastered words of each list of the library, once asked for; none until then.
     std::optional<std::map<std::string, std::int32_t>> listCounts_;

@@ -59,6 +59,10 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
                   "每日目标请填写 " + std::to_string(kMinDailyGoal) + " 到 " +
                       std::to_string(kMaxDailyGoal) + " 之间的整数",
                   next.dailyGoal);
+        setWithin(args, "newPerDay", kMinNewPerDay, kMaxNewPerDay,
+                  "每天新词请填写 " + std::to_string(kMinNewPerDay) + " 到 " +
+                      std::to_string(kMaxNewPerDay) + " 之间的整数",
+                  next.newPerDay);
         next.scheduler = oneOf(args, "scheduler", kSchedulers, next.scheduler);
         next.voice = oneOf(args, "voice", kVoiceIds, next.voice);
         setWithin(args, "speechRate", kMinSpeechRate, kMaxSpeechRate, "语速请选 0.8 到 1.2 倍之间",

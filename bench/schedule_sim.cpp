@@ -76,8 +76,9 @@ Outcome simulate(Scheduler scheduler, int learner) {
         now = kStart + day * kDay + 9 * 3600;
         if (scheduler == Scheduler::ModelFitted && day == kFitAfterDays) {
             for (int i = 0; i < kWords; ++i) {
+                const std::string word = "w" + std::to_string(i);
                 for (const auto& [at, quality] : answers[i])
-                    log.add("w" + std::to_string(i), at, "grade", quality, 1);
+                    log.add({word, at, "recall", static_cast<int>(fsrs::ratingOf(quality)), "", 1});
             }
             const fsrs::FitResult fit = fsrs::fit(log);
             out.fittedLoss = fit.heldOutLoss;

@@ -22,8 +22,9 @@ namespace {
 
 // The history's format. 0: the first, unversioned; 1: the same table, versioned; 2: each
 // answer says whether it was clean; 3: summaries by word and by day, kept with each answer;
-// 4: the memory model's parameters fitted to these answers.
-constexpr int kHistoryVersion = 4;
+// 4: the memory model's parameters fitted to these answers; 5: each answer's rating, and
+// recalls told from copies.
+constexpr int kHistoryVersion = 5;
 
 // The answers table, column by column: the table is created from this and a file is ours only
 // when its table has exactly these columns.
@@ -37,8 +38,8 @@ constexpr Column kColumns[] = {
     {"at", "INTEGER NOT NULL"},  // seconds since the epoch
     {"word", "TEXT NOT NULL"},
     {"book", "TEXT NOT NULL"},
-    {"action", "TEXT NOT NULL"},      // grade, known, skip
-    {"quality", "INTEGER NOT NULL"},  // 1..5 for a grade, 0 otherwise
+    {"action", "TEXT NOT NULL"},      // recall, copy, known, skip; grade before format 5
+    {"quality", "INTEGER NOT NULL"},  // the ease rule's 1..5 for a rated answer, 0 otherwise
     {"wrong_keys", "INTEGER NOT NULL"},
     {"hints", "INTEGER NOT NULL"},
     {"elapsed_ms", "INTEGER NOT NULL"},
@@ -46,6 +47,7 @@ constexpr Column kColumns[] = {
     {"interval_days", "INTEGER NOT NULL"},  // after the answer
     {"ease", "REAL NOT NULL"},
     {"clean", "INTEGER NOT NULL DEFAULT 0", 2},
+    {"rating", "INTEGER NOT NULL DEFAULT 0", 5},  // 1..4 as the schedule took it; 0: none
 };
 
 // Columns a file of `version` has.
@@ -107,7 +109,7 @@ std::string createTableSql() {
 
 constexpr const char* kInsert =
     "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
-    " interval_days, ease, clean) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " interval_days, ease, clean, rating) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 
 // Format 2 stores each answer's cleanness; older answers are judged once, by the rule they
 // were counted by then.
@@ -118,6 +120,19 @@ constexpr const char* kAddClean =
     "UPDATE answers SET clean = " QM_LEGACY_CLEAN ";";
 constexpr const char* kLegacyClean = QM_LEGACY_CLEAN;
 #undef QM_LEGACY_CLEAN
+
+// Format 5 stores the rating each answer gave the schedule; older answers were all rated, by
+// the rule of then: a grade by its quality, a known word Easy, a skip Again.
+constexpr int kRatingSince = 5;
+#define QM_LEGACY_RATING                                                                          \
+    "(CASE action WHEN 'known' THEN 4 WHEN 'skip' THEN 1 WHEN 'grade' THEN"                       \
+    " (CASE WHEN quality >= 5 THEN 4 WHEN quality = 4 THEN 3 WHEN quality = 3 THEN 2 ELSE 1 END)" \
+    " ELSE 0 END)"
+constexpr const char* kAddRating =
+    "ALTER TABLE answers ADD COLUMN rating INTEGER NOT NULL DEFAULT 0;"
+    "UPDATE answers SET rating = " QM_LEGACY_RATING ";";
+constexpr const char* kLegacyRating = QM_LEGACY_RATING;
+#undef QM_LEGACY_RATING
 
 // Words, not answers: a word answered three times today is one of today's words.
 constexpr const char* kCountSince = "SELECT COUNT(DISTINCT word) FROM answers WHERE at >= ?";
@@ -446,7 +461,9 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
     const std::string select =
         "SELECT at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
         " interval_days, ease, " +
-        std::string(check.version >= 2 ? "clean" : kLegacyClean) + " FROM answers ORDER BY id";
+        std::string(check.version >= 2 ? "clean" : kLegacyClean) + ", " +
+        std::string(check.version >= kRatingSince ? "rating" : kLegacyRating) +
+        " FROM answers ORDER BY id";
     sqlite3_stmt* rawStatement = nullptr;
     if (sqlite3_prepare_v2(from.get(), select.c_str(), -1, &rawStatement, nullptr) != SQLITE_OK) {
         why = sqlite3_errmsg(from.get());
@@ -464,11 +481,13 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         sqlite3_stmt* r = rows.get();
         const std::string action = isText(r, 3, 1, 8) ? columnText(r, 3) : "";
+        const bool known = action == "grade" || action == "known" || action == "skip" ||
+                           action == "recall" || action == "copy";
         const bool sound =
             isInteger(r, 0) && sqlite3_column_int64(r, 0) >= 0 && isText(r, 1, 1, maxWordBytes) &&
-            isText(r, 2, 0, 256) && (action == "grade" || action == "known" || action == "skip") &&
-            isInteger(r, 4) && sqlite3_column_int(r, 4) >= 0 && sqlite3_column_int(r, 4) <= 5 &&
-            isInteger(r, 5) && sqlite3_column_int64(r, 5) >= 0 &&
+            isText(r, 2, 0, 256) && known && isInteger(r, 12) && sqlite3_column_int64(r, 12) >= 0 &&
+            sqlite3_column_int64(r, 12) <= 4 && isInteger(r, 4) && sqlite3_column_int(r, 4) >= 0 &&
+            sqlite3_column_int(r, 4) <= 5 && isInteger(r, 5) && sqlite3_column_int64(r, 5) >= 0 &&
             sqlite3_column_int64(r, 5) <= 1'000'000 && isInteger(r, 6) &&
             sqlite3_column_int64(r, 6) >= 0 && sqlite3_column_int64(r, 6) <= 1'000'000 &&
             isInteger(r, 7) && sqlite3_column_int64(r, 7) >= 0 && isText(r, 8, 1, 32) &&
@@ -498,6 +517,7 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
         a.interval = static_cast<std::int32_t>(sqlite3_column_int64(r, 9));
         a.ease = sqlite3_column_double(r, 10);
         a.clean = sqlite3_column_int64(r, 11) != 0;
+        a.rating = static_cast<int>(sqlite3_column_int64(r, 12));
         if (to.insert(a) != SQLITE_DONE) {
             to.fail("cannot copy an answer");
             why = to.error();
@@ -589,6 +609,7 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
         if (check.kind == SchemaCheck::Empty) setUp += createTableSql();
         // From 0 only the indexes may be missing.
         if (check.kind == SchemaCheck::Ours && check.version < 2) setUp += kAddClean;
+        if (check.kind == SchemaCheck::Ours && check.version < kRatingSince) setUp += kAddRating;
         setUp += kIndexes;
         if (check.kind == SchemaCheck::Empty || check.version < kSummariesSince)
             setUp += kSummaries;
@@ -688,6 +709,7 @@ int StudyHistory::insert(const Answer& a) {
     sqlite3_bind_int(s, 10, a.interval);
     sqlite3_bind_double(s, 11, a.ease);
     sqlite3_bind_int(s, 12, a.clean ? 1 : 0);
+    sqlite3_bind_int(s, 13, a.rating);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) return rc;
@@ -847,6 +869,17 @@ std::int64_t StudyHistory::wordsSince(std::int64_t dayStart) {
     return count;
 }
 
+std::int64_t StudyHistory::newWordsSince(std::int64_t dayStart) {
+    if (!db_) return 0;
+    sqlite3_stmt* s = todayNew_.get();
+    sqlite3_reset(s);
+    sqlite3_bind_int64(s, 1, dayStart);
+    std::int64_t count = 0;
+    if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
+    sqlite3_reset(s);
+    return count;
+}
+
 std::vector<std::string> StudyHistory::weakWords() {
     std::vector<std::string> words;
     for (WeakWord& w : weakList()) words.push_back(std::move(w.word));
@@ -984,14 +1017,15 @@ bool StudyHistory::eachReview(const std::filesystem::path& file,
     if (!db) return false;
     Review r;
     const int rc = query(db.get(),
-                         "SELECT word, at, action, quality, interval_days FROM answers"
+                         "SELECT word, at, action, rating, mode, interval_days FROM answers"
                          " ORDER BY word, at, id",
                          [&](sqlite3_stmt* s) {
                              r.word = columnText(s, 0);
                              r.at = sqlite3_column_int64(s, 1);
                              r.action = columnText(s, 2);
-                             r.quality = sqlite3_column_int(s, 3);
-                             r.interval = sqlite3_column_int(s, 4);
+                             r.rating = sqlite3_column_int(s, 3);
+                             r.mode = columnText(s, 4);
+                             r.interval = sqlite3_column_int(s, 5);
                              each(r);
                          });
     if (rc != SQLITE_OK) why = sqlite3_errmsg(db.get());

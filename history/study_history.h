@@ -22,15 +22,16 @@ struct Answer {
     std::int64_t at = 0;  // seconds since the epoch
     std::string word;
     std::string book;
-    std::string action;  // "grade", "known" or "skip"
-    int quality = 0;     // 1..5 for a grade; 0 for known and skip
+    std::string action;  // "recall", "copy", "known" or "skip" ("grade" before format 5)
+    int quality = 0;     // the ease rule's 1..5 for a rated answer; 0 otherwise
     int wrongKeys = 0;
     int hints = 0;
     std::int64_t elapsedMs = 0;
     std::string mode;           // "spelling" or "dictation"
     std::int32_t interval = 0;  // days, after the answer
     double ease = 0.0;          // after the answer
-    bool clean = false;         // by isCleanAnswer, or a word marked as known
+    bool clean = false;         // no wrong key and no hint, or a word marked as known
+    int rating = 0;             // 1..4 as the schedule took it; 0: not rated (a copy)
 };
 
 // One word among those typed with the most wrong keys.
@@ -64,8 +65,9 @@ struct HistoryStats {
 struct Review {
     std::string word;
     std::int64_t at = 0;
-    std::string action;  // "grade", "known" or "skip"
-    int quality = 0;
+    std::string action;
+    int rating = 0;  // 0: not rated
+    std::string mode;
     std::int32_t interval = 0;  // the ease rule's interval after it, in days
 };
 
@@ -126,6 +128,8 @@ class StudyHistory {
     std::size_t waiting() const { return pending_.size(); }
     // Distinct words answered from `dayStart` on (seconds since the epoch); 0 when unavailable.
     std::int64_t wordsSince(std::int64_t dayStart);
+    // Words whose first answer ever came at or after `dayStart`.
+    std::int64_t newWordsSince(std::int64_t dayStart);
 
     // The learner's weak words, most recently answered first: a wrong key, a hint, a failure
     // or a skip among a word's last three answers, unless its last two answers were clean.

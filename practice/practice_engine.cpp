@@ -18,7 +18,7 @@ std::int32_t plusOne(std::int32_t v) {
 }
 
 bool mastered(const WordProgress& p) {
-    return p.mastery == 2;
+    return isMasteredRecord(p);
 }
 
 }  // namespace
@@ -54,8 +54,14 @@ std::optional<std::int32_t> dueUnder(const WordProgress& p, const ScheduleRules&
                         clampIntervalDays(modelDays(p.stability, rules), p.lastReview));
 }
 
+bool needsMemoryState(const WordProgress& p) {
+    if (p.stability > 0.0 || (p.reps == 0 && p.lapses == 0 && p.nextDue == 0)) return false;
+    // Copied, never recalled: no answer yet that a state could come from.
+    return !(p.learning == WordProgress::kLearning && p.reps == 0 && p.lapses == 0);
+}
+
 void stateFromEase(WordProgress& p) {
-    if (p.stability > 0.0 || (p.reps == 0 && p.lapses == 0 && p.nextDue == 0)) return;
+    if (!needsMemoryState(p)) return;
     const double ease = std::isfinite(p.ease) ? std::clamp(p.ease, 1.3, 2.8) : 2.5;
     p.stability = std::max(1, p.interval);
     p.difficulty = 1.0 + (2.8 - ease) / 1.5 * 9.0;
@@ -73,11 +79,13 @@ void PracticeEngine::setRules(const ScheduleRules& rules) {
     rules_ = rules;
     if (!rescheduled) return;
     for (auto& [id, p] : records_) {
+        // A word in its steps is due now under either schedule.
+        if (p.learning != WordProgress::kReviewing) continue;
         if (const auto due = dueUnder(p, rules_)) p.nextDue = *due;
     }
 }
 
-void PracticeEngine::remember(WordProgress& p, fsrs::Rating rating, std::int32_t t) {
+void PracticeEngine::remember(WordProgress& p, fsrs::Rating rating, std::int32_t t) const {
     const double days =
         p.lastReview > 0 ? static_cast<double>(calendarDaysBetween(p.lastReview, t)) : 0.0;
     const fsrs::MemoryState next =
@@ -99,18 +107,87 @@ std::size_t PracticeEngine::uniform(std::size_t n) {
     return uniformIndex(n);
 }
 
-WordProgress& PracticeEngine::claim(const std::string& id, int slot, const std::string& book) {
-    WordProgress& p = records_[id];
+WordProgress PracticeEngine::claimed(const std::string& id, int slot,
+                                     const std::string& book) const {
+    const WordProgress* found = find(id);
+    WordProgress p = found ? *found : WordProgress{};
     // The book where the word was first met; never relabelled once set.
     if (p.book.empty()) p.book = book;
     if (p.slot == 0) p.slot = slot;
     return p;
 }
 
+WordProgress PracticeEngine::after(const std::string& id, const TypedAnswer& a, int slot,
+                                   const std::string& book) const {
+    WordProgress p = claimed(id, slot, book);
+    const std::int32_t t = now();
+    const bool met = find(id) != nullptr;
+    if (a.kind == AnswerKind::Known) {
+        knownInto(p, t);
+        p.learning = WordProgress::kReviewing;
+    } else if (a.rating) {
+        const bool wasReviewing = met && p.learning == WordProgress::kReviewing;
+        gradeInto(p, easeQualityOf(*a.rating), a.accuracy, t);
+        if (!a.again()) {
+            p.learning = WordProgress::kReviewing;
+        } else {
+            p.learning = wasReviewing                              ? WordProgress::kRelearning
+                         : p.learning == WordProgress::kRelearning ? WordProgress::kRelearning
+                                                                   : WordProgress::kLearning;
+            p.nextDue = t;  // due now: back this session, and first at the next
+        }
+    } else if (!met && a.kind == AnswerKind::Copy) {
+        // Seen and copied: its first recall, a few words later, is its first review.
+        p.learning = WordProgress::kLearning;
+        p.nextDue = t;
+    } else {
+        return p;  // a copy of a word met before, or a skip of a shown word, proves nothing
+    }
+    p.mastery = masteryOf(p);
+    return p;
+}
+
+std::array<WordProgress, 4> PracticeEngine::eachRating(const std::string& id) const {
+    const WordProgress* found = find(id);
+    const bool learning = !found || found->learning != WordProgress::kReviewing;
+    std::array<WordProgress, 4> out;
+    for (int r = 1; r <= 4; ++r) {
+        TypedAnswer a;
+        a.kind = AnswerKind::Recall;
+        a.rating = static_cast<fsrs::Rating>(r);
+        a.clean = r >= 3;
+        a.learning = learning;
+        a.accuracy = a.clean ? 1.0 : 0.0;
+        out[static_cast<std::size_t>(r - 1)] = after(id, a, 0, "");
+    }
+    return out;
+}
+
+const WordProgress* PracticeEngine::answer(const std::string& id, const TypedAnswer& a, int slot,
+                                           const std::string& book) {
+    // A word never met keeps no record of a skip or a known-nothing answer.
+    if (!find(id) && !a.rated() && a.kind != AnswerKind::Copy) return nullptr;
+    return &(records_[id] = after(id, a, slot, book));
+}
+
+void PracticeEngine::refreshMastery() {
+    for (auto& [id, p] : records_) {
+        if (p.learning < WordProgress::kReviewing || p.learning > WordProgress::kRelearning)
+            p.learning = WordProgress::kReviewing;
+        p.mastery = masteryOf(p);
+    }
+}
+
 const WordProgress& PracticeEngine::grade(const std::string& id, int quality, double accuracy,
                                           int slot, const std::string& book) {
-    WordProgress& p = claim(id, slot, book);
-    const std::int32_t t = now();
+    WordProgress p = claimed(id, slot, book);
+    gradeInto(p, quality, accuracy, now());
+    p.mastery = masteryOf(p);
+    return records_[id] = std::move(p);
+}
+
+void PracticeEngine::gradeInto(WordProgress& p, int quality, double accuracy,
+                               std::int32_t t) const {
     // In doubles: reps may be as large as a hand-edited file makes it.
     const double count = static_cast<double>(p.reps);
     double mean = (count * p.accuracy + accuracy) / (count + 1.0);
@@ -122,11 +199,10 @@ const WordProgress& PracticeEngine::grade(const std::string& id, int quality, do
     if (quality <= 2) {
         p.lapses = plusOne(p.lapses);
         p.reps = 0;
-        p.mastery = p.mastery > 0 ? 1 : 0;
         p.interval = 1;
         p.nextDue = dueAfterDays(t, 1);
         remember(p, fsrs::ratingOf(quality), t);
-        return p;
+        return;
     }
 
     p.reps = plusOne(p.reps);
@@ -147,32 +223,31 @@ const WordProgress& PracticeEngine::grade(const std::string& id, int quality, do
     p.ease = std::clamp(p.ease + 0.1 - d * (0.08 + d * 0.02), 1.3, 2.8);
     if (std::isnan(p.ease)) p.ease = 1.3;
     if (quality == 3) {
-        p.mastery = 1;
         next = std::min<std::int64_t>(next, 6);
     } else if (quality == 4) {
-        p.mastery = 2;
         next = std::min<std::int64_t>(next, 3);
-    } else {
-        p.mastery = 2;
     }
     p.interval = clampIntervalDays(next, t);
     p.nextDue = dueAfterDays(t, p.interval);
     p.lapses = 0;
     remember(p, fsrs::ratingOf(quality), t);
-    return p;
+}
+
+void PracticeEngine::knownInto(WordProgress& p, std::int32_t t) const {
+    p.reps = std::max(p.reps, 3);
+    p.lapses = 0;
+    p.interval = clampIntervalDays(std::max(p.interval, 21), t);
+    p.nextDue = dueAfterDays(t, p.interval);
+    remember(p, fsrs::Rating::Easy, t);
 }
 
 const WordProgress& PracticeEngine::markKnown(const std::string& id, int slot,
                                               const std::string& book) {
-    WordProgress& p = claim(id, slot, book);
-    const std::int32_t t = now();
-    p.reps = std::max(p.reps, 3);
-    p.lapses = 0;
-    p.mastery = 2;
-    p.interval = clampIntervalDays(std::max(p.interval, 21), t);
-    p.nextDue = dueAfterDays(t, p.interval);
-    remember(p, fsrs::Rating::Easy, t);
-    return p;
+    WordProgress p = claimed(id, slot, book);
+    knownInto(p, now());
+    p.learning = WordProgress::kReviewing;
+    p.mastery = masteryOf(p);
+    return records_[id] = std::move(p);
 }
 
 const WordProgress* PracticeEngine::find(const std::string& id) const {

@@ -2,22 +2,28 @@
 // the word is practised in.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "practice/answer.h"
 #include "practice/clock.h"
 #include "practice/fsrs.h"
 #include "practice/word_progress.h"
 
 namespace quillmere {
 
-// How the next word is picked.
+// How the next word is picked: reviews due first, then words never met while the day's new
+// words allow, and nothing more (the day is done) unless any word may be asked.
 struct PickRules {
-    std::string avoid;     // the word just asked: again only when it is the only word
-    bool inOrder = false;  // new words in the list's order, not at random
-    bool dueOnly = false;  // only words due now (a finished book waits for its reviews)
+    std::string avoid;                 // the word just asked: again only when it is the only word
+    bool inOrder = false;              // new words in the list's order, not at random
+    bool allowNew = true;              // the day's limit of new words not reached
+    bool anyWord = false;              // with nothing due or new, any word (the error book's drill)
+    std::vector<std::string> waiting;  // words coming back in their steps: not picked here
 };
 
 // Which schedule sets each word's next review, and the memory model's aims.
@@ -37,6 +43,8 @@ std::optional<std::int32_t> dueUnder(const WordProgress& p, const ScheduleRules&
 // ease from 1 (ease 2.8, the easiest) to 10 (1.3, the hardest), and the last review is its
 // due time less that interval.
 void stateFromEase(WordProgress& p);
+// A record answered before the memory model (or through a file without its state).
+bool needsMemoryState(const WordProgress& p);
 
 class PracticeEngine {
   public:
@@ -44,11 +52,22 @@ class PracticeEngine {
     explicit PracticeEngine(WordRecords& records, Clock clock = systemNow)
         : records_(records), clock_(std::move(clock)) {}
 
-    // Quality 1..5 (2 and below fail), accuracy 0..1, slot given with the answer. A record made
-    // here, or one no book has claimed yet, takes `book`.
+    // The record after an answer, as a value; nothing changes. A record made here, or one no
+    // book has claimed yet, takes `book`.
+    WordProgress after(const std::string& id, const TypedAnswer& answer, int slot,
+                       const std::string& book) const;
+    // The record of each rating a recall of the word now could get (Again to Easy).
+    std::array<WordProgress, 4> eachRating(const std::string& id) const;
+    // An answer taken: the record becomes after(...); nothing for a word never met that the
+    // answer proves nothing of.
+    const WordProgress* answer(const std::string& id, const TypedAnswer& answer, int slot,
+                               const std::string& book);
+    // A rated recall given as the ease rule's quality 1..5 (2 and below fail).
     const WordProgress& grade(const std::string& id, int quality, double accuracy, int slot,
                               const std::string& book);
     const WordProgress& markKnown(const std::string& id, int slot, const std::string& book);
+    // Every record's stored mastery (and a step no build writes) follows today's rule.
+    void refreshMastery();
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
     bool anyMastered() const;
@@ -70,40 +89,41 @@ class PracticeEngine {
         std::vector<std::size_t> fresh;
         std::vector<std::size_t> other;
         std::optional<std::size_t> avoided;
+        const auto waits = [&](const std::string& id) {
+            return std::find(rules.waiting.begin(), rules.waiting.end(), id) != rules.waiting.end();
+        };
         for (std::size_t i = 0; i < count; ++i) {
             const std::string& id = spellingAt(i);
-            if (id.empty()) continue;
+            if (id.empty() || waits(id)) continue;
+            const WordProgress* record = find(id);
+            const bool isDue = record && record->nextDue <= t;
             if (!avoid.empty() && id == avoid) {
-                avoided = i;
+                if (isDue || rules.anyWord) avoided = i;
                 continue;
             }
             other.push_back(i);
-            const WordProgress* record = find(id);
             if (!record) {
                 fresh.push_back(i);
-            } else if (record->nextDue <= t) {
+            } else if (isDue) {
                 due.push_back(i);
             }
         }
         if (!due.empty()) return due[uniform(due.size())];
-        if (rules.dueOnly) {
-            if (avoided && find(spellingAt(*avoided)) && find(spellingAt(*avoided))->nextDue <= t)
-                return avoided;
-            return std::nullopt;
-        }
-        if (!fresh.empty()) return rules.inOrder ? fresh.front() : fresh[uniform(fresh.size())];
-        if (!other.empty()) return other[uniform(other.size())];
-        if (avoided) return avoided;
-        if (count == 0) return std::nullopt;
-        return uniform(count);
+        if (rules.allowNew && !fresh.empty())
+            return rules.inOrder ? fresh.front() : fresh[uniform(fresh.size())];
+        if (rules.anyWord && !other.empty()) return other[uniform(other.size())];
+        // The word just asked, when it is the only one left to ask.
+        return avoided;
     }
 
   private:
     std::int32_t now() const { return saturateToInt32(clock_()); }
     static std::size_t uniform(std::size_t n);
-    WordProgress& claim(const std::string& id, int slot, const std::string& book);
+    WordProgress claimed(const std::string& id, int slot, const std::string& book) const;
+    void gradeInto(WordProgress& p, int quality, double accuracy, std::int32_t t) const;
+    void knownInto(WordProgress& p, std::int32_t t) const;
     // The memory state after an answer rated `rating` now; under the model, its due time.
-    void remember(WordProgress& p, fsrs::Rating rating, std::int32_t t);
+    void remember(WordProgress& p, fsrs::Rating rating, std::int32_t t) const;
 
     WordRecords& records_;
     Clock clock_;

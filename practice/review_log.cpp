@@ -4,21 +4,29 @@
 
 namespace quillmere {
 
-void ReviewLog::add(std::string_view word, std::int64_t at, std::string_view action, int quality,
-                    std::int32_t easeInterval) {
-    if (words.empty() || words.back() != word) words.emplace_back(word);
-    events.push_back({static_cast<std::int32_t>(words.size() - 1), at,
-                      ratingOfAnswer(action, quality), easeInterval});
+void ReviewLog::add(const HistoryAnswer& a) {
+    if (a.rating < 1 || a.rating > 4) return;
+    if (words.empty() || words.back() != a.word) words.emplace_back(a.word);
+    events.push_back({static_cast<std::int32_t>(words.size() - 1), a.at,
+                      static_cast<fsrs::Rating>(a.rating), a.easeInterval, isRecallEvidence(a)});
 }
 
 std::size_t ReviewLog::judgedReviews() const {
-    return events.size() - words.size();
+    std::size_t n = 0;
+    std::int32_t word = -1;
+    std::int64_t last = 0;
+    for (const ReviewEvent& e : events) {
+        if (e.word == word && e.recall && calendarDaysBetween(last, e.at) >= 1) ++n;
+        word = e.word;
+        last = e.at;
+    }
+    return n;
 }
 
-fsrs::Rating ratingOfAnswer(std::string_view action, int quality) {
-    if (action == "known") return fsrs::Rating::Easy;
-    if (action == "skip") return fsrs::Rating::Again;
-    return fsrs::ratingOf(quality);
+bool isRecallEvidence(const HistoryAnswer& a) {
+    if (a.rating < 1) return false;
+    if (a.action == "recall" || a.action == "skip") return true;
+    return a.action == "grade" && a.mode == "dictation";
 }
 
 namespace {
@@ -69,7 +77,7 @@ Evaluation evaluate(const ReviewLog& log, const fsrs::Parameters& w) {
     replay(log, w,
            [&](const ReviewEvent& e, const fsrs::MemoryState& s, double days, bool first,
                const fsrs::MemoryState&) {
-               if (!first) {
+               if (!first && days >= 1.0 && e.recall) {
                    const bool recalled = e.rating != fsrs::Rating::Again;
                    model.add(fsrs::retrievability(days, s.stability, w), recalled);
                    ease.add(std::pow(0.9, days / std::max(previousInterval, 1)), recalled);

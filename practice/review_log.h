@@ -20,22 +20,35 @@ struct ReviewEvent {
     std::int64_t at = 0;    // seconds since the epoch
     fsrs::Rating rating = fsrs::Rating::Good;
     std::int32_t easeInterval = 0;  // the ease rule's interval after this review, in days
+    // A test of memory (a recall, or a recall skipped): what a schedule is judged and fitted
+    // on. A word marked as known moves the state but proves nothing.
+    bool recall = true;
+};
+
+// One answer of the history as the model reads it.
+struct HistoryAnswer {
+    std::string_view word;
+    std::int64_t at = 0;
+    std::string_view action;  // "recall", "copy", "known", "skip"; "grade" before them
+    int rating = 0;           // 1..4 as the schedule took it; 0: not rated
+    std::string_view mode;    // "spelling" showed the word, "dictation" hid it
+    std::int32_t easeInterval = 0;
 };
 
 struct ReviewLog {
     std::vector<std::string> words;
     std::vector<ReviewEvent> events;
 
-    // Appends one answer; answers must come word by word, each word's in time order.
-    void add(std::string_view word, std::int64_t at, std::string_view action, int quality,
-             std::int32_t easeInterval);
+    // Appends one answer; answers must come word by word, each word's in time order. One not
+    // rated (a copy) is passed over.
+    void add(const HistoryAnswer& answer);
     // Reviews that were not a word's first sight: what a schedule can be judged on.
     std::size_t judgedReviews() const;
 };
 
-// The rating an answer of the history stands for: a grade by its quality, a word marked as
-// known Easy, a skip Again.
-fsrs::Rating ratingOfAnswer(std::string_view action, int quality);
+// Whether an answer tested memory. A grade from before recalls were told from copies was a
+// recall only in dictation: in spelling the word was on screen.
+bool isRecallEvidence(const HistoryAnswer& answer);
 
 // How well a schedule foretold recall over the judged reviews: mean log loss, and the RMSE
 // between predicted and observed recall over 20 equal bins of the prediction, weighted by
@@ -90,7 +103,8 @@ double logLoss(const ReviewLog& log, const fsrs::Parameters& w, Keep&& keep) {
     replay(log, w,
            [&](const ReviewEvent& e, const fsrs::MemoryState& s, double days, bool first,
                const fsrs::MemoryState&) {
-               if (first || !keep(e.word)) return;
+               // A same-day review tests short-term memory, which the curve does not model.
+               if (first || days < 1.0 || !e.recall || !keep(e.word)) return;
                const double p =
                    std::clamp(fsrs::retrievability(days, s.stability, w), 1e-4, 1 - 1e-4);
                sum -= e.rating == fsrs::Rating::Again ? std::log(1 - p) : std::log(p);

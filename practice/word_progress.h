@@ -11,9 +11,10 @@ struct WordProgress {
     std::string book;  // the book that claimed the record; empty: none yet
     std::int32_t chapter = 1;
     std::int32_t slot = 0;
-    std::int32_t mastery = 0;  // 0 not learned, 1 learning, 2 mastered
-    std::int32_t reps = 0;     // passes in a row
-    std::int32_t lapses = 0;   // failures in a row
+    // 0 not met, 1 met, 2 mastered (masteryOf): kept for readers that know no stability.
+    std::int32_t mastery = 0;
+    std::int32_t reps = 0;    // passes in a row
+    std::int32_t lapses = 0;  // failures in a row
     double ease = 2.5;
     std::int32_t interval = 0;  // days
     double accuracy = 0.0;      // running mean, 0 to 1
@@ -23,9 +24,25 @@ struct WordProgress {
     double stability = 0.0;  // days
     double difficulty = 0.0;
     std::int32_t lastReview = 0;  // seconds since the epoch; 0: not known
+    // Where the word is in its steps: asked again this session until one clean recall.
+    std::int32_t learning = kReviewing;
+
+    static constexpr std::int32_t kReviewing = 0;   // in review, or from a file of before
+    static constexpr std::int32_t kLearning = 1;    // met, no clean recall yet
+    static constexpr std::int32_t kRelearning = 2;  // failed at a review
 
     bool operator==(const WordProgress&) const = default;
 };
+
+// Mastered: remembered for three weeks or more by the memory model, out of its steps. Only
+// rated answers move stability, so a copy never masters a word.
+inline constexpr double kMasteredStability = 21.0;
+inline bool isMasteredRecord(const WordProgress& p) {
+    return p.learning == WordProgress::kReviewing && p.stability >= kMasteredStability;
+}
+inline std::int32_t masteryOf(const WordProgress& p) {
+    return isMasteredRecord(p) ? 2 : 1;
+}
 
 // Ordered by plain byte comparison of the word ids.
 using WordRecords = std::map<std::string, WordProgress>;

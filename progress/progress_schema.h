@@ -29,13 +29,13 @@ struct Field {
 // In byte order of their keys: the order the file has always been written in.
 // Readers of every version pass over keys they do not know in a record, so keys may be added.
 inline constexpr Field<WordProgress> kRecordFields[] = {
-    {"accuracy", &WordProgress::accuracy},   {"book", &WordProgress::book},
-    {"chapter", &WordProgress::chapter},     {"difficulty", &WordProgress::difficulty},
-    {"ease", &WordProgress::ease},           {"interval", &WordProgress::interval},
-    {"lapses", &WordProgress::lapses},       {"lastReview", &WordProgress::lastReview},
-    {"mastery", &WordProgress::mastery},     {"nextDue", &WordProgress::nextDue},
-    {"reps", &WordProgress::reps},           {"slot", &WordProgress::slot},
-    {"stability", &WordProgress::stability},
+    {"accuracy", &WordProgress::accuracy}, {"book", &WordProgress::book},
+    {"chapter", &WordProgress::chapter},   {"difficulty", &WordProgress::difficulty},
+    {"ease", &WordProgress::ease},         {"interval", &WordProgress::interval},
+    {"lapses", &WordProgress::lapses},     {"lastReview", &WordProgress::lastReview},
+    {"learning", &WordProgress::learning}, {"mastery", &WordProgress::mastery},
+    {"nextDue", &WordProgress::nextDue},   {"reps", &WordProgress::reps},
+    {"slot", &WordProgress::slot},         {"stability", &WordProgress::stability},
 };
 
 inline constexpr Field<Settings> kSettingsFields[] = {
@@ -46,6 +46,7 @@ inline constexpr Field<Settings> kSettingsFields[] = {
     {"lastBook", &Settings::lastBook},
     {"maxInterval", &Settings::maxInterval},
     {"mode", &Settings::mode},
+    {"newPerDay", &Settings::newPerDay},
     {"retention", &Settings::retention},
     {"scheduler", &Settings::scheduler},
     {"sound", &Settings::sound},

@@ -10,11 +10,16 @@ namespace quillmere {
 
 inline constexpr std::int32_t kMinDailyGoal = 1;
 inline constexpr std::int32_t kMaxDailyGoal = 1000;
+// New words a day, reviews aside.
+inline constexpr std::int32_t kMinNewPerDay = 1;
+inline constexpr std::int32_t kMaxNewPerDay = 500;
 // Longer texts are no choice of ours: they are refused, and shown cut to this length.
 inline constexpr std::size_t kMaxSettingBytes = 64;
 
 // The values each text setting may take.
-inline constexpr std::array<std::string_view, 2> kModes = {"spelling", "dictation"};
+// 拼写 (copy a new word, then recall it), 听写 (by ear), 跟写 (copy-typing that the schedule
+// never counts).
+inline constexpr std::array<std::string_view, 3> kModes = {"spelling", "dictation", "copy"};
 inline constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
 inline constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
 inline constexpr std::array<std::string_view, 2> kBackgrounds = {"pattern", "plain"};
@@ -53,6 +58,8 @@ struct Settings {
     std::string speakNew = "auto";
     // Answers a day the learner aims for.
     std::int32_t dailyGoal = 30;
+    // New words a day: after the reviews, at most this many words never met.
+    std::int32_t newPerDay = 20;
     // Behind the window's frame: the gold pattern, or the plain dark ground.
     std::string background = "pattern";
     std::string scheduler = "fsrs";
@@ -76,6 +83,8 @@ inline Settings withinRules(Settings s) {
     if (!isOneOf(s.background, kBackgrounds)) s.background = defaults.background;
     if (s.dailyGoal < kMinDailyGoal || s.dailyGoal > kMaxDailyGoal)
         s.dailyGoal = defaults.dailyGoal;
+    if (s.newPerDay < kMinNewPerDay || s.newPerDay > kMaxNewPerDay)
+        s.newPerDay = defaults.newPerDay;
     if (!isOneOf(s.scheduler, kSchedulers)) s.scheduler = defaults.scheduler;
     if (!isOneOf(s.voice, kVoiceIds)) s.voice = defaults.voice;
     if (!(s.speechRate >= kMinSpeechRate && s.speechRate <= kMaxSpeechRate))

@@ -185,16 +185,19 @@ TEST_F(BackupTest, OnlySoundAnswersAreTakenFromAHistory) {
         "PRAGMA journal_mode=DELETE;"
         "INSERT INTO answers VALUES (NULL, 1, '" +
         huge +
-        "', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, 2.5, 1);"
-        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'evil', 5, 0, 0, 0, 'spelling', 1, 2.5, 1);"
+        "', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, 2.5, 1, 0);"
+        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'evil', 5, 0, 0, 0, 'spelling', 1, 2.5, 1, "
+        "0);"
         "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, -3, 0, 0, 'spelling', 1, 2.5, "
-        "1);"
+        "1, 0);"
         "INSERT INTO answers VALUES (NULL, 1, x'00ff', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
-        "2.5, 1);"
+        "2.5, 1, 0);"
         "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', -9, 2.5, "
-        "1);"
+        "1, 0);"
         "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
-        "'ease', 1);";
+        "'ease', 1, 0);"
+        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'recall', 4, 0, 0, 0, 'spelling', 1, 2.5, "
+        "1, 9);";
     ASSERT_EQ(sqlite3_exec(db, bad.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
 
@@ -307,7 +310,8 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
     }
     for (const fs::path& path : {out("missing.zip"), out("")})
         EXPECT_EQ(call("progress.restore", path)["ok"], false) << path;
-    EXPECT_EQ(app->service().records().record("alpha")->reps, 1);
+    EXPECT_EQ(app->service().records().record("alpha")->learning,
+              quillmere::WordProgress::kLearning);  // the copy before, kept
 }
 
 // A backup carries the learner's own lists: restored on another computer they are in the

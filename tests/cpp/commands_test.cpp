@@ -28,6 +28,12 @@ class CommandsTest : public ::testing::Test {
         app = std::make_unique<CommandHarness>(dir.path() / "data", words().string());
     }
     fs::path words() const { return dir.path() / "words"; }
+    // A word taken to mastery: known, then recalled nine days later (about 40 days of memory).
+    void Master(const std::string& id) {
+        app->Invoke("word.known", {{"id", id}});
+        app->now += 9 * 86400;
+        app->Invoke("word.grade", {{"id", id}, {"typed", id}});
+    }
 
     TempDir dir;
     std::unique_ptr<CommandHarness> app;
@@ -53,9 +59,10 @@ TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
 }
 
 TEST_F(CommandsTest, BookListCountsMasteredWordsOfEveryBook) {
-    app->Invoke("word.known", {{"id", "alpha"}});  // cet6, active
+    Master("alpha");                              // cet6, active
+    app->Invoke("word.known", {{"id", "beta"}});  // known, not yet remembered for three weeks
     app->Invoke("book.switch", {{"id", "cet4"}});
-    app->Invoke("word.known", {{"id", "map"}});
+    Master("map");
     std::map<std::string, int> mastered;
     for (const Json& b : app->Invoke("book.list")) mastered[b["id"]] = b["mastered"];
     EXPECT_EQ(mastered,
@@ -116,12 +123,15 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
                        {"phonetic", ""},
                        {"example", ""},
                        {"slot", 2},
-                       {"mode", "听写"}}));
+                       {"mode", "听写"},
+                       {"show", "copy"}}));  // never met: shown to be copied first
+    app->Invoke("word.grade", {{"id", "map"}, {"typed", "map"}});
     app->Invoke("word.skip", {{"id", "map"}});
     app->now += 2 * 86400;
     w = app->Invoke("word.next");
-    EXPECT_EQ(w["slot"], 0);  // the record a skip created
+    EXPECT_EQ(w["slot"], 0);  // the record the copy created
     EXPECT_EQ(w["mode"], "spelling");
+    EXPECT_EQ(w["show"], "recall");
     EXPECT_EQ(app->Invoke("word.next", {{"mode", 1}})["error"],
               "word.next：参数 mode 应为文字，而不是数字");
 }
@@ -152,12 +162,10 @@ TEST_F(CommandsTest, MasteredCountsKeptWithEachAnswerEqualAFreshCount) {
         EXPECT_EQ(kept, afresh());
         return kept;
     };
-    const auto known = step("a word of two lists known", [&] {
-        app->Invoke("word.known", {{"id", "beta"}});
-    });
+    const auto known = step("a word of two lists mastered", [&] { Master("beta"); });
     EXPECT_EQ(known.at("cet4"), 1);
     EXPECT_EQ(known.at("cet6"), 1);
-    step("known again", [&] { app->Invoke("word.known", {{"id", "gamma"}}); });
+    step("another mastered", [&] { Master("gamma"); });
     step("failed, and failed again", [&] {
         for (int i = 0; i < 3; ++i)
             app->Invoke("word.grade", {{"id", "beta"}, {"typed", "b"}, {"errorCount", 5}});
@@ -175,6 +183,9 @@ TEST_F(CommandsTest, TheReviewsDueToday) {
     EXPECT_EQ(app->Invoke("boot")["due"], 0);  // nothing scheduled yet
     for (const char* id : {"alpha", "beta"})
         app->Invoke("word.grade", {{"id", id}, {"typed", id}, {"elapsedMs", 900}});
+    EXPECT_EQ(app->Invoke("boot")["due"], 2);  // copied: recalled later today
+    for (const char* id : {"alpha", "beta"})
+        app->Invoke("word.grade", {{"id", id}, {"typed", id}, {"elapsedMs", 900}});
     EXPECT_EQ(app->Invoke("boot")["due"], 0);  // both due on a later day
     app->now += 60 * 86400;
     EXPECT_EQ(app->Invoke("boot")["due"], 2);
@@ -187,9 +198,9 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     EXPECT_EQ(r, (Json{{"correct", true},
                        {"clean", true},
                        {"today", 1},
-                       {"mastered", 1},
+                       {"mastered", 0},
                        {"total", 2},
-                       {"due", 0}}));
+                       {"due", 1}}));  // a copy: its recall comes later today
     EXPECT_EQ(app->service().records().record("alpha")->slot, 7);
     // Every argument is checked before anything changes.
     struct Bad {
@@ -214,19 +225,22 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     EXPECT_EQ(app->service().records().record(""), nullptr);
 
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
-              (Json{{"ok", true}, {"today", 1}, {"mastered", 1}, {"total", 2}, {"due", 0}}));
+              (Json{{"ok", true}, {"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
     EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
     EXPECT_EQ(app->service().records().record(""), nullptr);  // an empty id records nothing
 
     // A word outside the book has its record, but the book counts only its own words.
-    app->Invoke("word.known", {{"id", "notInBook"}});
+    Master("notInBook");
+    Master("alpha");
     EXPECT_EQ(app->service().records().record("notInBook")->mastery, 2);
     EXPECT_EQ(app->service().records().record("notInBook")->book, "");
     EXPECT_EQ(app->service().session().mastered(), 1);
 }
 
-// Hints weigh like wrong keys: a word revealed by hints is not a clean, mastered answer.
+// Hints weigh like wrong keys: a word revealed by hints is not a clean answer, and a new word
+// with one miss is not yet recalled.
 TEST_F(CommandsTest, HintsCountAsErrors) {
+    app->Invoke("settings.set", {{"mode", "dictation"}});  // asked by ear: every answer a recall
     struct Case {
         Json args;
         int q;
@@ -251,7 +265,7 @@ TEST_F(CommandsTest, HintsCountAsErrors) {
         EXPECT_EQ(answer["clean"], c.q >= 4);  // the page shows what it is told
         const quillmere::WordProgress& record = *app->service().records().record(id);
         EXPECT_DOUBLE_EQ(record.accuracy, c.accuracy);
-        EXPECT_EQ(record.mastery == 2, c.q >= 4);
+        EXPECT_EQ(record.learning == quillmere::WordProgress::kReviewing, c.q >= 4);
         EXPECT_EQ(record.lapses, c.q <= 2 ? 1 : 0);
     }
 }
@@ -264,7 +278,7 @@ TEST_F(CommandsTest, FailedSaveKeepsTheChange) {
     EXPECT_EQ(failed["at"], 0);
     fs::create_directories(app->ProgressPath().parent_path());
     app->Invoke("word.known", {{"id", "beta"}});
-    EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["reps"], 1);
+    EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["learning"], 1);  // the copy, kept
 }
 
 TEST_F(CommandsTest, SettingsSet) {
@@ -277,6 +291,7 @@ TEST_F(CommandsTest, SettingsSet) {
                     {"lastBook", "cet6"},
                     {"maxInterval", 36500},
                     {"mode", "dictation"},
+                    {"newPerDay", 20},
                     {"retention", 0.9},
                     {"scheduler", "fsrs"},
                     {"sound", true},
@@ -298,6 +313,8 @@ TEST_F(CommandsTest, SettingsSet) {
         {{"sound", false}, {"alwaysOnTop", 1}},
         {{"sound", false}, {"speakNew", "sometimes"}},
         {{"sound", false}, {"background", "url(x)"}},
+        {{"sound", false}, {"newPerDay", 0}},
+        {{"sound", false}, {"newPerDay", 501}},
         {{"sound", false}, {"dailyGoal", 0}},
         {{"sound", false}, {"dailyGoal", 1001}},
         {{"sound", false}, {"dailyGoal", 12.5}},
@@ -320,7 +337,7 @@ TEST_F(CommandsTest, SettingsSet) {
     EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],
               "settings.set：参数 accent 应为文字，而不是空值");
     EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}})["error"],
-              "settings.set：参数 mode 应为 spelling、dictation 之一，而不是“meaning”");
+              "settings.set：参数 mode 应为 spelling、dictation、copy 之一，而不是“meaning”");
     EXPECT_EQ(app->Invoke("settings.set", {{"dailyGoal", 0}})["error"],
               "每日目标请填写 1 到 1000 之间的整数");
     app->Invoke("settings.set", {{"alwaysOnTop", true}});

@@ -19,6 +19,9 @@ namespace {
 
 using fsrs::Rating;
 
+constexpr std::int64_t kNow = 1'700'000'000;
+constexpr std::int64_t kDay = 86400;
+
 TEST(FsrsTest, ASequenceOfRatingsGivesThePublishedFormulasValues) {
     // Days since the previous review (-1: the first), the rating, then the recall expected
     // before it and the stability and difficulty after it.
@@ -91,13 +94,35 @@ TEST(FsrsTest, TheTypingGradeAsARating) {
                                             {2, Rating::Again},
                                             {1, Rating::Again}};
     for (const auto& [quality, rating] : cases) EXPECT_EQ(fsrs::ratingOf(quality), rating);
-    EXPECT_EQ(ratingOfAnswer("known", 0), Rating::Easy);
-    EXPECT_EQ(ratingOfAnswer("skip", 0), Rating::Again);
-    EXPECT_EQ(ratingOfAnswer("grade", 3), Rating::Hard);
 }
 
-constexpr std::int64_t kNow = 1'700'000'000;
-constexpr std::int64_t kDay = 86400;
+// What the fit and the statistics learn from: recalls, and the grades of before only where the
+// word was hidden (dictation); a copy, a known word or an unrated skip tests nothing.
+TEST(FsrsTest, OnlyRecallsAreEvidence) {
+    const struct {
+        const char* action;
+        int rating;
+        const char* mode;
+        bool evidence;
+    } cases[] = {
+        {"recall", 3, "spelling", true}, {"recall", 1, "dictation", true},
+        {"skip", 1, "spelling", true},   {"skip", 0, "spelling", false},
+        {"copy", 0, "spelling", false},  {"known", 4, "spelling", false},
+        {"grade", 3, "dictation", true}, {"grade", 4, "spelling", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.action) + " " + c.mode);
+        EXPECT_EQ(isRecallEvidence({"w", kNow, c.action, c.rating, c.mode, 1}), c.evidence);
+    }
+    ReviewLog log;
+    log.add({"w", kNow, "copy", 0, "spelling", 0});
+    log.add({"w", kNow, "recall", 3, "spelling", 1});
+    log.add({"w", kNow + 3600, "recall", 3, "spelling", 1});  // the same day: not judged
+    log.add({"w", kNow + 5 * kDay, "known", 4, "spelling", 21});
+    log.add({"w", kNow + 9 * kDay, "recall", 2, "spelling", 3});
+    EXPECT_EQ(log.events.size(), 4u);
+    EXPECT_EQ(log.judgedReviews(), 1u);
+}
 
 // Both schedules are kept with every answer; the rules say which sets the due time, and a
 // switch moves every due time to the other schedule and back without losing anything.
@@ -157,9 +182,9 @@ TEST(FsrsTest, ARecordFromBeforeTheModelGetsAStateFromItsEase) {
 // days, 0.9^3 and 0.9^(10/6). Each prediction has a bin of its own.
 TEST(FsrsTest, HowWellEachScheduleForetoldRecallOnASmallHistory) {
     ReviewLog log;
-    log.add("w", kNow, "grade", 4, 1);
-    log.add("w", kNow + 3 * kDay, "grade", 4, 6);
-    log.add("w", kNow + 13 * kDay, "grade", 2, 1);
+    log.add({"w", kNow, "recall", 3, "dictation", 1});
+    log.add({"w", kNow + 3 * kDay, "recall", 3, "dictation", 6});
+    log.add({"w", kNow + 13 * kDay, "recall", 1, "dictation", 1});
     const MemoryReport r = reportOn(log, fsrs::kDefaultParameters, false, kNow + 14 * kDay);
     EXPECT_NEAR(r.evaluation.model.logLoss, 1.330536587572265, 1e-9);
     EXPECT_NEAR(r.evaluation.model.rmseBins, 0.6564421410678052, 1e-9);
@@ -198,8 +223,8 @@ ReviewLog SimulatedLearner(const fsrs::Parameters& truth, int words, int reviews
                                               : Rating::Good;
                 state = fsrs::nextState(state, days, rating, truth);
             }
-            const int quality = rating == Rating::Again ? 2 : rating == Rating::Hard ? 3 : 4;
-            log.add("w" + std::to_string(w), at, "grade", quality, 1);
+            const std::string word = "w" + std::to_string(w);
+            log.add({word, at, "recall", static_cast<int>(rating), "dictation", 1});
         }
     }
     return log;

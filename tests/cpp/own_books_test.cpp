@@ -103,7 +103,7 @@ TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
     EXPECT_TRUE(book("custom:Unit 1").is_null());
     EXPECT_FALSE(fs::exists(books() / "Unit 1.txt"));
     EXPECT_TRUE(fs::exists(books() / "removed" / "Unit 1.txt"));  // moved, never deleted
-    EXPECT_EQ(app->SavedDocument()["words"]["zeta"]["reps"], 1);  // its records stay
+    EXPECT_TRUE(app->SavedDocument()["words"].contains("zeta"));  // its records stay
     EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
 
     // Only the learner's own lists can be removed.
@@ -298,7 +298,7 @@ TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
 
 namespace {
 
-// A book whose every word is mastered asks nothing until a review is due, and says when.
+// A book with nothing due and nothing new asks nothing until a review is due, and says when.
 TEST_F(OwnBooksTest, AFinishedBookWaitsForItsReviews) {
     WriteFile(in("Two.txt"), "zeta\nalpha\n");
     ASSERT_EQ(import(in("Two.txt"))["ok"], true);
@@ -306,7 +306,9 @@ TEST_F(OwnBooksTest, AFinishedBookWaitsForItsReviews) {
     for (int i = 0; i < 2; ++i) app->Invoke("word.known", {{"id", app->Invoke("word.next")["id"]}});
     const Json done = app->Invoke("word.next");
     EXPECT_EQ(done["id"], "");
-    EXPECT_EQ(done["finished"], true);
+    EXPECT_EQ(done["done"], true);
+    EXPECT_EQ(done["finished"], false);  // known, not yet remembered for three weeks
+    EXPECT_EQ(done["unmet"], 0);
     ASSERT_TRUE(done.contains("nextReview"));
     EXPECT_GT(done["nextReview"].get<std::int64_t>(), app->now);
     app->now = done["nextReview"].get<std::int64_t>() + 1;

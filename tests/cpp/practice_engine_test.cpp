@@ -4,7 +4,6 @@
 #include <limits>
 #include <vector>
 
-#include "practice/judge.h"
 #include "practice/practice_engine.h"
 
 namespace quillmere {
@@ -15,43 +14,152 @@ constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
 // The original ease rule sets the due times in the tests of that rule.
 const ScheduleRules kEaseRule{.memoryModel = false};
 
-// The rating map over wrong keys, hints and whether the word is new: a clean recall is Good
-// however fast it came, one miss Hard at a review and Again for a new word.
-TEST(JudgeAnswerTest, QualityAndAccuracy) {
-    struct Case {
-        const char* id;
-        const char* typed;
+// What each answer proves, over how it was asked, how it ended, its wrong keys and hints, and
+// whether the word is still learning: a copy is never rated, Easy never comes from typing.
+TEST(TypedAnswerTest, TheRatingMap) {
+    using fsrs::Rating;
+    constexpr auto kCopy = Presentation::Copy;
+    constexpr auto kRecall = Presentation::Recall;
+    const struct {
+        Presentation shown;
+        bool finished, known;
         int wrongKeys, hints;
-        bool isNew, correct;
-        int q;
-        double accuracy;
+        bool learning;
+        AnswerKind kind;
+        std::optional<Rating> rating;
+        bool clean;
+    } cases[] = {
+        {kCopy, true, false, 0, 0, true, AnswerKind::Copy, std::nullopt, true},
+        {kCopy, true, false, 3, 1, false, AnswerKind::Copy, std::nullopt, false},
+        {kCopy, false, false, 0, 0, true, AnswerKind::Skip, std::nullopt, false},
+        {kCopy, true, true, 0, 0, true, AnswerKind::Known, Rating::Easy, true},
+        {kRecall, true, false, 0, 0, false, AnswerKind::Recall, Rating::Good, true},
+        {kRecall, true, false, 0, 0, true, AnswerKind::Recall, Rating::Good, true},
+        {kRecall, true, false, 1, 0, false, AnswerKind::Recall, Rating::Hard, false},
+        {kRecall, true, false, 0, 1, false, AnswerKind::Recall, Rating::Hard, false},
+        {kRecall, true, false, 1, 0, true, AnswerKind::Recall, Rating::Again, false},
+        {kRecall, true, false, 2, 0, false, AnswerKind::Recall, Rating::Again, false},
+        {kRecall, true, false, 1, 1, false, AnswerKind::Recall, Rating::Again, false},
+        {kRecall, true, false, 0, 4, false, AnswerKind::Recall, Rating::Again, false},
+        {kRecall, false, false, 0, 0, false, AnswerKind::Skip, Rating::Again, false},
+        {kRecall, true, true, 0, 0, false, AnswerKind::Known, Rating::Easy, true},
     };
-    const Case cases[] = {
-        {"apple", "apple", 0, 0, false, true, 4, 1.0},
-        {"apple", "apple", 0, 0, true, true, 4, 1.0},
-        {"apple", "apple", 1, 0, false, true, 3, 0.8},
-        {"apple", "apple", 0, 1, false, true, 3, 0.8},
-        {"apple", "apple", 1, 0, true, true, 2, 0.8},
-        {"apple", "apple", 2, 0, false, true, 2, 0.6},
-        {"apple", "apple", 1, 1, false, true, 2, 0.6},
-        {"apple", "apple", 0, 3, false, true, 2, 0.4},  // most of the word given
-        {"apple", "apple", 8, 0, false, true, 2, 0.0},
-        {"apple", "apple", -3, 0, false, true, 4, 1.0},  // nonsense counts are no misses
-        {"apple", "Apple", 0, 0, false, false, 2, 0.0},
-        {"apple", "appl", 0, 0, false, false, 2, 0.0},
-        {"a", "a", 0, 1, false, true, 2, 0.0},  // one hint gave all of it
-        {"café", "café", 1, 0, false, true, 3, 0.75},
-        {"", "", 0, 0, false, true, 4, 1.0},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message()
-                     << c.id << " typed " << c.typed << " wrong " << c.wrongKeys << " hints "
-                     << c.hints << " new " << c.isNew);
-        const Judgement r = judgeAnswer(c.typed, c.id, c.wrongKeys, c.hints, c.isNew);
-        EXPECT_EQ(r.correct, c.correct);
-        EXPECT_EQ(r.quality, c.q);
-        EXPECT_DOUBLE_EQ(r.accuracy, c.accuracy);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "shown " << (c.shown == kCopy ? "copy" : "recall")
+                                          << " finished " << c.finished << " wrong " << c.wrongKeys
+                                          << " hints " << c.hints << " learning " << c.learning);
+        AnswerFacts f;
+        f.shown = c.shown;
+        f.finished = c.finished;
+        f.known = c.known;
+        f.wrongKeys = c.wrongKeys;
+        f.hints = c.hints;
+        f.letters = 5;
+        f.learning = c.learning;
+        const TypedAnswer a = judgeAnswer(f);
+        EXPECT_EQ(a.kind, c.kind);
+        EXPECT_EQ(a.rating, c.rating);
+        EXPECT_EQ(a.clean, c.clean);
     }
+    // One hint on a one-letter word gave all of it.
+    AnswerFacts one;
+    one.hints = 1;
+    one.letters = 1;
+    EXPECT_EQ(judgeAnswer(one).rating, Rating::Again);
+}
+
+TypedAnswer Answer(AnswerKind kind, std::optional<fsrs::Rating> rating) {
+    TypedAnswer a;
+    a.kind = kind;
+    a.rating = rating;
+    a.clean = !rating || *rating >= fsrs::Rating::Good;
+    a.accuracy = 1.0;
+    return a;
+}
+
+// A copy introduces a word without a schedule or a memory state; its first recall is its first
+// review; a failed recall keeps it in its steps, due at once; a clean one takes it out.
+TEST(PracticeEngineTest, ACopyIntroducesAndOnlyRecallsSchedule) {
+    WordRecords records;
+    std::int64_t now = kNow;
+    PracticeEngine engine(records, [&] { return now; });
+    engine.answer("w", Answer(AnswerKind::Copy, std::nullopt), 3, "b");
+    WordProgress p = records.at("w");
+    EXPECT_EQ(p.learning, WordProgress::kLearning);
+    EXPECT_EQ(p.stability, 0.0);
+    EXPECT_EQ(p.nextDue, kNow);
+    EXPECT_EQ(p.mastery, 1);
+    EXPECT_EQ(p.book, "b");
+
+    // Another copy of a word met before changes nothing.
+    now += 60;
+    engine.answer("w", Answer(AnswerKind::Copy, std::nullopt), 3, "b");
+    EXPECT_EQ(records.at("w"), p);
+
+    engine.answer("w", Answer(AnswerKind::Recall, fsrs::Rating::Again), 3, "b");
+    p = records.at("w");
+    EXPECT_EQ(p.learning, WordProgress::kLearning);
+    EXPECT_NEAR(p.stability, fsrs::kDefaultParameters[0], 1e-12);
+    EXPECT_EQ(p.nextDue, now);
+
+    now += 120;
+    engine.answer("w", Answer(AnswerKind::Recall, fsrs::Rating::Good), 3, "b");
+    p = records.at("w");
+    EXPECT_EQ(p.learning, WordProgress::kReviewing);
+    EXPECT_GT(p.nextDue, now);
+
+    // A failure at a review: relearning, due now, and a skip of a shown word proves nothing.
+    now += 5 * 86400;
+    engine.answer("w", Answer(AnswerKind::Recall, fsrs::Rating::Again), 3, "b");
+    EXPECT_EQ(records.at("w").learning, WordProgress::kRelearning);
+    EXPECT_EQ(records.at("w").nextDue, now);
+    const WordProgress before = records.at("w");
+    engine.answer("w", Answer(AnswerKind::Skip, std::nullopt), 3, "b");
+    EXPECT_EQ(records.at("w"), before);
+    engine.answer("new", Answer(AnswerKind::Skip, std::nullopt), 3, "b");
+    EXPECT_EQ(records.count("new"), 0u);
+}
+
+// Each rating's record is worked out as a value, and the engine's answer is one of them.
+TEST(PracticeEngineTest, EveryRatingsOutcomeIsAValue) {
+    WordRecords records;
+    std::int64_t now = kNow;
+    PracticeEngine engine(records, [&] { return now; });
+    engine.answer("w", Answer(AnswerKind::Recall, fsrs::Rating::Good), 0, "b");
+    now += 3 * 86400;
+    const WordRecords kept = records;
+    const auto outcomes = engine.eachRating("w");
+    EXPECT_EQ(records, kept);
+    EXPECT_LT(outcomes[0].stability, outcomes[1].stability);
+    EXPECT_LT(outcomes[1].stability, outcomes[2].stability);
+    EXPECT_LT(outcomes[2].stability, outcomes[3].stability);
+    engine.answer("w", Answer(AnswerKind::Recall, fsrs::Rating::Hard), 0, "b");
+    EXPECT_EQ(records.at("w").stability, outcomes[1].stability);
+    EXPECT_EQ(records.at("w").nextDue, outcomes[1].nextDue);
+}
+
+// Mastered is three weeks of stability out of the steps, whatever the stored field says.
+TEST(PracticeEngineTest, MasteredComesFromStability) {
+    WordRecords records;
+    const auto record = [](int mastery, double stability, int learning) {
+        WordProgress p;
+        p.mastery = mastery;
+        p.reps = 1;
+        p.nextDue = 1;
+        p.stability = stability;
+        p.learning = learning;
+        return p;
+    };
+    records["old"] = record(2, 8.0, WordProgress::kReviewing);
+    records["strong"] = record(1, 30.0, WordProgress::kReviewing);
+    records["steps"] = record(2, 40.0, WordProgress::kRelearning);
+    PracticeEngine engine(records, [] { return kNow; });
+    engine.refreshMastery();
+    EXPECT_FALSE(engine.isMastered("old"));
+    EXPECT_EQ(records.at("old").mastery, 1);
+    EXPECT_TRUE(engine.isMastered("strong"));
+    EXPECT_EQ(records.at("strong").mastery, 2);
+    EXPECT_FALSE(engine.isMastered("steps"));
 }
 
 struct Step {
@@ -79,13 +187,12 @@ TEST(PracticeEngineTest, WorkedSequences) {
         std::vector<int> qualities;
         std::vector<int> intervals;
         std::vector<double> eases;
-        int mastery;
     };
     const Case cases[] = {
-        {{5, 5, 5, 5, 5, 5}, {1, 6, 16, 44, 123, 344}, {2.6, 2.7, 2.8, 2.8, 2.8, 2.8}, 2},
-        {{4, 4, 4, 4}, {1, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}, 2},
-        {{3, 3, 3, 3}, {1, 6, 6, 6}, {2.36, 2.22, 2.08, 1.94}, 1},
-        {{3, 3, 3, 5, 5, 5}, {1, 6, 6, 12, 26, 59}, {2.36, 2.22, 2.08, 2.18, 2.28, 2.38}, 2},
+        {{5, 5, 5, 5, 5, 5}, {1, 6, 16, 44, 123, 344}, {2.6, 2.7, 2.8, 2.8, 2.8, 2.8}},
+        {{4, 4, 4, 4}, {1, 3, 3, 3}, {2.5, 2.5, 2.5, 2.5}},
+        {{3, 3, 3, 3}, {1, 6, 6, 6}, {2.36, 2.22, 2.08, 1.94}},
+        {{3, 3, 3, 5, 5, 5}, {1, 6, 6, 12, 26, 59}, {2.36, 2.22, 2.08, 2.18, 2.28, 2.38}},
     };
     for (const Case& c : cases) {
         const auto steps = Schedule(c.qualities);
@@ -94,7 +201,6 @@ TEST(PracticeEngineTest, WorkedSequences) {
             EXPECT_EQ(steps[i].interval, c.intervals[i]);
             EXPECT_NEAR(steps[i].ease, c.eases[i], 1e-9);
         }
-        EXPECT_EQ(steps.back().mastery, c.mastery);
     }
     // Quality 3 forever: the ease floors at 1.3.
     std::vector<int> threes(20, 3);
@@ -122,7 +228,7 @@ TEST(PracticeEngineTest, FailureKeepsEaseAndRestartsTheMean) {
     EXPECT_EQ(engine.find("w")->lapses, 0);
 
     engine.grade("new", 1, 0.0, 0, "cet6");  // a skip on a new word
-    EXPECT_EQ(engine.find("new")->mastery, 0);
+    EXPECT_EQ(engine.find("new")->mastery, 1);
     EXPECT_EQ(engine.find("new")->slot, 0);
     EXPECT_EQ(engine.find("new")->book, "cet6");        // met in this book
     EXPECT_EQ(&records.at("new"), engine.find("new"));  // the caller's records, updated in place
@@ -138,7 +244,7 @@ TEST(PracticeEngineTest, MarkKnown) {
     EXPECT_EQ(p.slot, 3);
     EXPECT_EQ(p.reps, 3);
     EXPECT_EQ(p.interval, 21);
-    EXPECT_EQ(p.mastery, 2);
+    EXPECT_EQ(p.mastery, 1);  // the learner's word, not three weeks of memory
     EXPECT_EQ(p.nextDue, kNow + 21 * 86400);
     EXPECT_EQ(p.ease, 2.5);
 
@@ -159,7 +265,7 @@ TEST(PracticeEngineTest, MarkKnown) {
 
 TEST(PracticeEngineTest, ARecordWithoutABookIsClaimedByTheFirstAnswer) {
     WordRecords store;
-    store["a"] = WordProgress{.book = "", .mastery = 2, .reps = 3};
+    store["a"] = WordProgress{.book = "", .mastery = 2, .reps = 3, .stability = 30.0};
     PracticeEngine engine(store, [] { return kNow; });
     engine.setRules(kEaseRule);
     EXPECT_TRUE(engine.isMastered("a"));

@@ -25,6 +25,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"lastBook\": \"cet6\",\n"
               "    \"maxInterval\": 36500,\n"
               "    \"mode\": \"spelling\",\n"
+              "    \"newPerDay\": 20,\n"
               "    \"retention\": 0.9,\n"
               "    \"scheduler\": \"fsrs\",\n"
               "    \"sound\": true,\n"
@@ -73,6 +74,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "lastBook": "托福",
     "maxInterval": 36500,
     "mode": "spelling",
+    "newPerDay": 20,
     "retention": 0.9,
     "scheduler": "fsrs",
     "sound": false,
@@ -92,6 +94,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
       "interval": 0,
       "lapses": 0,
       "lastReview": 0,
+      "learning": 0,
       "mastery": 1,
       "nextDue": 0,
       "reps": 1,
@@ -107,6 +110,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
       "interval": 6,
       "lapses": 0,
       "lastReview": 0,
+      "learning": 0,
       "mastery": 0,
       "nextDue": 1700086400,
       "reps": 2,

@@ -14,7 +14,7 @@
 #include "base/local_day.h"
 #include "command_harness.h"
 #include "history/study_history.h"
-#include "practice/judge.h"
+#include "practice/review_log.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Row {
     std::string word, book, action, mode;
     int quality, wrongKeys, hints;
     std::int64_t at, elapsedMs;
-    int interval;
+    int interval, rating;
 };
 
 std::vector<Row> Rows(const fs::path& db) {
@@ -39,7 +39,7 @@ std::vector<Row> Rows(const fs::path& db) {
     sqlite3_prepare_v2(
         raw,
         "SELECT word, book, action, mode, quality, wrong_keys, hints, at, elapsed_ms,"
-        " interval_days FROM answers ORDER BY id",
+        " interval_days, rating FROM answers ORDER BY id",
         -1, &s, nullptr);
     std::vector<Row> rows;
     while (sqlite3_step(s) == SQLITE_ROW) {
@@ -49,7 +49,7 @@ std::vector<Row> Rows(const fs::path& db) {
         rows.push_back({text(0), text(1), text(2), text(3), sqlite3_column_int(s, 4),
                         sqlite3_column_int(s, 5), sqlite3_column_int(s, 6),
                         sqlite3_column_int64(s, 7), sqlite3_column_int64(s, 8),
-                        sqlite3_column_int(s, 9)});
+                        sqlite3_column_int(s, 9), sqlite3_column_int(s, 10)});
     }
     sqlite3_finalize(s);
     sqlite3_close(raw);
@@ -70,34 +70,44 @@ class StudyHistoryTest : public ::testing::Test {
 };
 
 TEST_F(StudyHistoryTest, EveryAnswerIsARow) {
-    app->Invoke("word.grade", {{"id", "alpha"},
-                               {"typed", "alpha"},
-                               {"errorCount", 1},
-                               {"hints", 1},
-                               {"elapsedMs", 2345.6}});
-    app->now += 60;
+    const Json typed = {{"id", "alpha"},
+                        {"typed", "alpha"},
+                        {"errorCount", 1},
+                        {"hints", 1},
+                        {"elapsedMs", 2345.6}};
+    app->Invoke("word.grade", typed);  // shown, copied
+    app->now += 30;
+    app->Invoke("word.grade", typed);  // recalled with a wrong key and a hint
+    app->now += 30;
     app->Invoke("settings.set", {{"mode", "dictation"}});
     app->Invoke("word.known", {{"id", "beta"}});
     app->Invoke("word.skip", {{"id", "it's; DROP TABLE answers;--"}});
     app->Invoke("word.skip", {{"id", ""}});  // records nothing
     const auto rows = Rows(db());
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_EQ(rows[0].word, "alpha");
     EXPECT_EQ(rows[0].book, "cet6");
-    EXPECT_EQ(rows[0].action, "grade");
-    EXPECT_EQ(rows[0].quality, 2);  // a wrong key and a hint
+    EXPECT_EQ(rows[0].action, "copy");
+    EXPECT_EQ(rows[0].quality, 0);  // never rated
+    EXPECT_EQ(rows[0].rating, 0);
     EXPECT_EQ(rows[0].wrongKeys, 1);
     EXPECT_EQ(rows[0].hints, 1);
     EXPECT_EQ(rows[0].elapsedMs, 2345);
     EXPECT_EQ(rows[0].mode, "spelling");
     EXPECT_EQ(rows[0].at, 1'700'000'000);
-    EXPECT_EQ(rows[0].interval, 1);
-    EXPECT_EQ(rows[1].action, "known");
-    EXPECT_EQ(rows[1].mode, "dictation");
-    EXPECT_EQ(rows[1].interval, 21);
-    EXPECT_EQ(rows[1].at, 1'700'000'060);
-    EXPECT_EQ(rows[2].action, "skip");
-    EXPECT_EQ(rows[2].word, "it's; DROP TABLE answers;--");  // data, never SQL
+    EXPECT_EQ(rows[0].interval, 0);
+    EXPECT_EQ(rows[1].action, "recall");
+    EXPECT_EQ(rows[1].quality, 2);
+    EXPECT_EQ(rows[1].rating, 1);  // Again
+    EXPECT_EQ(rows[1].interval, 1);
+    EXPECT_EQ(rows[2].action, "known");
+    EXPECT_EQ(rows[2].rating, 4);
+    EXPECT_EQ(rows[2].mode, "dictation");
+    EXPECT_EQ(rows[2].interval, 21);
+    EXPECT_EQ(rows[2].at, 1'700'000'060);
+    EXPECT_EQ(rows[3].action, "skip");
+    EXPECT_EQ(rows[3].rating, 1);
+    EXPECT_EQ(rows[3].word, "it's; DROP TABLE answers;--");  // data, never SQL
 
     // Today's count comes from the history, so it survives a restart.
     EXPECT_EQ(app->service().records().wordsToday(), 3);
@@ -178,7 +188,7 @@ TEST_F(StudyHistoryTest, AnUnusableHistoryCostsNoAnswer) {
         EXPECT_EQ(answer["correct"], true);
         if (!readOnly) {
             EXPECT_FALSE(answer.contains("saved"));
-            EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["reps"], 1);
+            EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["learning"], 1);  // copied, kept
         }
         if (locker) {
             sqlite3_exec(locker, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -267,14 +277,55 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
             case Case::Migrated:
                 EXPECT_TRUE(history.available()) << history.error();
                 EXPECT_EQ(Count(file), 1);
-                EXPECT_EQ(Count(file, "PRAGMA user_version"), 4);
-                // The answer of the first format is judged by the rule of its time: clean.
+                EXPECT_EQ(Count(file, "PRAGMA user_version"), 5);
+                // The answer of the first format is judged by the rule of its time: clean,
+                // and Easy for a quality of 5.
                 EXPECT_EQ(Count(file, "SELECT clean FROM answers"), 1);
+                EXPECT_EQ(Count(file, "SELECT rating FROM answers"), 4);
                 break;
         }
         std::string why;
         EXPECT_EQ(quillmere::StudyHistory::isHistoryFile(file.string() + ".damaged", why), false);
     }
+}
+
+// A history of format 4, before answers carried their rating: each answer gets the rating the
+// schedule took from it then, and reads as a recall only where the word was hidden.
+TEST(HistoryFileTest, TheRatingsOfAnEarlierFormatAreThoseOfTheirTime) {
+    TempDir dir;
+    const fs::path file = dir.path() / "history.sqlite3";
+    const struct {
+        const char* action;
+        int quality;
+        const char* mode;
+        int rating;
+    } rows[] = {{"grade", 5, "spelling", 4}, {"grade", 4, "dictation", 3},
+                {"grade", 3, "spelling", 2}, {"grade", 2, "dictation", 1},
+                {"known", 0, "spelling", 4}, {"skip", 0, "dictation", 1}};
+    {
+        quillmere::StudyHistory history(file);
+        std::int64_t at = 1'700'000'000;
+        for (const auto& r : rows)
+            ASSERT_TRUE(history.record(
+                {at++, "w", "cet6", r.action, r.quality, 0, 0, 0, r.mode, 1, 2.5, false, 0}));
+    }
+    Exec(file, "ALTER TABLE answers DROP COLUMN rating; PRAGMA user_version = 4;");
+    quillmere::StudyHistory migrated(file);
+    ASSERT_TRUE(migrated.available()) << migrated.error();
+    EXPECT_EQ(Count(file, "PRAGMA user_version"), 5);
+    std::vector<std::pair<int, bool>> read;
+    std::string why;
+    ASSERT_TRUE(quillmere::StudyHistory::eachReview(
+        file,
+        [&](const quillmere::Review& r) {
+            read.push_back({r.rating, quillmere::isRecallEvidence(
+                                          {r.word, r.at, r.action, r.rating, r.mode, r.interval})});
+        },
+        why))
+        << why;
+    const std::vector<std::pair<int, bool>> expected = {{4, false}, {3, true},  {2, false},
+                                                        {1, true},  {4, false}, {1, true}};
+    EXPECT_EQ(read, expected);
 }
 
 // Another process holding the history locked, at a write (WAL) or already at the open (a
@@ -444,6 +495,7 @@ TEST_F(StudyHistoryTest, UndoTakesTheLastAnswerBack) {
         return app->Invoke("word.grade",
                            {{"id", id}, {"typed", id}, {"errorCount", wrong}, {"elapsedMs", 900}});
     };
+    app->Invoke("settings.set", {{"mode", "dictation"}});  // recalls from the first answer
     grade("alpha", 0);
     const quillmere::WordProgress alphaBefore = *app->service().records().record("alpha");
     const Json savedBefore = app->SavedDocument();
@@ -491,6 +543,7 @@ TEST_F(StudyHistoryTest, UndoTakesTheLastAnswerBack) {
 // answers where the history has them, else from its ease; the scheduler can be switched and
 // back without a record changing.
 TEST_F(StudyHistoryTest, OldRecordsGetAMemoryStateAndTheSchedulerSwitchesBack) {
+    app->Invoke("settings.set", {{"mode", "dictation"}});
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"elapsedMs", 99999}});
     app->now += 3 * 86400;
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 1}});
@@ -563,10 +616,20 @@ std::int64_t LocalMidnight(std::int64_t noon) {
 
 quillmere::Answer Graded(std::int64_t at, const std::string& word, int wrongKeys = 0, int hints = 0,
                          std::int64_t ms = 0) {
-    const int quality = wrongKeys + hints ? 3 : 5;
-    return {at,         word,      "cet6", "grade",
-            quality,    wrongKeys, hints,  ms,
-            "spelling", 1,         2.5,    quillmere::isCleanAnswer(quality, wrongKeys, hints)};
+    const int quality = wrongKeys + hints ? 3 : 4;
+    return {at,
+            word,
+            "cet6",
+            "recall",
+            quality,
+            wrongKeys,
+            hints,
+            ms,
+            "spelling",
+            1,
+            2.5,
+            wrongKeys + hints == 0,
+            wrongKeys + hints ? 2 : 4};
 }
 
 TEST_F(StudyHistoryTest, StatisticsOfAKnownHistory) {
@@ -619,7 +682,7 @@ TEST_F(StudyHistoryTest, TheStreak) {
 
 // The page's figures through the bridge: the history's, and the schedule's from words.json.
 TEST_F(StudyHistoryTest, StatisticsCommands) {
-    app->Invoke("settings.set", {{"dailyGoal", 40}});
+    app->Invoke("settings.set", {{"dailyGoal", 40}, {"mode", "dictation"}});
     app->Invoke("word.grade",
                 {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 2}, {"elapsedMs", 45'000}});
     app->Invoke("word.known", {{"id", "beta"}});
@@ -640,10 +703,10 @@ TEST_F(StudyHistoryTest, StatisticsCommands) {
 
     const Json sched = app->Invoke("stats.schedule");
     ASSERT_EQ(sched["due"].size(), 14u);
-    EXPECT_EQ(sched["due"][1], 1);   // alpha, failed: tomorrow
-    EXPECT_EQ(sched["due"][13], 0);  // beta, known: in 21 days, beyond the forecast
+    EXPECT_EQ(sched["due"][0], 1);  // alpha, failed: again today, in its steps
+    EXPECT_EQ(sched["due"][8], 1);  // beta, known: Easy's first eight days
     EXPECT_EQ(sched["books"],
-              (Json::array({{{"id", "cet6"}, {"name", "Six"}, {"mastered", 1}, {"total", 2}}})));
+              (Json::array({{{"id", "cet6"}, {"name", "Six"}, {"mastered", 0}, {"total", 2}}})));
 }
 
 // The figures as they were read before the history kept summaries: straight from the answers.
@@ -769,7 +832,7 @@ TEST(HistorySummaryTest, TheSummariesSayWhatTheAnswersSay) {
     };
     quillmere::StudyHistory history(file);
     ASSERT_TRUE(history.available()) << history.error();
-    EXPECT_EQ(Count(file, "PRAGMA user_version"), 4);
+    EXPECT_EQ(Count(file, "PRAGMA user_version"), 5);
     expectSame(history, "summaries made when the history is opened");
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(history.record(randomAnswer()));
     expectSame(history, "summaries kept with each answer");
@@ -800,7 +863,8 @@ TEST_F(StudyHistoryTest, TheMemoryModelIsMeasuredAndFittedInTheBackground) {
         }
         return answer;
     };
-    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});  // a copy: no evidence
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});  // its first recall
     app->now += 2 * 86400;
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 3}});
     Json memory = settled("stats.memory");
@@ -817,7 +881,7 @@ TEST_F(StudyHistoryTest, TheMemoryModelIsMeasuredAndFittedInTheBackground) {
         for (int w = 0; w < 300; ++w) {
             for (int r = 0; r < 10; ++r) {
                 auto a = Graded(app->now - (10 - r) * 5 * 86400, "w" + std::to_string(w));
-                if ((w + r) % 4 == 0) a.quality = 2, a.clean = false;
+                if ((w + r) % 4 == 0) a.quality = 2, a.rating = 1, a.clean = false;
                 history.record(a);
             }
         }

@@ -45,7 +45,31 @@ TEST(WordSelectionTest, DueBeforeNewBeforeAny) {
                                   {"later", DueAt(kNow + 1)},
                                   {"new1", DueAt(kNow + 9)},
                                   {"new2", DueAt(kNow + 9)}};
-    EXPECT_EQ(Draw(allLater, pool, 400).size(), 4u);  // nothing due, nothing new: any word
+    // Nothing due, nothing new: nothing, unless any word may be asked (the error book).
+    EXPECT_EQ(Draw(allLater, pool, 4), (std::map<std::string, int>{{"", 4}}));
+    WordRecords records = allLater;
+    PracticeEngine engine(records, [] { return kNow; });
+    std::set<std::string> any;
+    for (int i = 0; i < 400; ++i) {
+        const auto index = engine.pickNext(
+            pool.size(), [&](std::size_t k) -> const std::string& { return pool[k]; },
+            {.avoid = "", .inOrder = false, .allowNew = true, .anyWord = true, .waiting = {}});
+        if (index) any.insert(pool[*index]);
+    }
+    EXPECT_EQ(any.size(), 4u);
+    // The day's new words used up, or a word waiting in its steps: passed over.
+    EXPECT_EQ(
+        engine.pickNext(
+            pool.size(), [&](std::size_t k) -> const std::string& { return pool[k]; },
+            {.avoid = "", .inOrder = false, .allowNew = false, .anyWord = false, .waiting = {}}),
+        std::nullopt);
+    WordRecords dueOne = {{"due", DueAt(kNow)}};
+    PracticeEngine waits(dueOne, [] { return kNow; });
+    const auto picked = waits.pickNext(
+        pool.size(), [&](std::size_t k) -> const std::string& { return pool[k]; },
+        {.avoid = "", .inOrder = true, .allowNew = true, .anyWord = false, .waiting = {"due"}});
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(pool[*picked], "new1");
 
     EXPECT_EQ(Draw(allLater, {}, 3), (std::map<std::string, int>{{"", 3}}));
 }
@@ -85,7 +109,7 @@ TEST(WordSelectionTest, NeverTheSameWordTwiceInARowUnlessItIsTheOnlyOne) {
         for (int i = 0; i < 60; ++i) {
             const auto index = engine.pickNext(
                 c.pool.size(), [&](std::size_t k) -> const std::string& { return c.pool[k]; },
-                {.avoid = last});
+                {.avoid = last, .anyWord = true, .waiting = {}});
             ASSERT_TRUE(index);
             const std::string& word = c.pool[*index];
             if (distinct > 1) {

@@ -1,5 +1,5 @@
-// The moments a learner finishes something: the day's goal reached, and a book whose every
-// word is mastered. Each is said briefly, with what to do next.
+// The moments a learner finishes something: the day's goal reached, the day's words done, and
+// a book whose every word is mastered. Each is said briefly, with what to do next.
 import { $ } from './dom.js';
 import { state } from './state.js';
 import * as notice from './notice.js';
@@ -38,21 +38,38 @@ function button(text, onClick) {
   return el;
 }
 
-// The card of a book with nothing left to ask: said, with when it asks again and what next.
-export function showFinished(answer, bookName, celebrate) {
+function sense(text) {
+  const line = document.createElement('div');
+  line.className = 'sense';
+  line.textContent = text;
+  return line;
+}
+
+// The card when nothing is left to ask today: a book whose every word is mastered says when it
+// asks again; a day whose reviews and new words are done says what tomorrow holds and offers
+// more new words (`more(count)`) while the book has them.
+export function showDayDone(answer, bookName, celebrate, more) {
   celebrate();
   $('wordText').classList.remove('blanks');
-  $('wordText').textContent = '全部掌握';
   $('wordPhonetic').textContent = '';
   const el = $('wordMeaning');
   el.textContent = '';
-  const line = document.createElement('div');
-  line.className = 'sense';
-  line.textContent = '「' + bookName + '」的词都已掌握' +
-    (typeof answer.nextReview === 'number' ? '，下次复习：' + day(answer.nextReview) : '') + '。';
-  el.appendChild(line);
   const next = document.createElement('div');
   next.className = 'done-next';
+  const review = typeof answer.nextReview === 'number' ? day(answer.nextReview) : '';
+  if (answer.finished) {
+    $('wordText').textContent = '全部掌握';
+    el.appendChild(sense('「' + bookName + '」的词都已掌握' +
+      (review ? '，下次复习：' + review : '') + '。'));
+  } else {
+    $('wordText').textContent = '今天完成了';
+    const tomorrow = typeof answer.dueTomorrow === 'number' ? answer.dueTomorrow : 0;
+    el.appendChild(sense('今天的复习和新词都学完了' +
+      (tomorrow > 0 ? '，明天要复习 ' + tomorrow + ' 个词' : review ? '，下次复习：' + review : '') + '。'));
+    if (answer.more > 0 && more) {
+      next.appendChild(button('再学 ' + answer.more + ' 个新词', function () { more(answer.more); }));
+    }
+  }
   next.appendChild(button('换一本词库', function () { library.open(); }));
   next.appendChild(button('看看错词本', function () { library.select(ERROR_BOOK, ERROR_BOOK); }));
   el.appendChild(next);

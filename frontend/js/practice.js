@@ -40,15 +40,32 @@ function blanks(text) {
   return text.replace(/[^ \-]/g, '_');
 }
 
+// The word on screen is to be recalled: hidden until it is answered. A word shown to be copied
+// is on the card and in the typing line.
+function hidden() {
+  if (state.mode !== 'spelling') return state.mode === 'dictation';  // a change applies at once
+  return !!state.current && state.current.show === 'recall';
+}
+
+// What the card asks of the learner, on its tab.
+const ASKS = { copy: '跟写', recall: '默写', dictation: '听写' };
+function showAsk() {
+  const tab = $('askTab');
+  const ask = !state.current ? '' : !hidden() ? 'copy' : state.mode === 'dictation' ? 'dictation' : 'recall';
+  tab.textContent = ASKS[ask] || '';
+  tab.dataset.ask = ask;
+  tab.classList.toggle('hidden', !ask);
+}
+
 function renderTyping(slots) {
   const word = (state.current && state.current.spelling) || '';
   const n = word.length;
   let done = 0;
   while (done < slots.length && slots[done].state !== 'pending') done++;
-  const dictation = state.mode === 'dictation';
+  const hide = hidden();
   $('typedText').textContent = word.slice(0, done);
-  $('pendingText').textContent = dictation ? blanks(word.slice(done)) : word.slice(done);
-  $('pendingText').classList.toggle('blanks', dictation);
+  $('pendingText').textContent = hide ? blanks(word.slice(done)) : word.slice(done);
+  $('pendingText').classList.toggle('blanks', hide);
   const p = n ? round(done / n * 100) : 0;
   $('sliderFill').style.width = p + '%';
   $('sliderKnob').style.left = p + '%';
@@ -97,12 +114,15 @@ export function nextWord(asked) {
     if (!word || !word.id) {
       // Nothing to type: the card says why, the typing line is empty.
       typing.active = false;
+      showing(null);
+      showAsk();
+      setStatus('待机');
       $('typedText').textContent = '';
       $('pendingText').textContent = '';
       $('meaningMore').classList.add('hidden');
     }
-    if (word && word.finished) {
-      done.showFinished(word, state.bookName || state.bookId, cheer);
+    if (word && (word.finished || word.done)) {
+      done.showDayDone(word, state.bookName || state.bookId, cheer, moreNewWords);
       setPhase('typing'); // the arrows still move on
       return;
     }
@@ -116,8 +136,9 @@ export function nextWord(asked) {
     showing(word);
     proving = false;
     $('knownBtn').classList.remove('armed');
-    typing.revealAfter = state.mode === 'dictation' ? 3 : 0;
+    typing.revealAfter = hidden() ? 3 : 0;
     typing.load(word);
+    showAsk();
     showWord(word, false);
     renderTyping(typing.slots);
     fitWords();
@@ -145,8 +166,9 @@ function backToTyping() {
 function showWord(word, revealed) {
   const el = $('wordText');
   el.textContent = '';
-  el.classList.toggle('blanks', state.mode === 'dictation' && !revealed);
-  if (state.mode !== 'dictation') {
+  const hide = hidden();
+  el.classList.toggle('blanks', hide && !revealed);
+  if (!hide) {
     el.textContent = word.spelling;
   } else if (!revealed) {
     el.textContent = blanks(word.spelling);
@@ -159,6 +181,7 @@ function showWord(word, revealed) {
     });
   }
   $('wordPhonetic').textContent = word.phonetic || '';
+  // By ear the senses wait for the answer; recalled from its meaning, the meaning is the question.
   senses.render($('wordMeaning'), word, revealed || state.mode !== 'dictation');
   fitMeaning();
 }
@@ -229,12 +252,7 @@ function grade(result) {
     const completed = !!answer && answer.correct === true;
     const clean = !!answer && answer.clean === true;
     countAnswer({ ms: typingMs, chars: completed ? String(result.id || '').length : 0, clean: clean });
-    if (state.mode === 'dictation' && state.current) {
-      showWord(state.current, true);
-      $('pendingText').textContent = '';
-      $('typedText').textContent = state.current.spelling;
-      fitWords();
-    }
+    if (hidden() && state.current) reveal();
     const card = document.querySelector('.type-card');
     card.classList.toggle('done', clean);
     setTimeout(function () { card.classList.remove('done'); }, 600);
@@ -268,6 +286,22 @@ function markKnown() {
       avatarState('correct');
       return nextWord();
     });
+}
+
+// The spelling of a recalled word, shown once it is answered or given up.
+function reveal() {
+  showWord(state.current, true);
+  $('pendingText').textContent = '';
+  $('pendingText').classList.remove('blanks');
+  $('typedText').textContent = state.current.spelling;
+  fitWords();
+}
+
+// 再学 N 个新词 at the day's end: the day allows that many more, and the next word comes.
+function moreNewWords(count) {
+  return call('word.moreNew', { count: count }).then(function (answer) {
+    if (answer && answer.ok === true) return nextWord();
+  });
 }
 
 // An answer was taken back: its counts, and its word asked again (gone from the book: the next).
@@ -304,18 +338,25 @@ export function onGrade(action) {
       setPhase('loading');
       const skipArgs = { slot: 0 };
       if (state.current) skipArgs.id = state.current.spelling;
+      const recalled = hidden() && !!state.current;
       return call('word.skip', skipArgs).then(function (answer) {
         countAnswer(null);
         takeBookCounts(answer);
         updateStats();
         if (skipArgs.id) undo.offer('skip', skipArgs.id);
-        return nextWord();
+        if (!recalled) return nextWord();
+        // Not recalled: its spelling is shown and said before the next word (→ again moves on).
+        setPhase('reviewing');
+        typing.slots.forEach(function (slot) { if (slot.state === 'pending') slot.missed = true; });
+        reveal();
+        avatarState('error');
+        pronounce(1, function () { nextWord(); });
       });
     }
     case 'known': {
       if (state.phase !== 'typing') return;
-      // By ear nothing shows the word is known: it is typed once, cleanly, first.
-      if (state.mode === 'dictation') {
+      // Hidden, nothing shows the word is known: it is typed once, cleanly, first.
+      if (hidden()) {
         proving = true;
         typing.active = true; // the ↓ key ended the typing: it goes on
         $('knownBtn').classList.add('armed');
@@ -379,8 +420,9 @@ export function wire() {
 
 // The mode in force (after start-up, a change, a restore) applies to the word on screen.
 export function showMode() {
-  typing.revealAfter = state.mode === 'dictation' ? 3 : 0;
+  typing.revealAfter = hidden() ? 3 : 0;
   if (state.current && state.phase === 'typing') {
+    showAsk();
     showWord(state.current, false);
     renderTyping(typing.slots);
     fitWords();

@@ -1,4 +1,4 @@
-// The settings popover: mode, saying new words, sound, pin, the daily goal, the voice, the
+// The settings popover: mode, saying new words, sound, pin, the daily goal and new words, the voice, the
 // version, backups, and resetting progress. The native side keeps every setting within its
 // rules; the controls show what it answers.
 import { $ } from './dom.js';
@@ -58,6 +58,7 @@ export function apply(s) {
   $('setSound').checked = state.sound;
   $('setPin').checked = state.alwaysOnTop;
   $('setGoal').value = String(state.goal);
+  $('setNewPerDay').value = String(state.newPerDay);
   $('setScheduler').value = state.scheduler;
   $('setRetention').value = String(Math.round(state.retention * 100));
   $('setMaxInterval').value = String(state.maxInterval);
@@ -104,6 +105,7 @@ export function wire() {
   $('setBackground').addEventListener('change', function (e) { change({ background: e.target.value }); });
   $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
   $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: countOf(e.target.value) }); });
+  $('setNewPerDay').addEventListener('change', function (e) { change({ newPerDay: countOf(e.target.value) }); });
   $('setScheduler').addEventListener('change', function (e) { change({ scheduler: e.target.value }); });
   $('setRetention').addEventListener('change', function (e) {
     const n = countOf(e.target.value);

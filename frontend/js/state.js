@@ -5,10 +5,11 @@ export const state = {
   bookName: 'CET-6',
   voice: 'rms', // the voice the native side says words in
   speechRate: 1, // 0.8 to 1.2
-  mode: 'spelling', // or 'dictation': the spelling hidden, heard first
+  mode: 'spelling', // 'dictation': heard, the spelling hidden; 'copy': shown, never scheduled
   speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off'
   sound: true,
   goal: 30, // answers a day the learner aims for
+  newPerDay: 20, // words never met a day at most
   alwaysOnTop: false,
   background: 'pattern', // behind the frame: 'pattern' or 'plain'
   scheduler: 'fsrs', // what sets the next review: 'fsrs' or 'sm2'
@@ -73,10 +74,13 @@ export function takeSettings(s) {
   if (typeof s.speechRate === 'number') state.speechRate = s.speechRate;
   if (typeof s.background === 'string') state.background = s.background;
   if (typeof s.speakNew === 'string') state.speakNew = s.speakNew;
-  if (typeof s.mode === 'string') state.mode = s.mode === 'dictation' ? 'dictation' : 'spelling';
+  if (typeof s.mode === 'string') {
+    state.mode = s.mode === 'dictation' || s.mode === 'copy' ? s.mode : 'spelling';
+  }
   if (typeof s.sound === 'boolean') state.sound = s.sound;
   if (typeof s.alwaysOnTop === 'boolean') state.alwaysOnTop = s.alwaysOnTop;
   if (typeof s.dailyGoal === 'number') state.goal = s.dailyGoal;
+  if (typeof s.newPerDay === 'number') state.newPerDay = s.newPerDay;
   if (typeof s.scheduler === 'string') state.scheduler = s.scheduler;
   if (typeof s.retention === 'number') state.retention = s.retention;
   if (typeof s.maxInterval === 'number') state.maxInterval = s.maxInterval;

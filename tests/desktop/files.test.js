@@ -50,7 +50,7 @@ test('import a list through the file dialog, back up, reset and restore', async 
     const word = await text('wordText');
     assert.ok(['apple', 'banana'].includes(word));
     await driver.actions().sendKeys(...word).perform();
-    await progress((p) => p.words[word] && p.words[word].reps === 1, 'the answer saved');
+    await progress((p) => p.words[word] && p.words[word].learning === 1, 'the copy saved');
 
     // Back up, reset, restore.
     const backup = inFolder('backup.zip');
@@ -64,7 +64,7 @@ test('import a list through the file dialog, back up, reset and restore', async 
     assert.equal(await text('stAcc'), '100%');  // the session's figures start again too
     await click('setRestore');
     await click('setRestore');
-    await progress((p) => p.words[word] && p.words[word].reps === 1, 'the restored progress');
+    await progress((p) => p.words[word] && p.words[word].learning === 1, 'the restored progress');
     await d.waitFor(async () => /已恢复进度/.test(await text('noticeToast')), { what: 'the restore notice' });
     assert.ok(fs.existsSync(home.progressFile + '.before-restore'));
     fs.writeFileSync(path.join(d.SHOTS, 'desktop-restored.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));

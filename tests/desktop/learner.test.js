@@ -66,9 +66,10 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     await app.until('stToday', '1', 'the answer to be counted');
     assert.equal(await app.text('stAcc'), '0%');  // one wrong key: finished but not clean
     const saved = await app.progress((p) => p.words[word], `a record for "${word}" in words.json`);
-    // One wrong key on a word met for the first time: not recalled yet (Again).
-    assert.equal(saved.words[word].reps, 0);
-    assert.equal(saved.words[word].lapses, 1);
+    // A word met for the first time is copied: kept in its steps, not yet rated.
+    assert.equal(await app.text('askTab'), '跟写');
+    assert.equal(saved.words[word].learning, 1);
+    assert.equal(saved.words[word].stability, 0);
     assert.ok(saved.books.cet6.total > 0);
     fs.mkdirSync(d.SHOTS, { recursive: true });
     fs.writeFileSync(path.join(d.SHOTS, 'desktop-after-answer.png'),
@@ -88,9 +89,8 @@ test('a learner types, hints, skips and marks a word known; words.json follows',
     const known = await app.text('wordText');
     await app.keys(Key.ARROW_DOWN);
     await app.until('stToday', '3', 'the known word to be counted');
-    const after = await app.progress((p) => p.words[known] && p.words[known].mastery === 2, 'the known word saved');
-    assert.equal(after.words[known].interval, 21);
-    assert.equal(after.words[second].lapses, 1);  // the skip went out with this save
+    const after = await app.progress((p) => p.words[known] && p.words[known].interval === 21, 'the known word saved');
+    assert.equal(after.words[second], undefined);  // a shown word skipped: still new
 
     // Ctrl+Z takes the known word back: its record leaves words.json, the word is asked again.
     await app.driver.actions().keyDown(Key.CONTROL).sendKeys('z').keyUp(Key.CONTROL).perform();

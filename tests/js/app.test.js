@@ -234,7 +234,7 @@ test('a first start asks where to begin once the word is painted, then shows the
   assert.equal(welcome.classList.contains('open'), false);
   const hint = a.w.document.getElementById('firstHint');
   assert.equal(hint.classList.contains('hidden'), false);
-  assert.match(hint.textContent, /看释义，拼写单词/);
+  assert.match(hint.textContent, /新词先照着打一遍/);
   for (const k of 'cat') a.press(k);
   await settle();
   assert.equal(hint.classList.contains('hidden'), true);

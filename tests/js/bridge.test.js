@@ -62,7 +62,7 @@ test('the preview answers the page from the committed lists and keeps nothing', 
   assert.equal(boot.total, 1);
   assert.equal(boot.history.available, false);
   assert.deepEqual(plain(await bridge.invoke('book.list')).map((b) => b.id), ['cet6', '考研']);
-  assert.deepEqual(plain(await bridge.invoke('word.next')), { slot: 0, ...cat });
+  assert.deepEqual(plain(await bridge.invoke('word.next')), { slot: 0, show: 'copy', ...cat });
   await bridge.invoke('word.next');
   assert.equal(fetched.filter((u) => u.startsWith('/preview/words/')).length, 1);  // read once
   const table = [

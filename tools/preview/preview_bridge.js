@@ -9,7 +9,7 @@
   var state = {
     book: 'cet6',
     settings: { mode: 'spelling', voice: 'rms', speechRate: 1, speakNew: 'auto', sound: true, alwaysOnTop: false,
-      dailyGoal: 30, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
+      dailyGoal: 30, newPerDay: 20, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
   };
   var lists = {};
   var bookList = null;
@@ -66,7 +66,9 @@
     'word.next': function () {
       return words(state.book).then(function (list) {
         if (!list.length) return { id: '' };
-        return Object.assign({ slot: 0 }, list[Math.floor(Math.random() * list.length)]);
+        // Nothing is kept, so every word is new: shown to be copied, except by ear.
+        var show = state.settings.mode === 'dictation' ? 'recall' : 'copy';
+        return Object.assign({ slot: 0, show: show }, list[Math.floor(Math.random() * list.length)]);
       });
     },
     'word.grade': function (args) {
@@ -75,6 +77,7 @@
     },
     'word.known': function () { return { ok: true }; },
     'word.skip': function () { return { ok: true }; },
+    'word.moreNew': function () { return { ok: true, allowed: state.settings.newPerDay }; },
     'word.undo': function () { throw new Error('预览不记录回答，没有可以撤销的'); },
     'stats.memory': function () {
       return { available: false, working: false, scheduler: state.settings.scheduler, needed: 400 };

@@ -271,6 +271,52 @@ test('done moments: the day\'s goal is said once reached, a finished book says w
   await p.close();
 });
 
+test('copy, then recall: a new word is shown, a review hidden; a skipped recall shows its spelling', async () => {
+  const p = await openPage({ speechMs: 400 });
+  const ant = { id: 'ant', spelling: 'ant', pos: 'n', meaning: '蚂蚁', phrases: '', phonetic: '', example: '', slot: 0 };
+  const cow = { ...ant, id: 'cow', spelling: 'cow', meaning: '奶牛' };
+  await scriptBridge(p.page, {
+    'word.next': [{ ...ant, show: 'copy' }, { ...ant, show: 'recall' }, { ...cow, show: 'recall' },
+      { id: '', done: true, finished: false, dueTomorrow: 4, more: 10 }, { ...cow, show: 'copy' }],
+    'word.grade': [{ correct: true, clean: true }],
+    'word.skip': [{ ok: true }],
+    'word.moreNew': [{ ok: true, allowed: 30 }],
+  });
+  await p.page.click('#nextBtn');  // a skip of the preview's word: shown, so nothing to reveal
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'ant');
+  assert.equal(await p.text('askTab'), '跟写');
+  assert.equal(await p.text('pendingText'), 'ant');
+  await p.page.screenshot({ path: path.join(SHOTS, 'recall-copy.png') });
+  await p.type('ant');
+  // Recalled from its meaning: the spelling is blanks, the meaning is the question.
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === '___', null, { timeout: 10000 });
+  assert.equal(await p.text('askTab'), '默写');
+  assert.match(await p.text('wordMeaning'), /蚂蚁/);
+  assert.equal(await p.text('pendingText'), '___');
+  await p.page.screenshot({ path: path.join(SHOTS, 'recall-hidden.png') });
+  await p.type('ant');
+  await p.page.waitForFunction(phaseIs('reviewing'));
+  assert.equal(await p.text('wordText'), 'ant');  // shown once answered
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === '___', null, { timeout: 10000 });
+  // Given up: the spelling is shown and said before the next word.
+  await p.page.click('#nextBtn');
+  await p.page.waitForFunction(phaseIs('reviewing'));
+  assert.equal(await p.text('wordText'), 'cow');
+  assert.equal(await p.text('typedText'), 'cow');
+  await p.page.waitForFunction(() => window.__spoken.includes('cow'));
+  await p.page.screenshot({ path: path.join(SHOTS, 'recall-skipped.png') });
+  // The day's end: what tomorrow holds, and more new words on request.
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === '今天完成了', null, { timeout: 10000 });
+  assert.match(await p.text('wordMeaning'), /明天要复习 4 个词/);
+  assert.equal(await p.page.locator('#askTab').isVisible(), false);
+  await p.page.screenshot({ path: path.join(SHOTS, 'done-day.png') });
+  await p.page.getByRole('button', { name: '再学 10 个新词' }).click();
+  await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'cow');
+  assert.deepEqual((await p.sent('word.moreNew')).at(-1), { count: 10 });
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test('without sound the learner is told once, and dictation says what to go by', async () => {
   const p = await openPage({ speechMs: null, clock: true });
   await p.page.click('#settingsBtn');

@@ -9,15 +9,19 @@ namespace quillmere {
 
 Json bookList(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const auto mastered = s.session().masteredByBook();
+    const auto counts = s.session().countsByBook();
     Json books = Json::array();
     for (const BookInfo& book : s.session().books()) {
-        const auto it = mastered.find(book.id);
+        const auto it = counts.find(book.id);
+        const PracticeSession::StageCounts c =
+            it == counts.end() ? PracticeSession::StageCounts{} : it->second;
         books.push_back({{"id", book.id},
                          {"name", book.name},
                          {"level", book.level},
                          {"total", book.total},
-                         {"mastered", it == mastered.end() ? 0 : it->second},
+                         {"learning", c.learning},
+                         {"young", c.young},
+                         {"mastered", c.mastered},
                          {"path", book.file.empty()     ? ""
                                   : book.folder.empty() ? "words/" + book.file
                                                         : book.folder + "/" + book.file},

@@ -106,23 +106,29 @@ bool PracticeSession::lists(const std::string& id) const {
     return std::binary_search(distinct_.begin(), distinct_.end(), id);
 }
 
-std::map<std::string, std::int32_t> PracticeSession::masteredByBook() {
-    const auto countMastered = [&](const std::vector<std::string>& words) {
-        return static_cast<std::int32_t>(std::count_if(
-            words.begin(), words.end(), [&](const auto& w) { return records_.isMastered(w); }));
+void PracticeSession::StageCounts::add(Stage stage, std::int32_t n) {
+    if (stage == Stage::Learning) learning += n;
+    if (stage == Stage::Young) young += n;
+    if (stage == Stage::Mastered) mastered += n;
+}
+
+std::map<std::string, PracticeSession::StageCounts> PracticeSession::countsByBook() {
+    const auto count = [&](const std::vector<std::string>& words) {
+        StageCounts c;
+        for (const std::string& w : words) c.add(stageOf(records_.record(w)), 1);
+        return c;
     };
-    // Counted over every list once; from then on each answer that changes a word's mastery
-    // adds or takes one from the lists that have it (see answer()).
+    // Counted over every list once; from then on each answer that moves a word to another
+    // stage moves it in the lists that have it (see stageChanged()).
     if (!listCounts_) {
         listCounts_.emplace();
-        // A learner who has mastered nothing yet (a first start) has no list worth reading.
-        const bool none = !records_.engine().anyMastered();
+        // A learner who has met nothing yet (a first start) has no list worth reading.
+        const bool none = records_.store().words.empty();
         for (const BookInfo& book : library_.lists())
-            (*listCounts_)[book.id] = none ? 0 : countMastered(library_.spellingsOf(book));
+            (*listCounts_)[book.id] = none ? StageCounts{} : count(library_.spellingsOf(book));
     }
-    std::map<std::string, std::int32_t> counts = *listCounts_;
-    counts[kErrorBookId] =
-        active_.id == kErrorBookId ? mastered_ : countMastered(records_.weakWords());
+    std::map<std::string, StageCounts> counts = *listCounts_;
+    counts[kErrorBookId] = count(active_.id == kErrorBookId ? distinct_ : records_.weakWords());
     return counts;
 }
 
@@ -278,23 +284,25 @@ AnswerOutcome PracticeSession::answer(const std::string& id, AnswerFacts facts, 
         updateRelearning(a.word, a.typed.again() || introduces, recalled);
         if (!record && (introduces || a.typed.rated())) ++newThisSession_;
     }
-    const bool was = records_.isMastered(a.word);
+    const Stage was = stageOf(records_.record(a.word));
     records_.apply(a);
-    masteryChanged(a.word, was, records_.isMastered(a.word));
+    stageChanged(a.word, was, stageOf(records_.record(a.word)));
     AnswerOutcome outcome = records_.commit(a, mastered_, total());
     undo.at = outcome.at;
     undo_ = std::move(undo);
     return outcome;
 }
 
-void PracticeSession::masteryChanged(const std::string& id, bool was, bool is) {
+void PracticeSession::stageChanged(const std::string& id, Stage was, Stage is) {
     if (was == is) return;
-    if (lists(id)) mastered_ += is ? 1 : -1;
+    if (lists(id)) mastered_ += (is == Stage::Mastered) - (was == Stage::Mastered);
     if (!listCounts_) return;
     for (const BookInfo& book : library_.lists()) {
         const std::vector<std::string>& words = library_.spellingsOf(book);
-        if (std::binary_search(words.begin(), words.end(), id))
-            (*listCounts_)[book.id] += is ? 1 : -1;
+        if (!std::binary_search(words.begin(), words.end(), id)) continue;
+        StageCounts& c = (*listCounts_)[book.id];
+        c.add(was, -1);
+        c.add(is, 1);
     }
 }
 
@@ -305,9 +313,9 @@ std::optional<PracticeSession::Undone> PracticeSession::undo() {
     }
     const LearnerRecords::Undo taken = std::move(*undo_);
     undo_.reset();  // one answer back, not a history of them
-    const bool was = records_.isMastered(taken.word);
+    const Stage was = stageOf(records_.record(taken.word));
     records_.unapply(taken);
-    masteryChanged(taken.word, was, records_.isMastered(taken.word));
+    stageChanged(taken.word, was, stageOf(records_.record(taken.word)));
     Undone undone;
     undone.save = records_.commitUndo(taken, mastered_, total());
     const auto it = std::find_if(active_.entries.begin(), active_.entries.end(),

@@ -44,8 +44,13 @@ class PracticeSession {
     std::int32_t total() const { return static_cast<std::int32_t>(active_.entries.size()); }
     // Distinct words of the active book whose record is mastered.
     std::int32_t mastered() const { return mastered_; }
-    // The same count for every book: the lists' counted once, then kept with each answer.
-    std::map<std::string, std::int32_t> masteredByBook();
+    // Each book's words by stage: the lists' counted once, then kept with each answer.
+    struct StageCounts {
+        std::int32_t learning = 0, young = 0, mastered = 0;
+        void add(Stage stage, std::int32_t n);
+        bool operator==(const StageCounts&) const = default;
+    };
+    std::map<std::string, StageCounts> countsByBook();
     // Every word of the active book mastered: it then asks only the reviews that are due.
     bool finished() const;
     // The soonest due time among the active book's words; nothing before any is met.
@@ -95,8 +100,8 @@ class PracticeSession {
     AnswerOutcome answer(const std::string& id, AnswerFacts facts, int slot,
                          const Attempt& attempt);
     PracticeMode mode() const;
-    // A word's mastery changed: the open book's count and the lists' counts follow.
-    void masteryChanged(const std::string& id, bool was, bool is);
+    // A word's stage changed: the open book's mastered count and the lists' counts follow.
+    void stageChanged(const std::string& id, Stage was, Stage is);
     void recountMastered();
     // In after a failure or a first copy; out after a clean recall.
     void updateRelearning(const std::string& id, bool in, bool out);
@@ -113,8 +118,8 @@ class PracticeSession {
     std::int64_t moreNew_ = 0;
     std::int64_t day_ = 0;
     std::optional<LearnerRecords::Undo> undo_;  // the last answer, while it can be taken back
-    // Mastered words of each list of the library, once asked for; none until then.
-    std::optional<std::map<std::string, std::int32_t>> listCounts_;
+    // Each list's words by stage, once asked for; none until then.
+    std::optional<std::map<std::string, StageCounts>> listCounts_;
     BookInfo errorBook_{kErrorBookId, "", kErrorBookId, "复习", 0, ""};
 };
 

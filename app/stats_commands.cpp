@@ -56,14 +56,14 @@ Json statsHistory(const CommandContext& ctx, const Json&) {
 
 Json statsSchedule(const CommandContext& ctx, const Json&) {
     WordService& s = ctx.service;
-    const auto mastered = s.session().masteredByBook();
+    const auto counts = s.session().countsByBook();
     Json books = Json::array();
     for (const BookInfo& book : s.session().books()) {
         if (book.id == kErrorBookId) continue;  // its words are counted in their own books
-        const auto it = mastered.find(book.id);
+        const auto it = counts.find(book.id);
         books.push_back({{"id", book.id},
                          {"name", book.name},
-                         {"mastered", it == mastered.end() ? 0 : it->second},
+                         {"mastered", it == counts.end() ? 0 : it->second.mastered},
                          {"total", book.total}});
     }
     return {{"due", s.records().dueForecast(kForecastDays)}, {"books", std::move(books)}};

@@ -260,9 +260,4 @@ bool PracticeEngine::isMastered(const std::string& id) const {
     return p && mastered(*p);
 }
 
-bool PracticeEngine::anyMastered() const {
-    return std::any_of(records_.begin(), records_.end(),
-                       [](const auto& r) { return mastered(r.second); });
-}
-
 }  // namespace quillmere

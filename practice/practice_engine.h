@@ -70,7 +70,6 @@ class PracticeEngine {
     void refreshMastery();
     const WordProgress* find(const std::string& id) const;
     bool isMastered(const std::string& id) const;
-    bool anyMastered() const;
 
     const ScheduleRules& rules() const { return rules_; }
     // New rules; when they change which schedule or aim sets the due times, every record's due

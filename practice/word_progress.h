@@ -44,6 +44,16 @@ inline std::int32_t masteryOf(const WordProgress& p) {
     return isMasteredRecord(p) ? 2 : 1;
 }
 
+// Where a word stands, as the library counts it: learning (met, not yet recalled out of its
+// steps), young (in review, under three weeks of memory), mastered.
+enum class Stage { Unmet, Learning, Young, Mastered };
+inline Stage stageOf(const WordProgress* p) {
+    if (!p) return Stage::Unmet;
+    if (isMasteredRecord(*p)) return Stage::Mastered;
+    if (p->learning != WordProgress::kReviewing || p->stability <= 0.0) return Stage::Learning;
+    return Stage::Young;
+}
+
 // Ordered by plain byte comparison of the word ids.
 using WordRecords = std::map<std::string, WordProgress>;
 

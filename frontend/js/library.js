@@ -130,9 +130,13 @@ export function build() {
     grid.textContent = '';
     (books || []).slice().sort(byLevel).forEach(function (book) {
       const name = book.name || book.id;
-      const el = card('lib-card' + (book.id === state.bookId ? ' active' : ''),
-        [['name', name], ['level', book.level || ''],
-          ['total', '已掌握 ' + (book.mastered || 0) + ' / ' + (book.total || 0) + ' 词']]);
+      const parts = [['name', name], ['level', book.level || ''],
+        ['total', '已掌握 ' + (book.mastered || 0) + ' / ' + (book.total || 0) + ' 词']];
+      // Words on their way: still in their steps, and recalled but under three weeks.
+      if (book.learning > 0 || book.young > 0) {
+        parts.push(['stages', '在学 ' + (book.learning || 0) + ' · 巩固 ' + (book.young || 0)]);
+      }
+      const el = card('lib-card' + (book.id === state.bookId ? ' active' : ''), parts);
       el.dataset.id = book.id;
       if (book.own) el.appendChild(removeButton(book.id, name));
       if (book.id === ERROR_BOOK) el.appendChild(listButton());

@@ -41,6 +41,8 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(books[9]["id"], "错词本");
     EXPECT_EQ(books[0], (Json{{"id", "cet4"},
                               {"level", "大学基础"},
+                              {"learning", 0},
+                              {"young", 0},
                               {"mastered", 0},
                               {"name", "四级 CET-4"},
                               {"own", false},

@@ -136,23 +136,26 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
               "word.next：参数 mode 应为文字，而不是数字");
 }
 
-// Each list's mastered count is counted once, then kept with each answer: it equals a count
+// Each list's counts by stage are counted once, then kept with each answer: they equal a count
 // made afresh at a start, for a word in two lists too, through answers that master a word and
 // ones that lose it, an import and a reset.
-TEST_F(CommandsTest, MasteredCountsKeptWithEachAnswerEqualAFreshCount) {
+TEST_F(CommandsTest, StageCountsKeptWithEachAnswerEqualAFreshCount) {
     WriteFile(words() / "cet4.txt", "# Four\nbeta\tn::二\ngamma\tn::三\n");
     app->Start();
-    const auto counts = [&] {
-        std::map<std::string, int> out;
-        for (const Json& b : app->Invoke("book.list")) out[b["id"]] = b["mastered"];
+    // Each book's learning, young and mastered words.
+    using Counts = std::map<std::string, std::vector<int>>;
+    const auto countsOf = [](CommandHarness& h) {
+        Counts out;
+        for (const Json& b : h.Invoke("book.list"))
+            out[b["id"]] = {b["learning"].get<int>(), b["young"].get<int>(),
+                            b["mastered"].get<int>()};
         return out;
     };
+    const auto counts = [&] { return countsOf(*app); };
     const auto afresh = [&] {
         CommandHarness fresh(dir.path() / "data", words().string());
         fresh.now = app->now;
-        std::map<std::string, int> out;
-        for (const Json& b : fresh.Invoke("book.list")) out[b["id"]] = b["mastered"];
-        return out;
+        return countsOf(fresh);
     };
     EXPECT_EQ(counts(), afresh());
     const auto step = [&](const char* what, const std::function<void()>& act) {
@@ -162,9 +165,17 @@ TEST_F(CommandsTest, MasteredCountsKeptWithEachAnswerEqualAFreshCount) {
         EXPECT_EQ(kept, afresh());
         return kept;
     };
-    const auto known = step("a word of two lists mastered", [&] { Master("beta"); });
-    EXPECT_EQ(known.at("cet4"), 1);
-    EXPECT_EQ(known.at("cet6"), 1);
+    const auto copied = step("a word of two lists copied", [&] {
+        app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}});
+    });
+    EXPECT_EQ(copied.at("cet4"), (std::vector<int>{1, 0, 0}));
+    const auto young = step("recalled", [&] {
+        app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}});
+    });
+    EXPECT_EQ(young.at("cet6"), (std::vector<int>{0, 1, 0}));
+    const auto known = step("mastered", [&] { Master("beta"); });
+    EXPECT_EQ(known.at("cet4"), (std::vector<int>{0, 0, 1}));
+    EXPECT_EQ(known.at("cet6"), (std::vector<int>{0, 0, 1}));
     step("another mastered", [&] { Master("gamma"); });
     step("failed, and failed again", [&] {
         for (int i = 0; i < 3; ++i)
@@ -173,6 +184,10 @@ TEST_F(CommandsTest, MasteredCountsKeptWithEachAnswerEqualAFreshCount) {
     step("a list imported", [&] {
         WriteFile(dir.path() / "in" / "mine.txt", "gamma\t三\nalpha\t一\n");
         app->Invoke("book.import", {{"path", (dir.path() / "in" / "mine.txt").string()}});
+    });
+    step("the last answer undone", [&] {
+        app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+        app->Invoke("word.undo");
     });
     step("progress reset", [&] { app->Invoke("progress.reset"); });
 }

@@ -454,6 +454,8 @@ TEST_F(StudyHistoryTest, TheErrorBook) {
                                  {"name", "错词本"},
                                  {"level", "复习"},
                                  {"total", 0},
+                                 {"learning", 0},
+                                 {"young", 0},
                                  {"mastered", 0},
                                  {"path", ""},
                                  {"own", false}}));

@@ -67,7 +67,7 @@ test('boot fills the tab, counts, version and settings', async () => {
   const a = await appPage({
     boot: { book: 'abc', bookName: 'Abc words', total: 10, mastered: 4, version: '1.0.0', today: 7,
       settings: { voice: 'awb', sound: false, alwaysOnTop: true, dailyGoal: 45 } },
-    'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, mastered: 4 },
+    'book.list': [{ id: 'abc', name: 'Abc words', level: '通用', total: 10, learning: 2, young: 3, mastered: 4 },
       { id: 'cet4', level: '大学基础', total: 9 }],
     'word.next': WORD,
   });
@@ -84,10 +84,10 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.w.document.querySelectorAll('.lib-card').length, 0);
   await paintFirstWord(a);
   const cards = [...a.w.document.querySelectorAll('.lib-card')].map((c) => [c.className, c.textContent]);
-  // By level (the known levels first), each with the learner's mastered count; the import
-  // card last.
+  // By level (the known levels first), each with the learner's mastered count and the words on
+  // their way; the import card last.
   assert.deepEqual(cards, [['lib-card', 'cet4大学基础已掌握 0 / 9 词'],
-    ['lib-card active', 'Abc words通用已掌握 4 / 10 词'],
+    ['lib-card active', 'Abc words通用已掌握 4 / 10 词在学 2 · 巩固 3'],
     ['lib-card lib-import', '＋ 导入词库自定义txt / csv / xlsx，也可以把文件拖进窗口']]);
   assert.equal(a.text('wordText'), 'cat');
   assert.equal(a.text('avatarStatus'), '输入中');

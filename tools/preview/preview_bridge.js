@@ -54,7 +54,7 @@
     'boot.shown': function () { return { ok: true }; },
     'book.list': function () {
       return booksNow().then(function (books) {
-        return books.map(function (b) { return { id: b.id, name: b.name, total: b.total, mastered: 0 }; });
+        return books.map(function (b) { return { id: b.id, name: b.name, total: b.total, learning: 0, young: 0, mastered: 0 }; });
       });
     },
     'book.switch': function (args) {

@@ -9,15 +9,21 @@ MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, 
     MemoryReport report;
     report.evaluation = evaluate(log, parameters);
     report.judged = static_cast<std::int64_t>(log.judgedReviews());
-    std::int32_t word = -1;
-    for (const ReviewEvent& e : log.events) {
-        const bool first = e.word != word;
-        word = e.word;
-        if (first || e.at < now - 30 * 86400) continue;
-        ++report.reviews30;
-        report.retention30 += e.rating != fsrs::Rating::Again ? 1.0 : 0.0;
+    // The last 30 days' reviews that tested memory on a later day: what the model expected
+    // of them, and what came.
+    double recalled = 0.0;
+    replay(log, parameters,
+           [&](const ReviewEvent& e, const fsrs::MemoryState& before, double days, bool first,
+               const fsrs::MemoryState&) {
+               if (first || !e.recall || days < 1.0 || e.at < now - 30 * 86400) return;
+               ++report.reviews30;
+               report.predicted30 += fsrs::retrievability(days, before.stability, parameters);
+               recalled += e.rating != fsrs::Rating::Again ? 1.0 : 0.0;
+           });
+    if (report.reviews30) {
+        report.retention30 = recalled / static_cast<double>(report.reviews30);
+        report.predicted30 /= static_cast<double>(report.reviews30);
     }
-    if (report.reviews30) report.retention30 /= static_cast<double>(report.reviews30);
     if (fit) report.fit = fsrs::fit(log, parameters);
     return report;
 }

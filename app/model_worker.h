@@ -22,6 +22,7 @@ struct MemoryReport {
     Evaluation evaluation;     // with the parameters in use when it was made
     std::int64_t judged = 0;   // reviews that were not a first sight
     double retention30 = 0.0;  // share of the last 30 days' judged reviews recalled
+    double predicted30 = 0.0;  // the recall the model expected of them, on average
     std::int64_t reviews30 = 0;
     std::optional<fsrs::FitResult> fit;  // when a fit was asked for
     std::string error;                   // why the history could not be read

@@ -113,6 +113,7 @@ Json memoryJson(LearnerRecords& records) {
         answer["model"] = foresightJson(r.evaluation.model);
         answer["ease"] = foresightJson(r.evaluation.ease);
         answer["retention30"] = std::round(r.retention30 * 1000.0) / 1000.0;
+        answer["predicted30"] = std::round(r.predicted30 * 1000.0) / 1000.0;
         answer["reviews30"] = r.reviews30;
     }
     if (status.fit) {

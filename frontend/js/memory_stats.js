@@ -1,7 +1,7 @@
-// The statistics' block on the schedule: how well FSRS and SM-2 foretold this learner's recall,
-// the retention of the last 30 days, and the model's parameters (the defaults, or fitted to the
-// learner on request). The figures are made off the native side's command thread: while they
-// are, the block says so and asks again each second.
+// The statistics' block on memory, in words a learner reads: the recall the model expected of
+// the last 30 days' reviews and the recall that came, which parameters are in use and what they
+// were fitted on; how well FSRS and SM-2 foretold recall behind 详情. The figures are made off
+// the native side's command thread: while they are, the block says so and asks again each second.
 import { $ } from './dom.js';
 import { call } from './commands.js';
 
@@ -20,16 +20,20 @@ function dateOf(seconds) {
   return (d.getMonth() + 1) + '月' + d.getDate() + '日';
 }
 
+function percent(v) {
+  return typeof v === 'number' ? Math.round(v * 100) + '%' : '—';
+}
+
 function parametersText(m) {
   const judged = m.judged || 0;
   if (!m.fit) {
     return judged < m.needed
-      ? '参数：默认。复习满 ' + m.needed + ' 次（现在 ' + judged + ' 次）后可以按你的记录调整。'
-      : '参数：默认。可以按你的 ' + judged + ' 次复习调整。';
+      ? '记忆参数：通用的默认值。复习满 ' + m.needed + ' 次（现在 ' + judged + ' 次）后可以按你的记录调整。'
+      : '记忆参数：通用的默认值。可以按你的 ' + judged + ' 次复习调整。';
   }
-  return '参数：' + dateOf(m.fit.at) + '按你的 ' + m.fit.reviews + ' 次复习调整，' +
-    (m.fit.used ? '预测更准（' + figure(m.fit.logLoss) + ' 对默认 ' + figure(m.fit.defaultLogLoss) + '），已使用。'
-      : '没有比默认更准，仍用默认。');
+  return '记忆参数：' + dateOf(m.fit.at) + '按你的 ' + m.fit.reviews + ' 次复习调整，' +
+    (m.fit.used ? '预测更准（' + figure(m.fit.logLoss) + ' 对默认 ' + figure(m.fit.defaultLogLoss) + '），正在使用。'
+      : '没有比默认值更准，仍用默认值。');
 }
 
 export function show(m) {
@@ -37,7 +41,10 @@ export function show(m) {
   if (!m) return;
   const scheduler = NAMES[m.scheduler] || 'FSRS';
   $('statsForecastBy').textContent = '（按 ' + scheduler + '）';
-  $('memoryUsing').textContent = '现在安排复习的是 ' + scheduler + '。数值越小，预测你记不记得越准；首次见到的词不计。';
+  $('memoryUsing').textContent = '现在安排复习的是 ' + scheduler + '。' +
+    (m.reviews30 ? '预计与实际越接近，安排得越准。' : '');
+  $('mPredicted').textContent = m.reviews30 ? percent(m.predicted30) : '—';
+  $('mActual').textContent = m.reviews30 ? percent(m.retention30) : '—';
   $('mFsrsLoss').textContent = figure(m.model && m.model.logLoss);
   $('mFsrsRmse').textContent = figure(m.model && m.model.rmse);
   $('mSm2Loss').textContent = figure(m.ease && m.ease.logLoss);

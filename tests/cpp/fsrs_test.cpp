@@ -194,6 +194,7 @@ TEST(FsrsTest, HowWellEachScheduleForetoldRecallOnASmallHistory) {
     EXPECT_EQ(r.judged, 2);
     EXPECT_EQ(r.reviews30, 2);
     EXPECT_DOUBLE_EQ(r.retention30, 0.5);
+    EXPECT_NEAR(r.predicted30, (0.8809479557659419 + 0.920684082572877) / 2, 1e-9);
     EXPECT_FALSE(r.fit);
 }
 

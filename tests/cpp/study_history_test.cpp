@@ -873,6 +873,9 @@ TEST_F(StudyHistoryTest, TheMemoryModelIsMeasuredAndFittedInTheBackground) {
     EXPECT_EQ(memory["judged"], 1);
     EXPECT_EQ(memory["reviews30"], 1);
     EXPECT_EQ(memory["retention30"], 0.0);
+    // What the model expected of that review: two days after a first Good.
+    EXPECT_NEAR(memory["predicted30"].get<double>(),
+                quillmere::fsrs::retrievability(2, quillmere::fsrs::kDefaultParameters[2]), 5e-4);
     EXPECT_EQ(memory["needed"], 400);
     memory = settled("memory.fit");
     EXPECT_FALSE(memory.contains("fit"));  // too few reviews to fit

@@ -222,7 +222,7 @@ test('how well each schedule foretold recall: shown once made, and a fit asked f
   const made = {
     available: true, working: false, scheduler: 'fsrs', needed: 400, judged: 1234,
     model: { logLoss: 0.3512, rmse: 0.0481, reviews: 1234 }, ease: { logLoss: 0.6021, rmse: 0.1733, reviews: 1234 },
-    retention30: 0.874, reviews30: 321,
+    retention30: 0.874, predicted30: 0.902, reviews30: 321,
     fit: { at: Math.floor(Date.now() / 1000), reviews: 987, used: true, logLoss: 0.3401, defaultLogLoss: 0.3622 },
   };
   await scriptBridge(p.page, { 'stats.history': [HISTORY], 'stats.schedule': [SCHEDULE],
@@ -232,10 +232,16 @@ test('how well each schedule foretold recall: shown once made, and a fit asked f
   await p.page.waitForFunction(() => document.getElementById('memoryFacts').textContent.includes('正在计算'));
   await p.page.waitForFunction(() => document.getElementById('mFsrsLoss').textContent === '0.351');
   assert.equal(await p.page.locator('#mSm2Rmse').textContent(), '0.173');
+  // In plain words first; the figures behind 详情.
+  assert.equal(await p.page.locator('#mPredicted').textContent(), '90%');
+  assert.equal(await p.page.locator('#mActual').textContent(), '87%');
+  assert.equal(await p.page.locator('#mFsrsLoss').isVisible(), false);
   const facts = await p.page.locator('#memoryFacts').textContent();
   assert.match(facts, /近 30 天复习 321 次，记住 87%/);
-  assert.match(facts, /按你的 987 次复习调整，预测更准（0\.340 对默认 0\.362），已使用/);
+  assert.match(facts, /按你的 987 次复习调整，预测更准（0\.340 对默认 0\.362），正在使用/);
   assert.equal(await p.page.locator('#statsForecastBy').textContent(), '（按 FSRS）');
+  await p.page.locator('.memory-details summary').click();
+  assert.equal(await p.page.locator('#mFsrsLoss').isVisible(), true);
   await p.page.locator('#statsFit').scrollIntoViewIfNeeded();
   await p.page.screenshot({ path: path.join(SHOTS, 'stats-memory.png') });
   await p.page.click('#statsFit');

@@ -1,8 +1,12 @@
-// The memory model's parameters fitted to one learner's reviews, by minimising the log loss of
-// the recall it predicts (NLopt's BOBYQA within each parameter's range). A fifth of the words
-// is held out: the fit is used only when it predicts them better than the defaults do.
+// The memory model's parameters fitted to one learner's recalls. The first stabilities are
+// estimated first, from each word's second review (drawn toward the defaults where outcomes
+// are few, and kept in order); the rest by minimising the log loss of the recall the model
+// predicts (NLopt's BOBYQA within each parameter's range) with a pull toward the defaults.
+// The loss counts recalls on a later day than the review before. The last fifth of those, by
+// time, is held out: the fit is used only when it predicts them better than the defaults do.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 #include "practice/fsrs.h"
@@ -16,6 +20,10 @@ inline constexpr std::size_t kMinReviewsToFit = 400;
 // At most this many events take part (whole words, spread over the log): a fit stays a matter
 // of seconds for a learner with years of history.
 inline constexpr std::size_t kMaxEventsToFit = 200'000;
+// The pull toward the defaults: a normal prior on each parameter around its default, with a
+// tenth of the parameter's range as its spread. Against the mean loss of n reviews it weighs
+// 1/(2n): it matters for a learner with a few hundred reviews and fades with thousands.
+inline constexpr double kPriorWeight = 0.5;
 
 struct FitResult {
     bool tried = false;   // enough reviews to fit
@@ -30,5 +38,12 @@ struct FitResult {
 // `start`: the parameters the search begins from (the defaults, or a previous fit).
 FitResult fit(const ReviewLog& log, const Parameters& start = kDefaultParameters,
               int maxEvaluations = 3000);
+
+// The time from which reviews are held out: the last fifth of the counted ones.
+std::int64_t heldOutFrom(const ReviewLog& log);
+// Mean log loss over the held-out reviews.
+double heldOutLoss(const ReviewLog& log, const Parameters& w);
+// The first stabilities (Again to Easy) that the second reviews before `before` suggest.
+std::array<double, 4> firstStabilities(const ReviewLog& log, std::int64_t before);
 
 }  // namespace quillmere::fsrs

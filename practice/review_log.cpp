@@ -88,7 +88,7 @@ Evaluation evaluate(const ReviewLog& log, const fsrs::Parameters& w) {
 }
 
 double logLoss(const ReviewLog& log, const fsrs::Parameters& w) {
-    return logLoss(log, w, [](std::int32_t) { return true; });
+    return logLoss(log, w, [](const ReviewEvent&) { return true; });
 }
 
 std::vector<ReplayedWord> finalStates(const ReviewLog& log, const fsrs::Parameters& w) {

@@ -65,7 +65,7 @@ struct Evaluation {
 };
 Evaluation evaluate(const ReviewLog& log, const fsrs::Parameters& w);
 
-// Mean log loss of the model over the judged reviews of the words `keep(word)` picks.
+// Mean log loss of the model over the judged reviews `keep(event)` picks.
 template <typename Keep>
 double logLoss(const ReviewLog& log, const fsrs::Parameters& w, Keep&& keep);
 double logLoss(const ReviewLog& log, const fsrs::Parameters& w);
@@ -104,7 +104,7 @@ double logLoss(const ReviewLog& log, const fsrs::Parameters& w, Keep&& keep) {
            [&](const ReviewEvent& e, const fsrs::MemoryState& s, double days, bool first,
                const fsrs::MemoryState&) {
                // A same-day review tests short-term memory, which the curve does not model.
-               if (first || days < 1.0 || !e.recall || !keep(e.word)) return;
+               if (first || days < 1.0 || !e.recall || !keep(e)) return;
                const double p =
                    std::clamp(fsrs::retrievability(days, s.stability, w), 1e-4, 1 - 1e-4);
                sum -= e.rating == fsrs::Rating::Again ? std::log(1 - p) : std::log(p);

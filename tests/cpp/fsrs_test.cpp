@@ -269,5 +269,40 @@ TEST(FsrsFitTest, AFitRecoversTheLearnersForgetting) {
     EXPECT_FALSE(fsrs::fit(SimulatedLearner(truth, 40, 8)).tried);  // 280 reviews
 }
 
+// The first stabilities come from each word's second review before the held-out time, drawn
+// toward the defaults where outcomes are few and kept in order; the held-out time leaves the
+// last fifth of the counted reviews after it.
+TEST(FsrsFitTest, FirstStabilitiesAndTheTimeSplit) {
+    ReviewLog log;
+    int n = 0;
+    const auto word = [&](Rating first, double days, bool recalled) {
+        const std::string id = "w" + std::to_string(n++);
+        log.add({id, kNow, "recall", static_cast<int>(first), "dictation", 0});
+        log.add({id, kNow + static_cast<std::int64_t>(days) * kDay, "recall", recalled ? 3 : 1,
+                 "dictation", 0});
+    };
+    // After a first Again, recalled well ten days on; after a first Hard, mostly forgotten.
+    for (int i = 0; i < 200; ++i) word(Rating::Again, 10, i % 10 != 0);
+    for (int i = 0; i < 200; ++i) word(Rating::Hard, 10, i % 10 == 0);
+    for (int i = 0; i < 3; ++i) word(Rating::Good, 5, true);  // too few to say much
+    const auto s = fsrs::firstStabilities(log, kNow + 100 * kDay);
+    EXPECT_LE(s[0], s[1]);  // pooled: a first Again never outlasts a first Hard
+    EXPECT_NEAR(s[0], s[1], 1e-9);
+    EXPECT_GT(s[2], fsrs::kDefaultParameters[2]);  // moved a little toward what three said
+    EXPECT_LT(s[2], fsrs::kDefaultParameters[2] * 2);
+    EXPECT_NEAR(s[3], fsrs::kDefaultParameters[3], 1e-9);  // none: the default
+    // Reviews before the time given are all that count.
+    const auto none = fsrs::firstStabilities(log, kNow + kDay);
+    for (std::size_t r = 0; r < 4; ++r) EXPECT_NEAR(none[r], fsrs::kDefaultParameters[r], 1e-9);
+
+    ReviewLog timed;
+    for (int i = 0; i < 10; ++i) {
+        timed.add({"t", kNow + i * 2 * kDay, "recall", 3, "dictation", 0});
+        timed.add({"t", kNow + i * 2 * kDay + 3600, "recall", 3, "dictation", 0});  // same day
+    }
+    // Nine counted reviews (days 2 to 18, the same-day ones aside): the last one is held out.
+    EXPECT_EQ(fsrs::heldOutFrom(timed), kNow + 18 * kDay);
+}
+
 }  // namespace
 }  // namespace quillmere

@@ -222,11 +222,10 @@ void PracticeEngine::gradeInto(WordProgress& p, int quality, double accuracy,
     const double d = 5.0 - quality;
     p.ease = std::clamp(p.ease + 0.1 - d * (0.08 + d * 0.02), 1.3, 2.8);
     if (std::isnan(p.ease)) p.ease = 1.3;
-    if (quality == 3) {
-        next = std::min<std::int64_t>(next, 6);
-    } else if (quality == 4) {
-        next = std::min<std::int64_t>(next, 3);
-    }
+    // A recall with effort waits at most six days. A clean one (4) follows the rule: it is
+    // the usual answer since speed no longer makes a 5, and a cap there would hold every word
+    // of the ease rule at three days.
+    if (quality == 3) next = std::min<std::int64_t>(next, 6);
     p.interval = clampIntervalDays(next, t);
     p.nextDue = dueAfterDays(t, p.interval);
     p.lapses = 0;

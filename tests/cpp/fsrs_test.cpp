@@ -137,12 +137,12 @@ TEST(FsrsTest, BothSchedulesAreKeptAndEitherSetsTheDueTime) {
     EXPECT_NEAR(model.stability,
                 fsrs::nextState(fsrs::firstReview(Rating::Good), 3, Rating::Good).stability, 1e-9);
     EXPECT_EQ(model.lastReview, now);
-    EXPECT_EQ(model.interval, 3);  // the ease rule's own interval is still kept
+    EXPECT_EQ(model.interval, 6);  // the ease rule's own interval is still kept
     const std::int64_t modelDays = std::llround(fsrs::intervalFor(model.stability, 0.9));
     EXPECT_EQ(model.nextDue, now + modelDays * kDay);
 
     engine.setRules({.memoryModel = false});
-    EXPECT_EQ(records.at("w").nextDue, now + 3 * kDay);
+    EXPECT_EQ(records.at("w").nextDue, now + 6 * kDay);
     engine.setRules({.memoryModel = true, .retention = 0.8});
     EXPECT_EQ(records.at("w").nextDue,
               now + std::llround(fsrs::intervalFor(model.stability, 0.8)) * kDay);

@@ -8,7 +8,7 @@ import { listen } from './bridge.js';
 import * as notice from './notice.js';
 import { typing } from './typing.js';
 import { audio } from './audio.js';
-import { applyBook } from './book.js';
+import { applyBook, ERROR_BOOK } from './book.js';
 import * as practice from './practice.js';
 import * as library from './library.js';
 import * as settings from './settings.js';
@@ -157,6 +157,10 @@ function start() {
         }, 0);
       });
       library.wire();
+      practice.useLibrary({
+        open: library.open,
+        openErrorBook: function () { return library.select(ERROR_BOOK, ERROR_BOOK); },
+      });
       practice.wire();
       settings.wire();
       stats.wire();

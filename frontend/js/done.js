@@ -3,8 +3,6 @@
 import { $ } from './dom.js';
 import { state } from './state.js';
 import * as notice from './notice.js';
-import * as library from './library.js';
-import { ERROR_BOOK } from './book.js';
 
 let lastCount = null; // today's answers when last looked at; null before the first look
 
@@ -47,9 +45,10 @@ function sense(text) {
 
 // The card when nothing is left to ask today: a book whose every word is mastered says when it
 // asks again; a day whose reviews and new words are done says what tomorrow holds and offers
-// more new words (`more(count)`) while the book has them.
-export function showDayDone(answer, bookName, celebrate, more) {
-  celebrate();
+// more new words while the book has them. `act`: celebrate(), more(count), openLibrary(),
+// openErrorBook().
+export function showDayDone(answer, bookName, act) {
+  act.celebrate();
   $('wordText').classList.remove('blanks');
   $('wordPhonetic').textContent = '';
   const el = $('wordMeaning');
@@ -66,11 +65,11 @@ export function showDayDone(answer, bookName, celebrate, more) {
     const tomorrow = typeof answer.dueTomorrow === 'number' ? answer.dueTomorrow : 0;
     el.appendChild(sense('今天的复习和新词都学完了' +
       (tomorrow > 0 ? '，明天要复习 ' + tomorrow + ' 个词' : review ? '，下次复习：' + review : '') + '。'));
-    if (answer.more > 0 && more) {
-      next.appendChild(button('再学 ' + answer.more + ' 个新词', function () { more(answer.more); }));
+    if (answer.more > 0) {
+      next.appendChild(button('再学 ' + answer.more + ' 个新词', function () { act.more(answer.more); }));
     }
   }
-  next.appendChild(button('换一本词库', function () { library.open(); }));
-  next.appendChild(button('看看错词本', function () { library.select(ERROR_BOOK, ERROR_BOOK); }));
+  next.appendChild(button('换一本词库', function () { act.openLibrary(); }));
+  next.appendChild(button('看看错词本', function () { act.openErrorBook(); }));
   el.appendChild(next);
 }

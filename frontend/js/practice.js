@@ -14,8 +14,11 @@ import { showTodayGoal } from './stats.js';
 import { askNextWord } from './start_requests.js';
 
 let avatar = null; // the tutor, once drawn after the first word; the page works without it
+// The library's two ways in, given by app.js: the library itself imports this module.
+let library = { open: function () {}, openErrorBook: function () {} };
 
 export function useAvatar(a) { avatar = a; }
+export function useLibrary(l) { library = l; }
 
 function setStatus(text) { $('avatarStatus').textContent = text; }
 
@@ -40,22 +43,40 @@ function blanks(text) {
   return text.replace(/[^ \-]/g, '_');
 }
 
-// The word on screen is to be recalled: hidden until it is answered. A word shown to be copied
-// is on the card and in the typing line.
-function hidden() {
-  if (state.mode !== 'spelling') return state.mode === 'dictation';  // a change applies at once
-  return !!state.current && state.current.show === 'recall';
+// The card's step, one at a time: 'copying' (the word shown, typed from it), 'recalling'
+// (hidden, typed from its meaning or by ear), 'revealing' (answered or given up: its spelling
+// shown while it is said), 'done' (nothing more to ask today). The card's flags follow the
+// step, set in enter() alone.
+let step = 'done';
+let recalled = false; // the word on the card was asked hidden (kept while it is revealed)
+let proving = false; // 认识 was pressed on a hidden word: it is typed once, cleanly, to show it
+
+// How the native side asked the word, in the mode in force (a change of mode applies at once).
+function stepFor(word) {
+  if (state.mode === 'dictation') return 'recalling';
+  if (state.mode === 'copy') return 'copying';
+  return word && word.show === 'recall' ? 'recalling' : 'copying';
 }
 
-// What the card asks of the learner, on its tab.
 const ASKS = { copy: '跟写', recall: '默写', dictation: '听写' };
-function showAsk() {
+
+function enter(next) {
+  step = next;
+  document.body.dataset.step = next;
+  if (next === 'copying' || next === 'recalling') recalled = next === 'recalling';
+  if (next !== 'recalling') proving = false;
+  $('knownBtn').classList.toggle('armed', proving);
+  // In hiding, a letter is given after three wrong keys on it.
+  typing.revealAfter = next === 'recalling' ? 3 : 0;
+  // What the card asks of the learner, on its tab.
+  const ask = next === 'done' ? '' : !recalled ? 'copy' : state.mode === 'dictation' ? 'dictation' : 'recall';
   const tab = $('askTab');
-  const ask = !state.current ? '' : !hidden() ? 'copy' : state.mode === 'dictation' ? 'dictation' : 'recall';
   tab.textContent = ASKS[ask] || '';
   tab.dataset.ask = ask;
   tab.classList.toggle('hidden', !ask);
 }
+
+function hidden() { return step === 'recalling'; }
 
 function renderTyping(slots) {
   const word = (state.current && state.current.spelling) || '';
@@ -115,14 +136,15 @@ export function nextWord(asked) {
       // Nothing to type: the card says why, the typing line is empty.
       typing.active = false;
       showing(null);
-      showAsk();
+      enter('done');
       setStatus('待机');
       $('typedText').textContent = '';
       $('pendingText').textContent = '';
       $('meaningMore').classList.add('hidden');
     }
     if (word && (word.finished || word.done)) {
-      done.showDayDone(word, state.bookName || state.bookId, cheer, moreNewWords);
+      done.showDayDone(word, state.bookName || state.bookId,
+        { celebrate: cheer, more: moreNewWords, openLibrary: library.open, openErrorBook: library.openErrorBook });
       setPhase('typing'); // the arrows still move on
       return;
     }
@@ -135,10 +157,8 @@ export function nextWord(asked) {
     }
     showing(word);
     proving = false;
-    $('knownBtn').classList.remove('armed');
-    typing.revealAfter = hidden() ? 3 : 0;
+    enter(stepFor(word));
     typing.load(word);
-    showAsk();
     showWord(word, false);
     renderTyping(typing.slots);
     fitWords();
@@ -166,7 +186,7 @@ function backToTyping() {
 function showWord(word, revealed) {
   const el = $('wordText');
   el.textContent = '';
-  const hide = hidden();
+  const hide = recalled;
   el.classList.toggle('blanks', hide && !revealed);
   if (!hide) {
     el.textContent = word.spelling;
@@ -246,13 +266,15 @@ function showFirstStartHint() {
 
 function grade(result) {
   const args = Object.assign({}, result, { slot: (state.current && state.current.slot) || 0 });
+  const wasHidden = hidden();
   setPhase('reviewing');
+  enter('revealing');
   const typingMs = typing.typingMs();
   return call('word.grade', args).then(function (answer) {
     const completed = !!answer && answer.correct === true;
     const clean = !!answer && answer.clean === true;
     countAnswer({ ms: typingMs, chars: completed ? String(result.id || '').length : 0, clean: clean });
-    if (hidden() && state.current) reveal();
+    if (wasHidden && state.current) reveal();
     const card = document.querySelector('.type-card');
     card.classList.toggle('done', clean);
     setTimeout(function () { card.classList.remove('done'); }, 600);
@@ -271,8 +293,6 @@ function grade(result) {
 const SLOW_AGAIN_MS = 4000;
 let lastReplayMs = -Infinity;
 
-// 认识 was pressed in dictation and the word is being typed to show it.
-let proving = false;
 
 function markKnown() {
   setPhase('loading');
@@ -338,13 +358,14 @@ export function onGrade(action) {
       setPhase('loading');
       const skipArgs = { slot: 0 };
       if (state.current) skipArgs.id = state.current.spelling;
-      const recalled = hidden() && !!state.current;
+      const given = hidden() && !!state.current;
+      enter('revealing');
       return call('word.skip', skipArgs).then(function (answer) {
         countAnswer(null);
         takeBookCounts(answer);
         updateStats();
         if (skipArgs.id) undo.offer('skip', skipArgs.id);
-        if (!recalled) return nextWord();
+        if (!given) return nextWord();
         // Not recalled: its spelling is shown and said before the next word (→ again moves on).
         setPhase('reviewing');
         typing.slots.forEach(function (slot) { if (slot.state === 'pending') slot.missed = true; });
@@ -359,7 +380,7 @@ export function onGrade(action) {
       if (hidden()) {
         proving = true;
         typing.active = true; // the ↓ key ended the typing: it goes on
-        $('knownBtn').classList.add('armed');
+        enter('recalling');
         setStatus('认识？拼一遍确认');
         return;
       }
@@ -420,9 +441,8 @@ export function wire() {
 
 // The mode in force (after start-up, a change, a restore) applies to the word on screen.
 export function showMode() {
-  typing.revealAfter = hidden() ? 3 : 0;
-  if (state.current && state.phase === 'typing') {
-    showAsk();
+  if (state.current && state.phase === 'typing' && (step === 'copying' || step === 'recalling')) {
+    enter(stepFor(state.current));
     showWord(state.current, false);
     renderTyping(typing.slots);
     fitWords();

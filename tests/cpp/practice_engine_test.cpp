@@ -61,6 +61,13 @@ TEST(TypedAnswerTest, TheRatingMap) {
         EXPECT_EQ(a.rating, c.rating);
         EXPECT_EQ(a.clean, c.clean);
     }
+    // How each mode asks a word never met and one met before.
+    EXPECT_EQ(presentationFor(PracticeMode::Spelling, false), kCopy);
+    EXPECT_EQ(presentationFor(PracticeMode::Spelling, true), kRecall);
+    EXPECT_EQ(presentationFor(PracticeMode::Dictation, false), kRecall);
+    EXPECT_EQ(presentationFor(PracticeMode::Dictation, true), kRecall);
+    EXPECT_EQ(presentationFor(PracticeMode::FreeCopy, false), kCopy);
+    EXPECT_EQ(presentationFor(PracticeMode::FreeCopy, true), kCopy);
     // One hint on a one-letter word gave all of it.
     AnswerFacts one;
     one.hints = 1;

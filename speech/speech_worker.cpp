@@ -10,8 +10,10 @@ SpeechWorker::~SpeechWorker() {
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
-        for (Job& job : queue_) job.promise.set_value(std::nullopt);
-        queue_.clear();
+        for (std::deque<Job>* queue : {&now_, &ahead_}) {
+            for (Job& job : *queue) job.promise.set_value(std::nullopt);
+            queue->clear();
+        }
     }
     wake_.notify_all();
     thread_.join();
@@ -30,13 +32,12 @@ SpeechWorker::Result SpeechWorker::enqueue(const std::string& text, const std::s
     const std::string key = keyOf(text, voice, permille);
     const std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = known_.find(key); it != known_.end()) {
-        // Asked for now while still waiting behind words said ahead: it goes first.
+        // Asked for now while still waiting among words said ahead: it goes first.
         if (now) {
-            for (auto job = queue_.begin(); job != queue_.end(); ++job) {
+            for (auto job = ahead_.begin(); job != ahead_.end(); ++job) {
                 if (job->key != key) continue;
-                Job moved = std::move(*job);
-                queue_.erase(job);
-                queue_.push_front(std::move(moved));
+                now_.push_back(std::move(*job));
+                ahead_.erase(job);
                 break;
             }
         }
@@ -45,13 +46,13 @@ SpeechWorker::Result SpeechWorker::enqueue(const std::string& text, const std::s
     Job job{key, text, voice, stretch, {}};
     Result result = job.promise.get_future().share();
     if (now) {
-        queue_.push_front(std::move(job));
+        now_.push_back(std::move(job));
     } else {
-        queue_.push_back(std::move(job));
-        while (queue_.size() > kAhead) {
-            known_.erase(queue_.front().key);
-            queue_.front().promise.set_value(std::nullopt);
-            queue_.pop_front();
+        ahead_.push_back(std::move(job));
+        while (ahead_.size() > kAhead) {
+            known_.erase(ahead_.front().key);
+            ahead_.front().promise.set_value(std::nullopt);
+            ahead_.pop_front();
         }
     }
     known_.emplace(key, result);
@@ -83,10 +84,11 @@ void SpeechWorker::run() {
         Job job;
         {
             std::unique_lock<std::mutex> lock(mutex_);
-            wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            wake_.wait(lock, [this] { return stopping_ || !now_.empty() || !ahead_.empty(); });
             if (stopping_) return;
-            job = std::move(queue_.front());
-            queue_.pop_front();
+            std::deque<Job>& queue = now_.empty() ? ahead_ : now_;
+            job = std::move(queue.front());
+            queue.pop_front();
         }
         job.promise.set_value(sayWord(job.text, job.voice, job.stretch));
     }

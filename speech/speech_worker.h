@@ -46,7 +46,10 @@ class SpeechWorker {
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<Job> queue_;
+    // Asked for now, said first and never dropped; and said ahead, at most kAhead, the oldest
+    // giving way: look-ahead can never push out the word on screen.
+    std::deque<Job> now_;
+    std::deque<Job> ahead_;
     // Said or being said, by key: a word said again is not said anew. Bounded.
     std::map<std::string, Result> known_;
     std::deque<std::string> order_;  // the keys of known_, oldest first

@@ -1,7 +1,9 @@
 // The commands' rules one by one, on small word lists written for each test.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
+#include <thread>
 
 #include "app/speech_route.h"
 #include "command_harness.h"
@@ -512,6 +514,23 @@ TEST(SpeechWorkerTest, WordsSaidAheadAreTheWordsAskedFor) {
     }
     quillmere::SpeechWorker leftWaiting;
     leftWaiting.ahead({"genuine", "hypothesis", "inevitable", "jeopardize"}, "awb", 1.0);
+}
+
+// A word asked for now while a flood of words is said ahead is still said: the look-ahead
+// gives way among its own words, never the one on screen. (Asked on another thread, as the
+// app scheme asks while the command thread says words ahead.)
+TEST(SpeechWorkerTest, LookAheadNeverPushesOutTheWordAskedForNow) {
+    quillmere::SpeechWorker worker;
+    worker.ahead({"incomprehensible"}, "rms", 1.0);  // the voice busy for a while
+    std::optional<quillmere::SpokenWord> said;
+    std::thread asking([&] { said = worker.speak("telescope", "rms", 1.0); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));  // asked before the flood
+    const std::vector<std::string> flood = {"aa", "bb", "cc", "dd", "ee", "ff", "gg", "hh",
+                                            "ii", "jj", "kk", "ll", "mm", "nn", "oo", "pp"};
+    for (int round = 0; round < 20; ++round) worker.ahead(flood, "slt", 1.0 + round / 100.0);
+    asking.join();
+    ASSERT_TRUE(said);
+    EXPECT_GT(said->wav.size(), 44u);
 }
 
 TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {

@@ -1,5 +1,7 @@
-// The memory model's fit beside the reference optimizer (npm @open-spaced-repetition/binding, a
-// development dependency), on the same generated review logs: learners whose forgetting is
+// The memory model's fit beside the reference optimizer (npm @open-spaced-repetition/binding,
+// installed by this script into build/bench-node at its first run: its packages for other
+// platforms are not published at this version, which a lock file of the project's own
+// cannot take), on the same generated review logs: learners whose forgetting is
 // FSRS-shaped (per-learner parameters) and learners whose forgetting is not (an exponential
 // curve with its own growth rule), at 300 to 5,000 reviews. Both fit the reviews before the
 // held-out time that build/bench/fit_bench names; both are scored by it on the reviews after,
@@ -11,9 +13,22 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
-const binding = require('@open-spaced-repetition/binding');
 
-const BENCH = path.join(__dirname, '..', 'build', 'bench', 'fit_bench');
+const BUILD = path.join(__dirname, '..', 'build');
+const BENCH = path.join(BUILD, 'bench', 'fit_bench');
+const REFERENCE = '@open-spaced-repetition/binding@0.5.0';
+
+function loadReference() {
+  const prefix = path.join(BUILD, 'bench-node');
+  const where = path.join(prefix, 'node_modules', '@open-spaced-repetition', 'binding');
+  if (!fs.existsSync(where)) {
+    fs.mkdirSync(prefix, { recursive: true });
+    execFileSync('npm', ['install', '--no-save', '--no-package-lock', '--prefix', prefix, REFERENCE],
+      { stdio: 'inherit' });
+  }
+  return require(where);
+}
+const binding = loadReference();
 const SIZES = [300, 700, 1500, 5000];
 const SEEDS = Number(process.argv[2] || 3);
 const DAY = 86400;

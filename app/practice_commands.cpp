@@ -82,28 +82,28 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
     return answer;
 }
 
-Json wordKnown(const CommandContext& ctx, const Json& args) {
+namespace {
+
+// 认识 and 跳过 take the same arguments; with no word (an empty book) they record nothing.
+Json answerWithoutTyping(const CommandContext& ctx, const Json& args,
+                         AnswerOutcome (PracticeSession::*answer)(const std::string&, int)) {
     WordService& s = ctx.service;
     const std::string id = nimbra::ArgString(args, "id", "");
     const int slot = nimbra::ArgInt(args, "slot", 0);
-    Json answer = {{"ok", true}};
-    if (!id.empty()) {
-        const AnswerOutcome outcome = s.session().markKnown(id, slot);
-        noteSave(answer, outcome.save);
-    }
-    noteCounts(answer, s);
-    return answer;
+    Json result = {{"ok", true}};
+    if (!id.empty()) noteSave(result, (s.session().*answer)(id, slot).save);
+    noteCounts(result, s);
+    return result;
+}
+
+}  // namespace
+
+Json wordKnown(const CommandContext& ctx, const Json& args) {
+    return answerWithoutTyping(ctx, args, &PracticeSession::markKnown);
 }
 
 Json wordSkip(const CommandContext& ctx, const Json& args) {
-    const std::string id = nimbra::ArgString(args, "id", "");
-    const int slot = nimbra::ArgInt(args, "slot", 0);
-    Json answer = {{"ok", true}};
-    if (id.empty()) return answer;  // nothing to record
-    const AnswerOutcome outcome = ctx.service.session().skip(id, slot);
-    noteCounts(answer, ctx.service);
-    noteSave(answer, outcome.save);
-    return answer;
+    return answerWithoutTyping(ctx, args, &PracticeSession::skip);
 }
 
 Json wordMoreNew(const CommandContext& ctx, const Json& args) {

@@ -243,7 +243,9 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
 
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
               (Json{{"ok", true}, {"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
-    EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}), (Json{{"ok", true}}));
+    // 跳过 with no word (an empty book) answers the same, recording nothing.
+    EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}),
+              (Json{{"ok", true}, {"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
     EXPECT_EQ(app->service().records().record(""), nullptr);  // an empty id records nothing
 
     // A word outside the book has its record, but the book counts only its own words.

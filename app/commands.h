@@ -1,6 +1,7 @@
-// The bridge commands. Each reads and checks its arguments at the door, then calls the
-// WordService with plain values. Wrong argument types fail with the JSON library's error, bad
-// values with std::invalid_argument; the bridge reports either to the page.
+// The bridge commands. Each reads and checks its arguments at the door (ArgString, ArgInt, ...,
+// which throw nimbra::ArgumentError naming the argument), then calls the WordService with
+// plain values; a refusal meant for the learner is a nimbra::Refusal. The bridge reports
+// either to the page, named with the command.
 #pragma once
 
 #include <nlohmann/json.hpp>

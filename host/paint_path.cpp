@@ -36,7 +36,7 @@ PaintChoice SetPaintPath() {
     if (!choice.cpu) return choice;
     setenv(kCpuVariable, "1", 0);
     // The window draws nothing with GL itself: where the page is painted on the CPU, the
-    // toolkit's probe of GL at start only loads and sets up the emulation (30-50 ms here).
+    // toolkit's probe of GL at start only loads and sets up the emulation.
     setenv(kToolkitGlVariable, "disable", 0);
     return choice;
 }

@@ -30,8 +30,8 @@ function applyBoot(boot) {
 }
 
 // What the first word does not need is fetched once it is painted: fetched with the rest, these
-// modules held it back by 20-45 ms. Null until they have arrived, and the promise's answer is
-// null if they cannot.
+// modules held it back. Null until they have arrived, and the promise's answer is null if they
+// cannot.
 let later = null;
 let laterLoading = null;
 let laterFailed = false;
@@ -144,7 +144,7 @@ function start() {
           call('boot.shown');
           practice.holdClockRow();
           // A first start's questions come over the word after it: drawn with it, they held
-          // the first word back by some 60 ms. They bring the library's list (every list read
+          // the first word back. They bring the library's list (every list read
           // for its learned words); otherwise it is asked now, unless opening the library
           // asked already.
           withLater(function (parts) {

@@ -117,8 +117,7 @@ void AppWindow::AcceptDroppedFiles() {
 }
 
 // Each is a round trip to the session bus, and where there is none GIO forks the program to
-// look for one (20-35 ms each here): both wait for the first word, or for a page that never
-// shows one.
+// look for one: both wait for the first word, or for a page that never shows one.
 void AppWindow::ConnectToDesktop() {
     if (connectedToDesktop_) return;
     connectedToDesktop_ = true;

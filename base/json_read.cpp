@@ -106,6 +106,23 @@ nlohmann::json ParseJson(std::string_view text, bool strict) {
     return result;
 }
 
+std::optional<std::int64_t> ReadWholeNumber(const nlohmann::json& value, std::int64_t low,
+                                            std::int64_t high) {
+    std::int64_t v = 0;
+    if (value.is_number_unsigned()) {
+        const auto u = value.get<std::uint64_t>();
+        if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+            return std::nullopt;
+        v = static_cast<std::int64_t>(u);
+    } else if (value.is_number_integer()) {
+        v = value.get<std::int64_t>();
+    } else {
+        return std::nullopt;
+    }
+    if (v < low || v > high) return std::nullopt;
+    return v;
+}
+
 int ReadInt32(const nlohmann::json& value) {
     constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
     constexpr auto kMax = std::numeric_limits<std::int32_t>::max();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ nlohmann::json ParseJson(std::string_view text, bool strict = true);
 // A JSON number or boolean as a signed 32-bit integer: fractions cut toward zero, true is 1.
 // Values outside the range saturate instead of being undefined. Other types throw JsonError.
 int ReadInt32(const nlohmann::json& value);
+
+// A JSON integer within [low, high]; nothing for any other value (a fraction, a number out of
+// the range, another type), which is never converted.
+std::optional<std::int64_t> ReadWholeNumber(const nlohmann::json& value, std::int64_t low,
+                                            std::int64_t high);
 
 // Command arguments, read per key with a default. Arguments that are neither an object nor
 // null, or a present key of the wrong type, throw ArgumentError.

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <limits>
 #include <utility>
 
 #include "base/file_io.h"
@@ -12,6 +13,8 @@ namespace {
 
 // Far beyond any learner's index (3,000 lists take about 300 KB); a bigger file is not ours.
 constexpr std::uintmax_t kMaxIndexBytes = 16 * 1024 * 1024;
+// More words than any list can hold: a count above it is not ours.
+constexpr std::int64_t kMaxListedWords = 100'000'000;
 
 }  // namespace
 
@@ -23,11 +26,18 @@ ListIndex::ListIndex(std::filesystem::path folder) : folder_(std::move(folder)) 
     if (ec || size > kMaxIndexBytes || !nimbra::ReadFileBytes(file, text)) return;
     try {
         const nlohmann::json index = nimbra::ParseJson(text);
+        constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
         for (const auto& [name, e] : index.at("lists").items()) {
+            // An entry out of range is not believed: that list is counted again.
+            const auto size = nimbra::ReadWholeNumber(e.at("size"), 0, kMax);
+            const auto changed = nimbra::ReadWholeNumber(
+                e.at("changedNs"), std::numeric_limits<std::int64_t>::min(), kMax);
+            const auto total = nimbra::ReadWholeNumber(e.at("total"), 0, kMaxListedWords);
+            if (!size || !changed || !total) continue;
             Entry entry;
-            entry.stamp.size = e.at("size").get<std::uint64_t>();
-            entry.stamp.changedNs = e.at("changedNs").get<std::int64_t>();
-            entry.total = e.at("total").get<std::uint64_t>();
+            entry.stamp.size = static_cast<std::uint64_t>(*size);
+            entry.stamp.changedNs = *changed;
+            entry.total = static_cast<std::uint64_t>(*total);
             read_[name] = entry;
         }
     } catch (const std::exception&) {

@@ -117,6 +117,11 @@ TEST(BookRegistryTest, OwnListCountsComeFromTheIndexWhileTheFilesAreUnchanged) {
         return out;
     };
     using Totals = std::vector<std::pair<std::string, std::uint64_t>>;
+    const auto replaced = [](std::string text, const std::string& from, const std::string& to) {
+        const auto at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << text;
+        return at == std::string::npos ? text : text.replace(at, from.size(), to);
+    };
     EXPECT_EQ(totals(), (Totals{{"Unit 1", 2}, {"Unit 2", 1}}));
     const auto index = d / kListIndexName;
     ASSERT_TRUE(std::filesystem::exists(index));
@@ -145,6 +150,19 @@ TEST(BookRegistryTest, OwnListCountsComeFromTheIndexWhileTheFilesAreUnchanged) {
          {{"Unit 1", 3}, {"Unit 3", 2}}},
         {"a damaged index",
          [&] { WriteFile(index, "{\"lists\": 5"); },
+         {{"Unit 1", 3}, {"Unit 3", 2}}},
+        // Counts no list has are not believed, never converted: those lists are counted again.
+        {"a count far out of range",
+         [&] {
+             WriteFile(index, replaced(testing_support::ReadFile(index), "\"total\":3",
+                                       "\"total\":1e308"));
+         },
+         {{"Unit 1", 3}, {"Unit 3", 2}}},
+        {"a negative count",
+         [&] {
+             WriteFile(index,
+                       replaced(testing_support::ReadFile(index), "\"total\":2", "\"total\":-1"));
+         },
          {{"Unit 1", 3}, {"Unit 3", 2}}},
         {"no index", [&] { std::filesystem::remove(index); }, {{"Unit 1", 3}, {"Unit 3", 2}}},
     };

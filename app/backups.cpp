@@ -230,6 +230,7 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
         });
     }
     records.removeWorkFiles();
+    records.completeRestore();
     // The progress is in; a list that cannot be written is said, and the others stay.
     try {
         out.lists = library.restoreOwnLists(lists);

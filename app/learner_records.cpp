@@ -236,9 +236,12 @@ bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
     }
     unsaved_ = false;
     engine_.setRules(rulesOf(store_.settings));
+    return true;
+}
+
+void LearnerRecords::completeRestore() {
     fillMemoryStates();
     engine_.refreshMastery();
-    return true;
 }
 
 std::optional<std::int64_t> LearnerRecords::newWordsToday() {

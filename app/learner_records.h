@@ -89,6 +89,9 @@ class LearnerRecords {
     // Takes a restored store in place of this one and saves it; false (nothing changed) when
     // it cannot be saved, with the reason in `error`.
     bool replaceStore(ProgressStore restored, std::string& error);
+    // Once the restored history is in place too: records without a memory state get it from
+    // that history (not from the one before the restore), and mastery follows the rule.
+    void completeRestore();
 
     // The study history.
     bool historyAvailable() const { return history_ && history_->available(); }

@@ -110,6 +110,39 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
 
 // The copy a restore keeps is what the learner had, whether words.json is a link to a file kept
 // elsewhere or damaged while the session runs on its backup.
+// A backup's records without a memory state get it from the backup's own history, not from
+// the answers the learner gave since.
+TEST_F(BackupTest, RestoredRecordsTakeTheirMemoryFromTheRestoredHistory) {
+    app->Invoke("settings.set", {{"mode", "dictation"}});
+    for (int day = 0; day < 4; ++day) {
+        app->now += 3 * 86400;
+        app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    }
+    const quillmere::WordProgress remembered = *app->service().records().record("alpha");
+    fs::create_directories(out(""));
+    ASSERT_EQ(call("progress.export", out("backup.zip"))["ok"], true);
+    for (int i = 0; i < 3; ++i) {
+        app->now += 86400;
+        app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 4}});
+    }
+    // The backup as an earlier version wrote it: no memory state in its records.
+    Members members = Unzip(out("backup.zip"));
+    for (auto& [name, bytes] : members) {
+        if (name != "words.json") continue;
+        Json words = Json::parse(bytes);
+        for (const char* key : {"stability", "difficulty", "lastReview"})
+            words["words"]["alpha"].erase(key);
+        bytes = words.dump();
+    }
+    std::string error;
+    ASSERT_TRUE(nimbra::WriteZip(out("old.zip"), members, error)) << error;
+    ASSERT_EQ(call("progress.restore", out("old.zip"))["ok"], true);
+    const quillmere::WordProgress& restored = *app->service().records().record("alpha");
+    EXPECT_NEAR(restored.stability, remembered.stability, 1e-9);
+    EXPECT_NEAR(restored.difficulty, remembered.difficulty, 1e-9);
+    EXPECT_EQ(restored.lastReview, remembered.lastReview);
+}
+
 TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
     fs::create_directories(out(""));
     ASSERT_EQ(call("progress.export", out("empty.zip"))["ok"], true);

@@ -7,11 +7,14 @@
   var target = new EventTarget();
   var webview = {
     postMessage: function (message) {
-      // A lone surrogate half would make the text no JSON the host can read, and the message
-      // would go unanswered: it becomes U+FFFD, as the host does with bad UTF-8.
-      var text = JSON.stringify(message, function (key, value) {
-        return typeof value === 'string' && value.toWellFormed ? value.toWellFormed() : value;
-      });
+      // A lone surrogate half (in a value or a key) would make the text no JSON the host can
+      // read, and the message would go unanswered: it becomes U+FFFD, as the host does with
+      // bad UTF-8. JSON.stringify writes a pair as its character and a lone half as an escape,
+      // so every surrogate escape it writes (after an odd run of backslashes) is a lone half.
+      var text = JSON.stringify(message).replace(/(\\+)u[dD][89a-fA-F][0-9a-fA-F]{2}/g,
+        function (escape, slashes) {
+          return slashes.length % 2 ? slashes + 'ufffd' : escape;
+        });
       document.dispatchEvent(new CustomEvent('nimbra-post', { detail: text }));
     },
     addEventListener: function (type, listener, options) {

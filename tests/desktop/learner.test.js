@@ -226,6 +226,10 @@ test('a document of another origin cannot invoke a command', async () => {
     const spoken = await app.driver.executeAsyncScript(
       'const done = arguments[0]; __nimbra__.invoke("speak", {text: "a\\ud800b"}).then((r) => done(r.ok), (e) => done(String(e)));');
     assert.equal(spoken, true);
+    // And in a key.
+    const keyed = await app.driver.executeAsyncScript(
+      'const done = arguments[0]; __nimbra__.invoke("boot", {["k\\ud800"]: 1}).then((r) => done(typeof r.book), (e) => done(String(e)));');
+    assert.equal(keyed, 'string');
     // A word's audio comes from the app scheme, made for the address; anything else there is a 404.
     const audio = await app.driver.executeAsyncScript(`const done = arguments[0];
       __nimbra__.invoke('speak', { text: 'remember' }).then(async (r) => {

@@ -103,3 +103,23 @@ test('the function listen returns removes every registration of that callback', 
   page.window.__nimbra_internal_emit({ event: 'e' });
   assert.equal(calls, 100);
 });
+
+// The page's side of the host's messaging: a lone surrogate half anywhere in a message, key or
+// value, reaches the host as U+FFFD, so the text is JSON the host reads and the invoke is
+// answered; a backslash written before "ud800" stays text.
+test('the shim sends well-formed text whatever the message holds', () => {
+  const page = createPage();
+  const posted = [];
+  page.window.document.addEventListener('nimbra-post', (e) => posted.push(e.detail));
+  page.load('host/gtk/page_shim.js');
+  page.window.chrome.webview.postMessage({ id: 1, cmd: 'boot',
+    args: { ['k\ud800']: 1, v: 'a\udc00b', pair: '😀', text: '\\ud800', nested: [{ ['\udbff']: 'x\ud800' }] } });
+  assert.equal(posted.length, 1);
+  assert.ok(!/\\u[dD][89a-fA-F]/.test(posted[0].replace(/\\\\/g, '')), posted[0]);
+  const sent = JSON.parse(posted[0]);
+  assert.deepEqual(Object.keys(sent.args), ['k\ufffd', 'v', 'pair', 'text', 'nested']);
+  assert.equal(sent.args.v, 'a\ufffdb');
+  assert.equal(sent.args.pair, '😀');
+  assert.equal(sent.args.text, '\\ud800');
+  assert.deepEqual(sent.args.nested, [{ '\ufffd': 'x\ufffd' }]);
+});

@@ -5,7 +5,7 @@
 namespace quillmere {
 
 MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, bool fit,
-                      std::int64_t now) {
+                      std::int64_t now, const std::atomic<bool>* cancel) {
     MemoryReport report;
     report.evaluation = evaluate(log, parameters);
     report.judged = static_cast<std::int64_t>(log.judgedReviews());
@@ -24,11 +24,12 @@ MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, 
         report.retention30 = recalled / static_cast<double>(report.reviews30);
         report.predicted30 /= static_cast<double>(report.reviews30);
     }
-    if (fit) report.fit = fsrs::fit(log, parameters);
+    if (fit) report.fit = fsrs::fit(log, parameters, 3000, cancel);
     return report;
 }
 
 ModelWorker::~ModelWorker() {
+    cancel_ = true;  // closing the window ends the program, not after a fit of some seconds
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stop_ = true;
@@ -70,7 +71,7 @@ bool ModelWorker::start(const std::filesystem::path& file, const fsrs::Parameter
                     log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
                 },
                 report.error)) {
-            report = reportOn(log, parameters, fit, now);
+            report = reportOn(log, parameters, fit, now, &cancel_);
         }
         {
             const std::lock_guard<std::mutex> lock(mutex_);

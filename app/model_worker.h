@@ -51,14 +51,15 @@ class ModelWorker {
     std::thread thread_;
     std::atomic<bool> running_{false};
     std::atomic<bool> waiting_{false};  // begun, but still waiting to read
+    std::atomic<bool> cancel_{false};   // set when the worker ends: a fit under way stops
     std::mutex mutex_;
     std::condition_variable stopping_;
     bool stop_ = false;
     std::optional<MemoryReport> done_;
 };
 
-// The report on `log` at `now`, fitting when `fit`.
+// The report on `log` at `now`, fitting when `fit` (stopped when `cancel` is set).
 MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, bool fit,
-                      std::int64_t now);
+                      std::int64_t now, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace quillmere

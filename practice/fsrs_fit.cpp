@@ -49,6 +49,8 @@ struct Objective {
     std::int64_t cutoff;
     Parameters w;  // the first stabilities fixed, the rest searched
     double prior;  // weight of the pull toward the defaults
+    const std::atomic<bool>* cancel = nullptr;
+    nlopt_opt opt = nullptr;
     int evaluations = 0;
 };
 
@@ -61,6 +63,7 @@ double spreadOf(std::size_t i) {
 
 double trainingLoss(unsigned n, const double* x, double*, void* data) {
     auto* o = static_cast<Objective*>(data);
+    if (o->cancel && o->cancel->load()) nlopt_force_stop(o->opt);
     Parameters w = o->w;
     double pull = 0.0;
     for (unsigned i = 0; i < n; ++i) {
@@ -178,7 +181,8 @@ std::array<double, 4> firstStabilities(const ReviewLog& log, std::int64_t before
     return out;
 }
 
-FitResult fit(const ReviewLog& full, const Parameters& start, int maxEvaluations) {
+FitResult fit(const ReviewLog& full, const Parameters& start, int maxEvaluations,
+              const std::atomic<bool>* cancel) {
     FitResult result;
     if (full.judgedReviews() < kMinReviewsToFit) return result;
     const ReviewLog log = sample(full);
@@ -203,6 +207,8 @@ FitResult fit(const ReviewLog& full, const Parameters& start, int maxEvaluations
     }
     nlopt_set_lower_bounds(opt.get(), lower.data());
     nlopt_set_upper_bounds(opt.get(), upper.data());
+    objective.cancel = cancel;
+    objective.opt = opt.get();
     nlopt_set_min_objective(opt.get(), trainingLoss, &objective);
     nlopt_set_maxeval(opt.get(), maxEvaluations);
     nlopt_set_ftol_rel(opt.get(), 1e-7);
@@ -210,6 +216,10 @@ FitResult fit(const ReviewLog& full, const Parameters& start, int maxEvaluations
     // A failed or stopped search still leaves its best point in x.
     nlopt_optimize(opt.get(), x.data(), &best);
     result.evaluations = objective.evaluations;
+    if (cancel && cancel->load()) {
+        result.tried = false;
+        return result;
+    }
     result.parameters = objective.w;
     for (unsigned i = 0; i < kSearched; ++i) result.parameters[kFirstSearched + i] = x[i];
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 
 #include "practice/fsrs.h"
@@ -35,9 +36,10 @@ struct FitResult {
     int evaluations = 0;
 };
 
-// `start`: the parameters the search begins from (the defaults, or a previous fit).
+// `start`: the parameters the search begins from (the defaults, or a previous fit). `cancel`,
+// when given and set, stops the search at its next evaluation (nothing is then used).
 FitResult fit(const ReviewLog& log, const Parameters& start = kDefaultParameters,
-              int maxEvaluations = 3000);
+              int maxEvaluations = 3000, const std::atomic<bool>* cancel = nullptr);
 
 // The time from which reviews are held out: the last fifth of the counted ones.
 std::int64_t heldOutFrom(const ReviewLog& log);

@@ -267,6 +267,12 @@ TEST(FsrsFitTest, AFitRecoversTheLearnersForgetting) {
     EXPECT_LT(gap / static_cast<double>(n), 0.03);
 
     EXPECT_FALSE(fsrs::fit(SimulatedLearner(truth, 40, 8)).tried);  // 280 reviews
+
+    // Asked to stop (the window closed): the search ends at once and nothing is used.
+    const std::atomic<bool> cancel{true};
+    const fsrs::FitResult stopped = fsrs::fit(log, fsrs::kDefaultParameters, 3000, &cancel);
+    EXPECT_FALSE(stopped.tried);
+    EXPECT_LE(stopped.evaluations, 1);
 }
 
 // The first stabilities come from each word's second review before the held-out time, drawn

@@ -81,7 +81,10 @@ LearnerRecords::MemoryStatus LearnerRecords::memory() {
     const bool free = !model_.running() || model_.waiting();
     if (free && (!report_ || answersSinceReport_ > 0) && startReport(fitDue_))
         answersSinceReport_ = 0;
-    return {report_, model_.running(), fit_};
+    // A job that ended since it was started has its report in already.
+    const bool working = model_.running();
+    if (!working) takeReport();
+    return {report_, working, fit_};
 }
 
 bool LearnerRecords::fitModel() {
@@ -177,6 +180,9 @@ AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std
         if (!history_->record(row)) nimbra::WriteBootLog("history: " + history_->error());
         ++answersSinceReport_;
     }
+    // A fit the start ran by itself is kept (and used) when it ends, whether or not the
+    // statistics are ever opened.
+    takeReport();
     return outcome;
 }
 

@@ -104,6 +104,11 @@ ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
 }
 
 void LearnerRecords::fillMemoryStates() {
+    std::size_t dropped = 0;
+    for (auto& [id, p] : store_.words) dropped += dropImpossibleState(p) ? 1 : 0;
+    if (dropped)
+        nimbra::WriteBootLog("memory states: " + std::to_string(dropped) +
+                             " out of range set aside, to be made again");
     std::set<std::string> missing;
     for (const auto& [id, p] : store_.words) {
         if (needsMemoryState(p)) missing.insert(id);

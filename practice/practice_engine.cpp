@@ -60,6 +60,18 @@ bool needsMemoryState(const WordProgress& p) {
     return !(p.learning == WordProgress::kLearning && p.reps == 0 && p.lapses == 0);
 }
 
+bool dropImpossibleState(WordProgress& p) {
+    const bool unknown = p.stability == 0.0 && p.difficulty == 0.0;
+    const bool possible =
+        p.lastReview >= 0 && (unknown || (p.stability >= 0.001 && p.stability <= 36500.0 &&
+                                          p.difficulty >= 1.0 && p.difficulty <= 10.0));
+    if (possible) return false;
+    p.stability = 0.0;
+    p.difficulty = 0.0;
+    p.lastReview = 0;
+    return true;
+}
+
 void stateFromEase(WordProgress& p) {
     if (!needsMemoryState(p)) return;
     const double ease = std::isfinite(p.ease) ? std::clamp(p.ease, 1.3, 2.8) : 2.5;

@@ -45,6 +45,11 @@ std::optional<std::int32_t> dueUnder(const WordProgress& p, const ScheduleRules&
 void stateFromEase(WordProgress& p);
 // A record answered before the memory model (or through a file without its state).
 bool needsMemoryState(const WordProgress& p);
+// A memory state no answer can give (a stability beyond the model's range, a difficulty off
+// its scale, a review before 1970), as a file or a backup may hold: dropped, so that it is made
+// again from the history or the ease rule rather than clamped into a nonsense schedule. True
+// when something was dropped.
+bool dropImpossibleState(WordProgress& p);
 
 class PracticeEngine {
   public:

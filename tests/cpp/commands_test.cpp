@@ -289,6 +289,34 @@ TEST_F(CommandsTest, HintsCountAsErrors) {
     }
 }
 
+// A memory state no answer can give, from an edited file or a backup, is set aside and made
+// again (here from the ease rule, with no history), never clamped into a schedule decades long.
+TEST_F(CommandsTest, AnImpossibleMemoryStateIsMadeAgain) {
+    const std::int64_t due = app->now + 2 * 86400;
+    for (const auto& [stability, difficulty] :
+         {std::pair{1e308, 5.0}, std::pair{-3.0, 5.0}, std::pair{20.0, 99.0}}) {
+        SCOPED_TRACE(stability);
+        WriteFile(app->ProgressPath(), Json{{"version", 1},
+                                            {"words",
+                                             {{"alpha",
+                                               {{"reps", 2},
+                                                {"interval", 10},
+                                                {"ease", 2.5},
+                                                {"nextDue", due},
+                                                {"stability", stability},
+                                                {"difficulty", difficulty},
+                                                {"lastReview", app->now - 86400}}}}}}
+                                           .dump());
+        app->Start();
+        const quillmere::WordProgress& p = *app->service().records().record("alpha");
+        EXPECT_EQ(p.stability, 10.0);  // the ease rule's interval
+        EXPECT_EQ(p.lastReview, due - 10 * 86400);
+        EXPECT_EQ(app->SavedDocument()["words"]["alpha"]["stability"], 10.0);
+    }
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    EXPECT_LT(app->service().records().record("alpha")->nextDue, app->now + 400 * 86400);
+}
+
 TEST_F(CommandsTest, FailedSaveKeepsTheChange) {
     fs::remove_all(app->ProgressPath().parent_path());
     EXPECT_EQ(app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}})["saved"], false);

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <functional>
@@ -205,8 +206,8 @@ bool replaceFile(const std::filesystem::path& file, std::string_view bytes,
         // One append per name: a line is whole or absent whatever stops the program.
         UniqueFd log(
             ::open(journal->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
-        const std::string line = pattern + "\n";
-        if (!log || !WriteAll(log.get(), line.data(), line.size())) {
+        const std::string line = UnfinishedCopyRecord(temp);
+        if (!log || line.empty() || !WriteAll(log.get(), line.data(), line.size())) {
             const int saved = errno;
             ::unlink(temp.c_str());
             errno = saved;
@@ -240,19 +241,46 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
     return replaceFile(file, bytes, &journal);
 }
 
+std::string UnfinishedCopyRecord(const std::filesystem::path& copy) {
+    struct stat st {};
+    if (::lstat(copy.c_str(), &st) != 0) return "";
+    return copy.string() + '\t' + std::to_string(st.st_dev) + '\t' + std::to_string(st.st_ino) +
+           '\n';
+}
+
+namespace {
+
+// A name mkostemp made of the copy's: the file's name, the mark, six letters or digits.
+bool hasCopyShape(std::string_view name) {
+    const auto mark = name.rfind(kUnfinishedMark);
+    if (mark == std::string_view::npos || name.size() != mark + kUnfinishedMark.size() + 6)
+        return false;
+    for (const char c : name.substr(mark + kUnfinishedMark.size())) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 void RemoveUnfinishedCopies(const std::filesystem::path& journal) {
     std::string text;
     if (!ReadFileBytes(journal, text)) return;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
-        const std::string name = text.substr(start, end - start);
+        const std::string line = text.substr(start, end - start);
         start = end + 1;
-        // Only a name of the shape made above: the journal names nothing else of the learner's.
-        const auto mark = name.rfind(kUnfinishedMark);
-        if (mark == std::string::npos || name.size() != mark + kUnfinishedMark.size() + 6) continue;
+        // name TAB device TAB inode: a line of another shape (or of a version that kept no
+        // inode) names nothing this program can prove it wrote, and is left alone.
+        const std::size_t tab = line.find('\t');
+        if (tab == std::string::npos) continue;
+        const std::string name = line.substr(0, tab);
+        if (!hasCopyShape(name)) continue;
         struct stat st {};
-        if (::lstat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(name.c_str());
+        if (::lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (line + '\n' != UnfinishedCopyRecord(name)) continue;  // not the file written then
+        ::unlink(name.c_str());
     }
     ::unlink(journal.c_str());
 }

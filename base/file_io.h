@@ -47,7 +47,12 @@ bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view b
 // `journal`, so that a copy a stop leaves behind is removed at the next start.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,
                            const std::filesystem::path& journal);
-// Removes the copies `journal` names that are still there, then the journal.
+// The journal's line for a copy just made: its name and the file's device and inode, so that
+// only that very file is ever removed for it. Empty when the copy cannot be examined.
+std::string UnfinishedCopyRecord(const std::filesystem::path& copy);
+// Removes the copies `journal` names that are still there, then the journal. A line is acted on
+// only when its name has the copy's shape (six letters and digits after kUnfinishedMark) and
+// the file there is still the one the line recorded.
 void RemoveUnfinishedCopies(const std::filesystem::path& journal);
 
 // A "/"-separated relative path that cannot leave the folder it is resolved in: not empty,

@@ -417,8 +417,24 @@ TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
     const fs::path stopped = out("b.zip.unfinished-Xy12Zw");
     WriteFile(stopped, "part of a backup");
     WriteFile(out("c.zip.unfinished-Ab34Cd"), "the learner's, never ours");
-    std::ofstream(data() / "unfinished-writes", std::ios::app) << stopped.string() << "\n"
-                                                               << out("e.txt").string() << "\n";
+    // Lines that name what the program never wrote: another shape, a name whose six characters
+    // reach into a folder, a copy's name with no record of the file, and one whose file has
+    // been replaced since.
+    WriteFile(out("notes.unfinished-") / "a.doc", "the learner's");
+    const fs::path unrecorded = out("d.zip.unfinished-Ef56Gh");
+    WriteFile(unrecorded, "the learner's");
+    const fs::path replaced = out("f.zip.unfinished-Ij78Kl");
+    WriteFile(replaced, "the learner's since");
+    // The record of a file that was there before under that name: another inode.
+    std::string replacedRecord = nimbra::UnfinishedCopyRecord(replaced);
+    const auto inodeAt = replacedRecord.rfind('\t') + 1;
+    replacedRecord = replacedRecord.substr(0, inodeAt) +
+                     std::to_string(std::stoull(replacedRecord.substr(inodeAt)) + 1) + "\n";
+    std::ofstream(data() / "unfinished-writes", std::ios::app)
+        << nimbra::UnfinishedCopyRecord(stopped) << out("e.txt").string() << "\t1\t2\n"
+        << (out("notes.unfinished-") / "a.doc").string() << "\t1\t2\n"
+        << unrecorded.string() << "\n"
+        << replacedRecord;
     for (const char* leftover :
          {"history.sqlite3.restoring", "history.sqlite3.restoring-wal", "history.sqlite3.export"})
         WriteFile(data() / leftover, "left by a stop");
@@ -428,6 +444,9 @@ TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
     EXPECT_FALSE(fs::exists(stopped));
     EXPECT_TRUE(fs::exists(out("c.zip.unfinished-Ab34Cd")));
     EXPECT_TRUE(fs::exists(out("e.txt")));  // a name of another shape is never removed
+    EXPECT_TRUE(fs::exists(out("notes.unfinished-") / "a.doc"));
+    EXPECT_TRUE(fs::exists(unrecorded));
+    EXPECT_EQ(ReadFile(replaced), "the learner's since");
 }
 
 // The error words and the open list go out as a table for Excel, text to print, or the

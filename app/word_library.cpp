@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/boot_log.h"
 #include "base/file_io.h"
 #include "library/word_list.h"
 
@@ -13,8 +14,30 @@ std::vector<std::string> distinctSorted(std::vector<std::string> spellings) {
     return spellings;
 }
 
+namespace {
+
+// A list an import was writing when the program stopped: its name is the list's and
+// ".importing", in the learner's lists folder, where nothing else is named so.
+void removeUnfinishedImports(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        constexpr std::string_view kMark = ".txt.importing";
+        if (name.size() <= kMark.size() ||
+            name.compare(name.size() - kMark.size(), kMark.size(), kMark) != 0)
+            continue;
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || entry.is_symlink(kind)) continue;
+        if (std::filesystem::remove(entry.path(), kind))
+            nimbra::WriteBootLog("removed an unfinished import: " + entry.path().string());
+    }
+}
+
+}  // namespace
+
 void WordLibrary::scan(const std::string& wordsDir) {
     wordsDir_ = wordsDir;
+    removeUnfinishedImports(ownBooksDir_);
     registry_ = scanBooks(wordsDir_, files_);
     for (BookInfo& own : scanOwnBooks(ownBooksDir_)) registry_.push_back(std::move(own));
     spellings_.clear();

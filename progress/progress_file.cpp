@@ -147,6 +147,10 @@ bool ProgressFile::load() {
     const fs::path path = path_();
     if (path.has_parent_path()) nimbra::EnsurePrivateDir(path.parent_path());
     const fs::path file = target();
+    // A backup a save was staging when the program stopped: only ever a copy of the file.
+    const fs::path staged = withSuffix(withSuffix(file, ".bak"), ".new");
+    struct stat st {};
+    if (::lstat(staged.c_str(), &st) == 0 && S_ISREG(st.st_mode)) ::unlink(staged.c_str());
     const ReadResult main = readInto(file);
     mainDamaged_ = main == ReadResult::Damaged;
     backupDamaged_ = false;

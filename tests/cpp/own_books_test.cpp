@@ -93,9 +93,15 @@ TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
 
     EXPECT_EQ(app->Invoke("book.switch", {{"id", "custom:Unit 1"}})["total"], 2);
     app->Invoke("word.grade", {{"id", "zeta"}, {"typed", "zeta"}});
+    // An import a stop cut off left its list half-written; the learner's own file of another
+    // name stays.
+    WriteFile(books() / "Unit 2.txt.importing", "# Unit 2\nhalf");
+    WriteFile(books() / "notes.importing", "the learner's");
     app->Start();  // a restart: the list, and the choice of it, are still there
     EXPECT_EQ(app->service().session().active().id, "custom:Unit 1");
     EXPECT_EQ(book("custom:Unit 1")["total"], 2);
+    EXPECT_FALSE(fs::exists(books() / "Unit 2.txt.importing"));
+    EXPECT_TRUE(fs::exists(books() / "notes.importing"));
 
     const Json removed = app->Invoke("book.remove", {{"id", "custom:Unit 1"}});
     EXPECT_EQ(removed["ok"], true);

@@ -178,6 +178,16 @@ TEST_F(ProgressFileTest, StaleTemporaryFileIsOverwrittenAndNeverRead) {
     EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "cet6");
 }
 
+// A backup a save was staging when the program stopped is gone at the next start.
+TEST_F(ProgressFileTest, AStagedBackupLeftByAStopIsRemovedAtStart) {
+    WriteFile(Path(), Document("kept"));
+    WriteFile(With(".bak.new"), Document("staged"));
+    Session s(Path());
+    EXPECT_TRUE(s.file.load());
+    EXPECT_EQ(s.store.settings.lastBook, "kept");
+    EXPECT_FALSE(fs::exists(With(".bak.new")));
+}
+
 TEST_F(ProgressFileTest, AFailedSaveSaysWhyAndKeepsTheTimeOfTheLastGoodOne) {
     Session s(Path());
     s.file.load();

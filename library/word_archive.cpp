@@ -35,11 +35,21 @@ bool isDirectoryMember(zip_t* archive, zip_uint64_t index, std::string_view name
     return (attributes & 0x10) != 0;  // the DOS directory attribute
 }
 
+// Written beside the target and renamed over it: a stop part-way leaves the old file or none,
+// never half a list that the next start would take for the learner's edit. (The folder is a
+// cache made again from the executable, so no flush to disk is waited for.) A copy a stop left
+// is written over by the next unpacking, under the same name.
 bool writeFile(const fs::path& target, std::string_view bytes) {
+    const fs::path incoming(target.string() + ".unpacking");
     nimbra::UniqueFd fd(
-        ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+        ::open(incoming.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (!fd) return false;
-    return nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) && nimbra::CloseChecked(fd);
+    if (!nimbra::WriteAll(fd.get(), bytes.data(), bytes.size()) || !nimbra::CloseChecked(fd) ||
+        ::rename(incoming.c_str(), target.c_str()) != 0) {
+        ::unlink(incoming.c_str());
+        return false;
+    }
+    return true;
 }
 
 // FNV-1a: enough to tell our own earlier copy of a list from one the learner changed.

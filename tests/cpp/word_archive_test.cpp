@@ -112,6 +112,19 @@ TEST_F(WordArchiveTest, AnEditedBuiltInListIsKeptAside) {
     EXPECT_EQ(ReadFile(Folder() / "cet4.txt"), "a\n");
 }
 
+// An unpacking stopped part-way leaves no half list under a list's name, only its copy beside
+// it, which the next unpacking writes over and renames: nothing is taken for the learner's.
+TEST_F(WordArchiveTest, AStoppedUnpackingLeavesNoHalfList) {
+    const std::string zip = MakeZip({{"cet4.txt", "a\nb\n"}, {"gre.txt", "g\n"}});
+    WriteFile(Folder() / "cet4.txt.unpacking", "a\n");  // where a stop left it
+    ASSERT_EQ(Extract(zip), Folder().string());
+    EXPECT_EQ(ReadFile(Folder() / "cet4.txt"), "a\nb\n");
+    EXPECT_FALSE(fs::exists(Folder() / "cet4.txt.unpacking"));
+    EXPECT_FALSE(fs::exists(Folder() / "cet4.txt.edited"));
+    for (const auto& entry : fs::directory_iterator(Folder()))
+        EXPECT_EQ(entry.path().filename().string().find(".unpacking"), std::string::npos);
+}
+
 // The unpacker counts the lists it writes; a start takes those counts (and each name from its
 // list's first line) without reading the rest, and counts a list changed since, writing nothing.
 TEST_F(WordArchiveTest, UnpackedListsAreCountedOnce) {

@@ -528,6 +528,10 @@ TEST_F(CommandsTest, SpeechAddressesAreCheckedWhenAsked) {
 // Words said ahead on the voice's own thread are the words said when asked; more than it keeps
 // waiting ahead give way, and are still said when asked for; a worker with words waiting ends.
 TEST(SpeechWorkerTest, WordsSaidAheadAreTheWordsAskedFor) {
+    // Said here before the worker starts: flite is never called on two threads at once.
+    const auto deteriorate = quillmere::sayWord("deteriorate", "rms", 1.0);
+    const auto abandon = quillmere::sayWord("abandon", "slt", 1.0);
+    ASSERT_TRUE(deteriorate && abandon);
     {
         quillmere::SpeechWorker worker;
         worker.ahead({"abandon", "benevolent", "catastrophe", "deteriorate", "elaborate",
@@ -536,10 +540,9 @@ TEST(SpeechWorkerTest, WordsSaidAheadAreTheWordsAskedFor) {
         const auto said = worker.speak("deteriorate", "rms", 1.0);
         ASSERT_TRUE(said);
         // The same length: flite adds a little noise of its own, so not the same samples.
-        EXPECT_EQ(said->wav.size(), quillmere::sayWord("deteriorate", "rms", 1.0)->wav.size());
+        EXPECT_EQ(said->wav.size(), deteriorate->wav.size());
         ASSERT_TRUE(worker.speak("abandon", "rms", 1.0));
-        EXPECT_EQ(worker.speak("abandon", "slt", 1.0)->seconds,
-                  quillmere::sayWord("abandon", "slt", 1.0)->seconds);
+        EXPECT_EQ(worker.speak("abandon", "slt", 1.0)->seconds, abandon->seconds);
         EXPECT_FALSE(worker.speak("<b>", "rms", 1.0));
     }
     quillmere::SpeechWorker leftWaiting;

@@ -32,6 +32,7 @@ std::string SetFontRules(const std::vector<std::string>& families,
     if (userConfig == file) return "font rules: inherited";
     EnsurePrivateDir(file.parent_path());
     const std::string rules = FontRulesConfig(userConfig.string(), families);
+    if (rules.empty()) return "font rules: none, the configuration's path is not UTF-8";
     std::string earlier;
     // Most starts find the rules of the start before: a write would only wait for the disk.
     if ((!ReadFileBytes(file, earlier) || earlier != rules) && !ReplaceFileAtomically(file, rules))

@@ -16,6 +16,13 @@ std::string XmlText(const std::string& text) {
 
 std::string FontRulesConfig(const std::string& userConfig,
                             const std::vector<std::string>& families) {
+    const auto utf8 = [](const std::string& text) {
+        return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr) != 0;
+    };
+    if (!utf8(userConfig)) return "";
+    for (const std::string& family : families) {
+        if (!utf8(family)) return "";
+    }
     std::string out =
         "<?xml version=\"1.0\"?>\n"
         "<!DOCTYPE fontconfig SYSTEM \"urn:fontconfig:fonts.dtd\">\n"

@@ -12,7 +12,7 @@
 namespace nimbra {
 
 // The configuration: the user's own (`userConfig`, included first and left as it is), then one
-// rule for each of `families`.
+// rule for each of `families`. Empty when a name is not UTF-8: no XML could carry it as it is.
 std::string FontRulesConfig(const std::string& userConfig,
                             const std::vector<std::string>& families);
 

@@ -81,4 +81,12 @@ TEST(FontRulesTest, NamedFamiliesComeAloneAndTheRestAsTheUserHasThem) {
 }
 
 }  // namespace
+// A path that is not UTF-8 (a FONTCONFIG_FILE of other bytes) cannot be written into XML as it
+// is: no rules at all, rather than a file fontconfig cannot read.
+TEST(FontRulesTest, NoRulesForNamesThatAreNotUtf8) {
+    EXPECT_EQ(FontRulesConfig("/home/x/\xff\xfe.conf", {"Named"}), "");
+    EXPECT_EQ(FontRulesConfig("/etc/fonts/fonts.conf", {"Na\xc3med"}), "");
+    EXPECT_NE(FontRulesConfig("/etc/fonts/字体.conf", {"Named"}), "");
+}
+
 }  // namespace nimbra

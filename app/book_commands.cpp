@@ -83,7 +83,8 @@ std::optional<ImportedList> readImport(WordLibrary& library, const std::filesyst
     if (args.contains("rows") && !args["rows"].is_null()) return library.readList(rowsArg(args));
     std::string bytes = WordLibrary::readImportFile(path);
     if (importKind(bytes) == ImportKind::Xlsx) {
-        sheet = std::move(bytes);
+        // The page parses it: only what it needs, inflated here within bounds first.
+        sheet = boundedSheet(bytes);
         return std::nullopt;
     }
     return library.readList(bytes);

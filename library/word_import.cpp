@@ -237,6 +237,41 @@ std::string decodeWordFile(std::string_view bytes, std::string& encoding) {
     return text;
 }
 
+std::string boundedSheet(std::string_view xlsx) {
+    const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(xlsx);
+    if (!zip) refuse("无法读取这个表格文件（.xlsx 已损坏，或不是 Excel 表格）");
+    const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
+    if (count < 0 || count > kMaxSheetParts)
+        refuse("这个表格文件的组成部分太多，不像一份词表：请另存为 CSV 再导入");
+    const std::string tooLarge = "这个表格解压后太大（一部分超过 " +
+                                 std::to_string(kMaxSheetPartBytes >> 20) + " MB，或全部超过 " +
+                                 std::to_string(kMaxSheetBytes >> 20) +
+                                 " MB），不像一份词表：请删去多余的内容，或另存为 CSV 再导入";
+    std::vector<std::pair<std::string, std::string>> parts;
+    std::uint64_t total = 0;
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
+        if (!raw) refuse("无法读取这个表格文件（.xlsx 已损坏，或不是 Excel 表格）");
+        const std::string name(raw);
+        // Pictures, embedded files and printer settings carry no words.
+        if (name.ends_with("/") || name.starts_with("xl/media/") ||
+            name.starts_with("xl/embeddings/") || name.starts_with("xl/printerSettings/") ||
+            name.starts_with("docProps/thumbnail"))
+            continue;
+        std::string bytes;
+        if (!nimbra::ReadZipMember(zip.get(), static_cast<zip_uint64_t>(i), bytes,
+                                   kMaxSheetPartBytes))
+            refuse(tooLarge);
+        total += bytes.size();
+        if (total > kMaxSheetBytes) refuse(tooLarge);
+        parts.emplace_back(name, std::move(bytes));
+    }
+    std::string error;
+    auto packed = nimbra::ZipBytes(parts, error);
+    if (!packed) refuse("无法读取这个表格文件（" + error + "）");
+    return std::move(*packed);
+}
+
 ImportKind importKind(std::string_view bytes) {
     if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
         refuse(

@@ -50,6 +50,14 @@ enum class ImportKind { Text, Xlsx };
 // file no list is read from (.xls, .ods, a Word document, another archive).
 ImportKind importKind(std::string_view bytes);
 
+// A spreadsheet from outside as the page may parse it: its parts inflated here, each within
+// kMaxSheetPartBytes and all within kMaxSheetBytes (whatever the archive claims), pictures and
+// other binary parts left out, packed again. Refused, saying why in Chinese, when it holds more.
+inline constexpr std::uint64_t kMaxSheetPartBytes = 16u << 20;
+inline constexpr std::uint64_t kMaxSheetBytes = 32u << 20;
+inline constexpr std::int64_t kMaxSheetParts = 1000;
+std::string boundedSheet(std::string_view xlsx);
+
 // The words of a file. Throws std::invalid_argument, with the reason in Chinese, for an empty
 // file, a binary one, an unknown encoding, or no word lines at all.
 ImportedList parseImportedList(std::string_view bytes);

@@ -1,5 +1,6 @@
 // The learner's own word lists through the bridge: imported into the learner's folder, in the
 // library at once and after a restart, never written outside it, removed to removed/.
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -271,14 +272,42 @@ TEST_F(OwnBooksTest, ATeachersListIsPreviewedThenLearntInItsOrder) {
 }
 
 TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
-    // An .xlsx is a zip with a workbook: its bytes go to the page, which sends back the rows.
+    // An .xlsx is a zip with a workbook: its parts go to the page (pictures left out), which
+    // sends back the rows.
     std::string error;
-    const auto xlsx =
-        nimbra::ZipBytes({{"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}, error);
+    const auto xlsx = nimbra::ZipBytes({{"[Content_Types].xml", "<x/>"},
+                                        {"xl/workbook.xml", "<w/>"},
+                                        {"xl/media/image1.png", std::string(5000, 'p')}},
+                                       error);
     ASSERT_TRUE(xlsx);
     WriteFile(in("Unit.xlsx"), *xlsx);
     const Json first = app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}});
-    EXPECT_EQ(first["sheet"], nimbra::Base64(*xlsx));
+    const auto partsSent = [](const Json& answer) {
+        gsize length = 0;
+        guchar* raw = g_base64_decode(answer["sheet"].get<std::string>().c_str(), &length);
+        const std::string bytes(reinterpret_cast<const char*>(raw), length);
+        g_free(raw);
+        std::vector<std::pair<std::string, std::string>> parts;
+        const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(bytes);
+        for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip.get(), 0); ++i) {
+            std::string part;
+            nimbra::ReadZipMember(zip.get(), static_cast<zip_uint64_t>(i), part);
+            parts.emplace_back(zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), 0), part);
+        }
+        return parts;
+    };
+    EXPECT_EQ(partsSent(first), (std::vector<std::pair<std::string, std::string>>{
+                                    {"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}));
+    // One that inflates far past any list (a cell of 40 MB, the page frozen for minutes and
+    // gigabytes taken) is refused before the page sees any of it.
+    const auto bomb = nimbra::ZipBytes(
+        {{"xl/workbook.xml", "<w/>"}, {"xl/worksheets/sheet1.xml", std::string(40u << 20, 'a')}},
+        error);
+    ASSERT_TRUE(bomb);
+    WriteFile(in("Bomb.xlsx"), *bomb);
+    const Json refused = app->Invoke("book.preview", {{"path", in("Bomb.xlsx").string()}});
+    EXPECT_NE(refused["error"].get<std::string>().find("解压后太大"), std::string::npos) << refused;
+    EXPECT_FALSE(refused.contains("sheet"));
     const Json rows = {{"单词", "释义"}, {"apple", "苹果"}, {1, nullptr}};
     const Json second =
         app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", rows}});

@@ -53,6 +53,7 @@ export function showDayDone(answer, bookName, act) {
   $('wordPhonetic').textContent = '';
   const el = $('wordMeaning');
   el.textContent = '';
+  el.classList.add('day-done');
   const next = document.createElement('div');
   next.className = 'done-next';
   const review = typeof answer.nextReview === 'number' ? day(answer.nextReview) : '';

@@ -149,6 +149,7 @@ export function nextWord(asked) {
       return;
     }
     if (!word || !word.id) {
+      $('wordMeaning').classList.remove('day-done');
       $('wordMeaning').textContent = state.bookId === ERROR_BOOK
         ? '错词本还是空的：打错、用过提示或跳过的词会出现在这里。'
         : '词库已空';
@@ -201,6 +202,7 @@ function showWord(word, revealed) {
     });
   }
   $('wordPhonetic').textContent = word.phonetic || '';
+  $('wordMeaning').classList.remove('day-done');
   // By ear the senses wait for the answer; recalled from its meaning, the meaning is the question.
   senses.render($('wordMeaning'), word, revealed || state.mode !== 'dictation');
   fitMeaning();

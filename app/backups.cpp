@@ -213,22 +213,28 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
                          .filename()
                          .string();
     }
+    // Staged whole, then the intent: from here a stop at any moment leaves the next start the
+    // new set to finish switching in; before it, the old set as it was.
+    if (!nimbra::WriteNewFile(records.stagedProgressPath(),
+                              serializeProgress(restored, records.now())) ||
+        !nimbra::ReplaceFileAtomically(
+            records.restoreIntentPath(),
+            withHistory ? "words.json\nhistory.sqlite3\n" : "words.json\n")) {
+        const int saved = errno;
+        records.endRestore();
+        records.removeWorkFiles();
+        throw std::runtime_error("无法写入恢复的进度：" + std::string(std::strerror(saved)));
+    }
     std::string error;
     if (!records.replaceStore(std::move(restored), error)) {
+        records.endRestore();
         records.removeWorkFiles();
         throw std::runtime_error("无法写入恢复的进度：" + error);
     }
-    if (withHistory) {
-        // The current history is kept aside too; a history missing from the backup leaves
-        // the current one in place.
-        records.withHistoryClosed([&] {
-            if (!StudyHistory::moveAside(historyFile, ".before-restore", nullptr) ||
-                ::rename(copied.c_str(), historyFile.c_str()) != 0) {
-                nimbra::WriteBootLog("restore: history not replaced: " +
-                                     std::string(std::strerror(errno)));
-            }
-        });
-    }
+    // The current history is kept aside too; a history missing from the backup leaves the
+    // current one in place.
+    if (withHistory) records.withHistoryClosed([&] { records.switchRestoredHistory(); });
+    records.endRestore();
     records.removeWorkFiles();
     records.completeRestore();
     // The progress is in; a list that cannot be written is said, and the others stay.

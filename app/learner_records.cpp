@@ -2,14 +2,17 @@
 
 #include "base/file_io.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 
 #include "base/boot_log.h"
 #include "base/local_day.h"
 #include "practice/review_log.h"
+#include "progress/progress_store.h"
 
 namespace quillmere {
 
@@ -17,6 +20,7 @@ LearnerRecords::LearnerRecords(ProgressFile::PathFn progressPath, Clock clock)
     : clock_(clock), file_(store_, std::move(progressPath), clock), engine_(store_.words, clock) {}
 
 bool LearnerRecords::load() {
+    finishStagedRestore();
     // A first start and a damaged file both leave the defaults.
     const bool first = !file_.load() && store_.words.empty();
     removeWorkFiles();
@@ -139,6 +143,48 @@ void LearnerRecords::fillMemoryStates() {
     nimbra::WriteBootLog("memory states: " + std::to_string(replayed) + " from the history, " +
                          std::to_string(missing.size() - replayed) + " from the ease rule");
     save();
+}
+
+void LearnerRecords::finishStagedRestore() {
+    struct stat st {};
+    if (::lstat(restoreIntentPath().c_str(), &st) != 0) {
+        // No intent: nothing was switched; a staged words.json is only a copy of a backup's.
+        if (::lstat(stagedProgressPath().c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            ::unlink(stagedProgressPath().c_str());
+        return;
+    }
+    nimbra::WriteBootLog("restore: finishing one a stop cut off");
+    std::string text;
+    if (nimbra::ReadFileBytes(stagedProgressPath(), text)) {
+        try {
+            ProgressStore staged;
+            readProgressText(text, staged);
+            store_ = std::move(staged);
+            if (!file_.save()) nimbra::WriteBootLog("restore: " + file_.lastError());
+        } catch (const std::exception& e) {
+            nimbra::WriteBootLog(std::string("restore: staged progress unreadable: ") + e.what());
+        }
+    }
+    switchRestoredHistory();
+    endRestore();
+    store_ = ProgressStore{};  // read again from the file, as at any start
+}
+
+void LearnerRecords::switchRestoredHistory() {
+    const std::filesystem::path copied = historyPath().string() + kCopiedSuffix;
+    struct stat st {};
+    if (::lstat(copied.c_str(), &st) != 0) return;
+    const bool current = ::lstat(historyPath().c_str(), &st) == 0;
+    if ((current && !StudyHistory::moveAside(historyPath(), ".before-restore", nullptr)) ||
+        ::rename(copied.c_str(), historyPath().c_str()) != 0) {
+        nimbra::WriteBootLog("restore: history not replaced: " + std::string(std::strerror(errno)));
+    }
+}
+
+void LearnerRecords::endRestore() {
+    ::unlink(stagedProgressPath().c_str());
+    // Gone again after a power cut, it only finishes what is finished already.
+    ::unlink(restoreIntentPath().c_str());
 }
 
 void LearnerRecords::removeWorkFiles() {

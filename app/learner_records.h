@@ -24,6 +24,11 @@ namespace quillmere {
 inline constexpr const char* kExportSuffix = ".export";
 inline constexpr const char* kRestoringSuffix = ".restoring";
 inline constexpr const char* kCopiedSuffix = ".restored";
+// A restore's parts, staged whole before any is switched in: the restored words.json beside
+// the learner's, and the intent that names what is to be switched. With the intent there, the
+// next start finishes the switch; without it, the staged parts are only copies and go.
+inline constexpr const char* kStagedProgressSuffix = ".restoring";
+inline constexpr const char* kRestoreIntentName = "restore-intent";
 
 class LearnerRecords {
   public:
@@ -89,6 +94,17 @@ class LearnerRecords {
     // Takes a restored store in place of this one and saves it; false (nothing changed) when
     // it cannot be saved, with the reason in `error`.
     bool replaceStore(ProgressStore restored, std::string& error);
+    // The restore's plan: its staged words.json, the intent file; see kRestoreIntentName.
+    std::filesystem::path stagedProgressPath() const {
+        return file_.path().string() + kStagedProgressSuffix;
+    }
+    std::filesystem::path restoreIntentPath() const {
+        return file_.path().parent_path() / kRestoreIntentName;
+    }
+    // Switches the restored history in (the current one kept aside), when it is staged.
+    void switchRestoredHistory();
+    // Removes the intent and the staged words.json: the restore is whole.
+    void endRestore();
     // Once the restored history is in place too: records without a memory state get it from
     // that history (not from the one before the restore), and mastery follows the rule.
     void completeRestore();
@@ -150,6 +166,9 @@ class LearnerRecords {
     // Records from before the memory model get its state: replayed from the history where it
     // has their answers, else from their ease rule's fields; saved when any changed.
     void fillMemoryStates();
+    // At start, before anything is read: a restore a stop cut off part-way is finished (its
+    // intent is there), or its staged copies removed (the switch never began).
+    void finishStagedRestore();
 
     Clock clock_;
     ProgressStore store_;

@@ -143,6 +143,45 @@ TEST_F(BackupTest, RestoredRecordsTakeTheirMemoryFromTheRestoredHistory) {
     EXPECT_EQ(restored.lastReview, remembered.lastReview);
 }
 
+// A restore stopped at any moment after its parts were staged and its intent written is
+// finished by the next start: the backup's progress and history, whole, the learner's kept
+// aside. Staged parts without the intent (the switch never began) are only copies, and go.
+TEST_F(BackupTest, ARestoreStoppedPartWayIsFinishedOrLeftWhole) {
+    app->Invoke("settings.set", {{"mode", "dictation"}});
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    fs::create_directories(out(""));
+    ASSERT_EQ(call("progress.export", out("backup.zip"))["ok"], true);
+    app->now += 60;
+    app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}});
+    const Members members = Unzip(out("backup.zip"));
+    const auto member = [&](const std::string& name) {
+        for (const auto& [n, bytes] : members)
+            if (n == name) return bytes;
+        return std::string();
+    };
+    // Staged, no intent: the start removes the copies and keeps the learner's set.
+    WriteFile(data() / "words.json.restoring", member("words.json"));
+    WriteFile(data() / "history.sqlite3.restored", member("history.sqlite3"));
+    app->Start();
+    EXPECT_FALSE(fs::exists(data() / "words.json.restoring"));
+    EXPECT_FALSE(fs::exists(data() / "history.sqlite3.restored"));
+    EXPECT_TRUE(app->service().records().record("beta"));
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 2);
+
+    // Staged with the intent, as a stop after words.json was switched (or before) leaves it.
+    WriteFile(data() / "words.json.restoring", member("words.json"));
+    WriteFile(data() / "history.sqlite3.restored", member("history.sqlite3"));
+    WriteFile(data() / "restore-intent", "words.json\nhistory.sqlite3\n");
+    app->Start();
+    EXPECT_FALSE(fs::exists(data() / "restore-intent"));
+    EXPECT_FALSE(fs::exists(data() / "words.json.restoring"));
+    EXPECT_FALSE(fs::exists(data() / "history.sqlite3.restored"));
+    EXPECT_TRUE(app->service().records().record("alpha"));
+    EXPECT_FALSE(app->service().records().record("beta"));                 // the backup's progress
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 1);                 // and its history
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3.before-restore"), 2);  // the learner's kept
+}
+
 TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
     fs::create_directories(out(""));
     ASSERT_EQ(call("progress.export", out("empty.zip"))["ok"], true);

@@ -1,4 +1,4 @@
-// The first start: which book, which way to practise, how many words a day; one step each,
+// The first start: which book, which way to practise, how many new words a day; one step each,
 // any step skippable. Shown once, and again from the settings (重新选择起点).
 import { $ } from './dom.js';
 import { state } from './state.js';
@@ -60,15 +60,16 @@ function render() {
     });
   } else if (step === 1) {
     $('welcomeTitle').textContent = '怎么练？';
-    list.appendChild(choice('拼写', '看中文释义，拼出单词', state.mode !== 'dictation',
+    list.appendChild(choice('拼写', '新词先照着打一遍，再看释义拼出来', state.mode !== 'dictation',
       function () { set({ mode: 'spelling' }); }));
     list.appendChild(choice('听写', '听发音，拼出单词（释义在旁）', state.mode === 'dictation',
       function () { set({ mode: 'dictation' }); }));
   } else {
-    $('welcomeTitle').textContent = '每天学多少个词？';
+    // New words: the reviews due come on top of them.
+    $('welcomeTitle').textContent = '每天学多少个新词？';
     GOALS.forEach(function (n) {
-      list.appendChild(choice(n + ' 个', n <= 10 ? '轻松' : n >= 50 ? '冲刺' : '', n === state.goal,
-        function () { set({ dailyGoal: n }); }));
+      list.appendChild(choice(n + ' 个', n <= 10 ? '轻松' : n >= 50 ? '冲刺' : '', n === state.newPerDay,
+        function () { set({ newPerDay: n }); }));
     });
   }
   $('welcomeSkip').textContent = step === STEPS - 1 ? '跳过，开始练习' : '跳过这一步';

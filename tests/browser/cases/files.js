@@ -192,7 +192,7 @@ test('every setting is in view in a 640×480 window, without scrolling', async (
   await p.close();
 });
 
-test('where to begin: a book, a way to practise and a daily goal, one step each, reachable again', async () => {
+test('where to begin: a book, a way to practise and new words a day, one step each, reachable again', async () => {
   const p = await openPage({}, { width: 640, height: 480 });
   await p.page.click('#settingsBtn');
   await p.page.click('#setWelcome');
@@ -208,14 +208,14 @@ test('where to begin: a book, a way to practise and a daily goal, one step each,
   await p.page.waitForFunction(() => document.getElementById('welcomeStep').textContent === '第 2 步，共 3 步');
   assert.deepEqual((await p.sent('book.switch')).at(-1), { id: 'cet4' });
   await p.page.click('.welcome-choice >> text=听写');
-  await p.page.waitForFunction(() => document.getElementById('welcomeTitle').textContent === '每天学多少个词？');
+  await p.page.waitForFunction(() => document.getElementById('welcomeTitle').textContent === '每天学多少个新词？');
   await resize(p.page, 1920, 1080);
   await p.page.screenshot({ path: path.join(SHOTS, 'welcome-goal-1920x1080.png') });
   await p.page.click('.welcome-choice >> text=50 个');
   await p.page.waitForSelector('#welcome', { state: 'hidden' });
-  assert.deepEqual(await p.sent('settings.set'), [{ mode: 'dictation' }, { dailyGoal: 50 }]);
+  assert.deepEqual(await p.sent('settings.set'), [{ mode: 'dictation' }, { newPerDay: 50 }]);
   assert.match(await p.page.locator('#noticeToast').textContent(), /准备好了/);
-  assert.equal(await p.page.locator('#stGoal').textContent(), '/50');
+  assert.equal(await p.page.locator('#setNewPerDay').inputValue(), '50');
 
   // Any step can be skipped, and the whole of it put off.
   await p.page.click('#settingsBtn');

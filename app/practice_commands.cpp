@@ -45,6 +45,7 @@ Json dayDone(WordService& s) {
 }  // namespace
 
 Json wordNext(const CommandContext& ctx, const Json& args) {
+    nimbra::ArgKeysWithin(args, {"mode"});
     WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
     const WordEntry* entry = s.session().nextWord();
@@ -66,13 +67,16 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
 }
 
 Json wordGrade(const CommandContext& ctx, const Json& args) {
+    // What the page's typing sends with a finished word; "action" names the event.
+    nimbra::ArgKeysWithin(args,
+                          {"id", "typed", "errorCount", "hints", "elapsedMs", "slot", "action"});
     const std::string id = nimbra::ArgString(args, "id", "");
-    const std::string typed = nimbra::ArgString(args, "typed", "");
+    if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
+    const std::string typed = nimbra::ArgRequiredString(args, "typed");
     const int errors = nimbra::ArgInt(args, "errorCount", 0);
     const int hints = nimbra::ArgInt(args, "hints", 0);
     const double elapsedMs = nimbra::ArgDouble(args, "elapsedMs", 0.0);
     const int slot = nimbra::ArgInt(args, "slot", 0);
-    if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
 
     const AnswerOutcome outcome =
         ctx.service.session().grade(id, typed, slot, {errors, hints, elapsedMs});
@@ -88,6 +92,7 @@ namespace {
 Json answerWithoutTyping(const CommandContext& ctx, const Json& args,
                          AnswerOutcome (PracticeSession::*answer)(const std::string&, int)) {
     WordService& s = ctx.service;
+    nimbra::ArgKeysWithin(args, {"id", "slot"});
     const std::string id = nimbra::ArgString(args, "id", "");
     const int slot = nimbra::ArgInt(args, "slot", 0);
     Json result = {{"ok", true}};
@@ -107,6 +112,7 @@ Json wordSkip(const CommandContext& ctx, const Json& args) {
 }
 
 Json wordMoreNew(const CommandContext& ctx, const Json& args) {
+    nimbra::ArgKeysWithin(args, {"count"});
     const int count = nimbra::ArgInt(args, "count", kMoreNewWords);
     if (count < 1 || count > kMaxNewPerDay)
         throw nimbra::ArgumentError("count", "应在 1 到 500 之间");
@@ -115,6 +121,7 @@ Json wordMoreNew(const CommandContext& ctx, const Json& args) {
 }
 
 Json wordUndo(const CommandContext& ctx, const Json& args) {
+    nimbra::ArgKeysWithin(args, {"mode"});
     WordService& s = ctx.service;
     const std::string mode = nimbra::ArgString(args, "mode", "spelling");
     const auto undone = s.session().undo();

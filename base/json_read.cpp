@@ -1,5 +1,7 @@
 #include "base/json_read.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <limits>
 #include <string>
@@ -190,6 +192,19 @@ std::string ArgString(const nlohmann::json& args, const char* key, const std::st
     if (!v) return fallback;
     if (!v->is_string()) wrongType(key, "文字", *v);
     return v->get<std::string>();
+}
+
+std::string ArgRequiredString(const nlohmann::json& args, const char* key) {
+    if (!FindArg(args, key)) throw ArgumentError(key, "不能缺少");
+    return ArgString(args, key, "");
+}
+
+void ArgKeysWithin(const nlohmann::json& args, std::initializer_list<std::string_view> known) {
+    if (!args.is_object()) return;  // null: no arguments; another shape is refused by FindArg
+    for (const auto& [key, value] : args.items()) {
+        if (std::find(known.begin(), known.end(), key) == known.end())
+            throw ArgumentError(key, "不是这个命令的参数");
+    }
 }
 
 }  // namespace nimbra

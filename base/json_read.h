@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -48,5 +49,10 @@ int ArgInt(const nlohmann::json& args, const char* key, int fallback);
 double ArgDouble(const nlohmann::json& args, const char* key, double fallback);
 bool ArgBool(const nlohmann::json& args, const char* key, bool fallback);
 std::string ArgString(const nlohmann::json& args, const char* key, const std::string& fallback);
+// A key the command cannot do without: missing, it throws ArgumentError naming it.
+std::string ArgRequiredString(const nlohmann::json& args, const char* key);
+// Throws ArgumentError naming the first key of `args` that is not one of `known`: a misspelt
+// argument is refused, never taken for a missing one with its default.
+void ArgKeysWithin(const nlohmann::json& args, std::initializer_list<std::string_view> known);
 
 }  // namespace nimbra

@@ -227,9 +227,14 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     const Bad bad[] = {
         {{{"id", "beta"}, {"typed", "beta"}, {"elapsedMs", "x"}},
          "word.grade：参数 elapsedMs 应为数字，而不是文字"},
-        {{{"id", "beta"}, {"slot", "1"}}, "word.grade：参数 slot 应为数字，而不是文字"},
+        {{{"id", "beta"}, {"typed", "beta"}, {"slot", "1"}},
+         "word.grade：参数 slot 应为数字，而不是文字"},
         {{{"id", "beta"}, {"typed", 5}}, "word.grade：参数 typed 应为文字，而不是数字"},
-        {{{"id", "beta"}, {"hints", "2"}}, "word.grade：参数 hints 应为数字，而不是文字"},
+        {{{"id", "beta"}, {"typed", "beta"}, {"hints", "2"}},
+         "word.grade：参数 hints 应为数字，而不是文字"},
+        // A misspelt key is named, never graded as a wrong answer with its default.
+        {{{"id", "beta"}, {"text", "beta"}}, "word.grade：参数 text 不是这个命令的参数"},
+        {{{"id", "beta"}}, "word.grade：参数 typed 不能缺少"},
         {{{"typed", ""}}, "word.grade：参数 id 不能为空"},
         {nullptr, "word.grade：参数 id 不能为空"},
         {"text", "word.grade：参数应为对象，而不是文字"},
@@ -238,6 +243,14 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
         SCOPED_TRACE(b.args.dump());
         EXPECT_EQ(app->Invoke("word.grade", b.args), (Json{{"ok", false}, {"error", b.error}}));
     }
+    // The same for 认识, 跳过 and the others: {word: ...} answered ok and recorded nothing.
+    for (const char* command : {"word.known", "word.skip"}) {
+        EXPECT_EQ(app->Invoke(command, {{"word", "beta"}}),
+                  (Json{{"ok", false},
+                        {"error", std::string(command) + "：参数 word 不是这个命令的参数"}}));
+    }
+    EXPECT_EQ(app->Invoke("word.next", {{"mdoe", "听写"}})["error"],
+              "word.next：参数 mdoe 不是这个命令的参数");
     EXPECT_EQ(app->service().records().record("beta"), nullptr);
     EXPECT_EQ(app->service().records().record(""), nullptr);
 

@@ -20,9 +20,19 @@ bool HasStaticEnding(std::string_view path) {
                        [&](std::string_view e) { return EndsWithIgnoringAsciiCase(path, e); });
 }
 
+// What the page may load and run: its own scripts, styles, pictures, fonts and sounds from the
+// app origin, nothing inline and nothing from elsewhere; it is framed by nothing and posts no
+// forms. (Styles set from its scripts through the CSSOM are not inline styles.)
+constexpr std::string_view kContentSecurityPolicy =
+    "default-src 'self'; script-src 'self'; style-src 'self'; img-src 'self' data: blob:; "
+    "media-src 'self' blob:; connect-src 'self'; font-src 'self'; object-src 'none'; "
+    "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
+
 std::string ResponseHeaders(const std::string& mime) {
+    // Same-origin only: no other origin may read an answer of the app scheme.
     return "Content-Type: " + mime +
-           "\r\nAccess-Control-Allow-Origin: *\r\nCache-Control: no-cache";
+           "\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy) +
+           "\r\nCache-Control: no-cache";
 }
 
 std::optional<std::string> AppPathOf(std::string_view address) {

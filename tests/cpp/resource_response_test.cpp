@@ -39,9 +39,16 @@ TEST_F(ResourceResponseTest, ServesEntriesAndPageRoutes) {
         EXPECT_EQ(response->path, c.path);
         EXPECT_EQ(response->mime, c.mime);
         EXPECT_EQ(response->bytes, vfs.Find(c.path)->bytes);
-        EXPECT_EQ(response->headers, std::string("Content-Type: ") + c.mime +
-                                         "\r\nAccess-Control-Allow-Origin: *\r\n"
-                                         "Cache-Control: no-cache");
+        const std::string& h = response->headers;
+        EXPECT_EQ(h.rfind(std::string("Content-Type: ") + c.mime + "\r\n", 0), 0u) << h;
+        // The page's own files only, nothing inline, no other origin reading the answer.
+        EXPECT_NE(h.find("\r\nContent-Security-Policy: default-src 'self'; script-src 'self';"),
+                  std::string::npos)
+            << h;
+        EXPECT_NE(h.find("object-src 'none'"), std::string::npos);
+        EXPECT_EQ(h.find("unsafe-inline"), std::string::npos);
+        EXPECT_EQ(h.find("Access-Control-Allow-Origin"), std::string::npos);
+        EXPECT_NE(h.find("\r\nCache-Control: no-cache"), std::string::npos);
     }
 }
 

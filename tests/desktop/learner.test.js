@@ -193,7 +193,7 @@ test('book, settings and reset survive a restart of the program', async () => {
   }
 });
 
-test('a document of another origin cannot invoke a command', async () => {
+test('nothing inline runs and no other document invokes a command', async () => {
   const home = d.makeHome();
   const app = await session(home);
   try {
@@ -201,6 +201,10 @@ test('a document of another origin cannot invoke a command', async () => {
     // The page itself can: it saves a baseline.
     await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("progress.save").then(done);');
     const before = fs.readFileSync(home.progressFile, 'utf8');
+    // Every answer of the app scheme carries the policy.
+    const policy = await app.driver.executeAsyncScript(`const done = arguments[0];
+      fetch('/index.html').then((r) => done(r.headers.get('Content-Security-Policy')), (e) => done(String(e)));`);
+    assert.match(String(policy), /script-src 'self'/);
     const attack = `
       const invoke = {id: 1, cmd: 'settings.set', args: {sound: false}};
       const msg = JSON.stringify(invoke);
@@ -210,15 +214,21 @@ test('a document of another origin cannot invoke a command', async () => {
       try { parent.document.dispatchEvent(new CustomEvent('nimbra-post', {detail: msg})); } catch (e) {}
       try { parent.postMessage(msg, '*'); } catch (e) {}
       parent.postMessage('tried', '*');`;
+    // A script written into the page, and a framed document's: the policy runs neither.
     await app.driver.executeScript(`
       window.__tried = false;
+      window.__ran = false;
       window.addEventListener('message', (e) => { if (e.data === 'tried') window.__tried = true; });
+      const s = document.createElement('script');
+      s.textContent = 'window.__ran = true;';
+      document.body.appendChild(s);
       const f = document.createElement('iframe');
       f.setAttribute('sandbox', 'allow-scripts');
       f.srcdoc = '<script>' + ${JSON.stringify(attack)} + '<\\/script>';
       document.body.appendChild(f);`);
-    await d.waitFor(() => app.driver.executeScript('return window.__tried'), { what: 'the iframe to try' });
-    await d.sleep(1000);
+    await d.sleep(1500);
+    assert.equal(await app.driver.executeScript('return window.__ran'), false);
+    assert.equal(await app.driver.executeScript('return window.__tried'), false);
     assert.equal(fs.readFileSync(home.progressFile, 'utf8'), before);
     const boot = await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("boot").then(done);');
     assert.equal(boot.settings.sound, true);

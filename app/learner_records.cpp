@@ -44,19 +44,28 @@ bool LearnerRecords::load() {
     engine_.refreshMastery();
     // A fit of its own at most once a day, after the start-up.
     fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
-    if (fitDue_) startReport(true, std::chrono::seconds(20));
+    if (fitDue_) startReport(true, std::chrono::seconds(20), true);
     return first;
 }
 
-bool LearnerRecords::startReport(bool fit, std::chrono::seconds after) {
+bool LearnerRecords::startReport(bool fit, std::chrono::seconds after, bool ownFit) {
     if (!historyAvailable()) return false;
-    return model_.start(historyPath(), parameters_, fit, clock_(), after);
+    std::optional<std::int64_t> lastFitReviews;
+    if (ownFit && fit_) lastFitReviews = fit_->reviews;
+    return model_.start(historyPath(), parameters_, fit, clock_(), after, lastFitReviews);
 }
 
 void LearnerRecords::takeReport() {
     std::optional<MemoryReport> done = model_.take();
     if (!done) return;
     if (done->fit) fitDue_ = false;
+    if (done->fitSkipped && fit_ && history_) {
+        // The same reviews as at the last fit: it stands, as of now.
+        fitDue_ = false;
+        fit_->fittedAt = clock_();
+        if (!history_->saveModelFit(*fit_)) nimbra::WriteBootLog("history: " + history_->error());
+        nimbra::WriteBootLog("model fit skipped: no review since the last one");
+    }
     if (done->fit && done->fit->tried && history_) {
         const fsrs::FitResult& f = *done->fit;
         ModelFit kept;
@@ -83,7 +92,7 @@ LearnerRecords::MemoryStatus LearnerRecords::memory() {
     // A report older than the answers since is made again, the old one shown meanwhile (a fit
     // of its own still waiting to begin is made with it, now).
     const bool free = !model_.running() || model_.waiting();
-    if (free && (!report_ || answersSinceReport_ > 0) && startReport(fitDue_))
+    if (free && (!report_ || answersSinceReport_ > 0) && startReport(fitDue_, {}, fitDue_))
         answersSinceReport_ = 0;
     // A job that ended since it was started has its report in already.
     const bool working = model_.running();

@@ -162,7 +162,9 @@ class LearnerRecords {
     // A finished report taken in; its fit, if any, kept with the history and used when it
     // predicts better than the defaults.
     void takeReport();
-    bool startReport(bool fit, std::chrono::seconds after = std::chrono::seconds(0));
+    // `ownFit`: a fit of its own (not asked for), skipped when no review came since the last.
+    bool startReport(bool fit, std::chrono::seconds after = std::chrono::seconds(0),
+                     bool ownFit = false);
     // Records from before the memory model get its state: replayed from the history where it
     // has their answers, else from their ease rule's fields; saved when any changed.
     void fillMemoryStates();

@@ -39,7 +39,8 @@ ModelWorker::~ModelWorker() {
 }
 
 bool ModelWorker::start(const std::filesystem::path& file, const fsrs::Parameters& parameters,
-                        bool fit, std::int64_t now, std::chrono::seconds after) {
+                        bool fit, std::int64_t now, std::chrono::seconds after,
+                        std::optional<std::int64_t> lastFitReviews) {
     if (running_ && !waiting_) return false;
     if (running_) {
         // A job still waiting to begin gives way to one asked for now.
@@ -53,7 +54,7 @@ bool ModelWorker::start(const std::filesystem::path& file, const fsrs::Parameter
     stop_ = false;
     running_ = true;
     waiting_ = after.count() > 0;
-    thread_ = std::thread([this, file, parameters, fit, now, after] {
+    thread_ = std::thread([this, file, parameters, fit, now, after, lastFitReviews] {
         if (waiting_) {
             std::unique_lock<std::mutex> lock(mutex_);
             const bool stopped = stopping_.wait_for(lock, after, [this] { return stop_; });
@@ -71,7 +72,10 @@ bool ModelWorker::start(const std::filesystem::path& file, const fsrs::Parameter
                     log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
                 },
                 report.error)) {
-            report = reportOn(log, parameters, fit, now, &cancel_);
+            // Nothing new to fit since the last fit: its parameters stand.
+            const bool same = fit && lastFitReviews && fsrs::reviewsToFit(log) == *lastFitReviews;
+            report = reportOn(log, parameters, fit && !same, now, &cancel_);
+            report.fitSkipped = same;
         }
         {
             const std::lock_guard<std::mutex> lock(mutex_);

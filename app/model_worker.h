@@ -25,6 +25,7 @@ struct MemoryReport {
     double predicted30 = 0.0;  // the recall the model expected of them, on average
     std::int64_t reviews30 = 0;
     std::optional<fsrs::FitResult> fit;  // when a fit was asked for
+    bool fitSkipped = false;             // asked for, but the reviews were those of the last fit
     std::string error;                   // why the history could not be read
 };
 
@@ -39,8 +40,10 @@ class ModelWorker {
     // `fit`); false, changing nothing, while a job is under way. A job still waiting to begin
     // gives way.
     // `after`: a wait first (a fit of its own leaves the start-up to the learner's first word).
+    // `lastFitReviews`: the reviews the last fit took; the same again, the fit is skipped.
     bool start(const std::filesystem::path& file, const fsrs::Parameters& parameters, bool fit,
-               std::int64_t now, std::chrono::seconds after = std::chrono::seconds(0));
+               std::int64_t now, std::chrono::seconds after = std::chrono::seconds(0),
+               std::optional<std::int64_t> lastFitReviews = std::nullopt);
     bool running() const { return running_; }
     // Begun, but still waiting before it reads: a job asked for now takes its place.
     bool waiting() const { return waiting_; }

@@ -108,6 +108,10 @@ double bestStability(const std::vector<std::pair<double, bool>>& seconds, const 
 
 }  // namespace
 
+std::int64_t reviewsToFit(const ReviewLog& log) {
+    return static_cast<std::int64_t>(sample(log).judgedReviews());
+}
+
 std::int64_t heldOutFrom(const ReviewLog& log) {
     std::vector<std::int64_t> times;
     eachCounted(log, [&](const ReviewEvent& e, double, bool) { times.push_back(e.at); });

@@ -41,6 +41,9 @@ struct FitResult {
 FitResult fit(const ReviewLog& log, const Parameters& start = kDefaultParameters,
               int maxEvaluations = 3000, const std::atomic<bool>* cancel = nullptr);
 
+// The judged reviews a fit of `log` takes part (FitResult::reviews): the same count means the
+// same reviews to fit, as a start can check before fitting again.
+std::int64_t reviewsToFit(const ReviewLog& log);
 // The time from which reviews are held out: the last fifth of the counted ones.
 std::int64_t heldOutFrom(const ReviewLog& log);
 // Mean log loss over the held-out reviews.

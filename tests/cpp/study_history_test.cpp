@@ -900,6 +900,17 @@ TEST_F(StudyHistoryTest, TheMemoryModelIsMeasuredAndFittedInTheBackground) {
     EXPECT_EQ(used, memory["fit"]["logLoss"] < memory["fit"]["defaultLogLoss"]);
     app->Start();
     EXPECT_EQ(app->Invoke("stats.memory")["fit"]["used"], used);  // kept with the history
+
+    // Days later, with no review since, the fit a start makes of its own is not made again: the
+    // last one stands, as of now.
+    app->now += 3 * 86400;
+    app->Start();
+    memory = settled("stats.memory");
+    const auto status = app->service().records().memory();
+    ASSERT_TRUE(status.report);
+    EXPECT_TRUE(status.report->fitSkipped);
+    EXPECT_EQ(memory["fit"]["at"], app->now);
+    EXPECT_EQ(memory["fit"]["reviews"], 2701);
 }
 
 }  // namespace

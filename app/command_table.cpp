@@ -108,6 +108,8 @@ Json bootCommand(const CommandContext& ctx, const Json&) {
                         ? Json{{"available", true}}
                         : Json{{"available", false}, {"error", s.records().historyError()}}},
         {"settings", settingsToJson(s.records().settings())}};
+    if (!s.records().progressNotice().empty())
+        answer["progressNotice"] = s.records().progressNotice();
     noteCounts(answer, s);
     return answer;
 }

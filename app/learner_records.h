@@ -49,6 +49,8 @@ class LearnerRecords {
     // The words to ask again soon, saved with the records at the next save.
     std::vector<Relearn>& relearning() { return store_.relearn; }
     std::filesystem::path progressPath() const { return file_.path(); }
+    // What the start found of words.json that the learner should be told; empty: nothing.
+    const std::string& progressNotice() const { return file_.notice(); }
     std::int32_t lastSavedAt() const { return store_.lastSavedAt; }
     std::int64_t now() const { return clock_(); }
 

@@ -67,7 +67,7 @@ bool keepBackup(const fs::path& path, const fs::path& backup) {
 // Opens a progress file for reading only when it is a regular file of a sane size: a FIFO
 // would block the start for ever, a link to a device would read without end.
 nimbra::UniqueFd openRegular(const fs::path& file, std::string& why) {
-    nimbra::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    nimbra::UniqueFd fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW));
     if (!fd) {
         why = std::strerror(errno);
         return fd;
@@ -107,16 +107,27 @@ bool writeFileAtomically(const fs::path& path, std::string_view text, std::strin
     return true;
 }
 
-fs::path ProgressFile::target() const {
+void ProgressFile::setLinksAside() {
     const fs::path path = path_();
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-    // A link the learner made to keep the file elsewhere is written through, never replaced
-    // by a regular file; a link to anything but a regular file is set aside as damaged.
-    std::error_code ec;
-    const fs::path resolved = fs::canonical(path, ec);
-    if (ec || !fs::is_regular_file(resolved, ec)) return path;
-    return resolved;
+    for (const fs::path& file : {path, withSuffix(path, ".bak")}) {
+        struct stat st {};
+        if (::lstat(file.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) continue;
+        std::error_code ec;
+        const fs::path to = fs::read_symlink(file, ec);
+        fs::path aside;
+        if (!nimbra::MoveAsideNumbered(file, ".link", &aside)) {
+            nimbra::WriteBootLog("progress: " + file.string() + " is a link and cannot be moved");
+            continue;
+        }
+        nimbra::WriteBootLog("progress: " + file.string() + " was a link to " + to.string() +
+                             "; kept aside as " + aside.filename().string());
+        if (file == path) {
+            notice_ = "words.json 原是指向 " + to.string() + " 的链接，已改名为 " +
+                      aside.filename().string() +
+                      "（它指向的文件没有改动）；进度改存在这里新的 words.json 里。"
+                      "要接着用那份进度，请把它复制到这里";
+        }
+    }
 }
 
 ProgressFile::ReadResult ProgressFile::readInto(const fs::path& file) {
@@ -146,7 +157,8 @@ ProgressFile::ReadResult ProgressFile::readInto(const fs::path& file) {
 bool ProgressFile::load() {
     const fs::path path = path_();
     if (path.has_parent_path()) nimbra::EnsurePrivateDir(path.parent_path());
-    const fs::path file = target();
+    setLinksAside();
+    const fs::path file = path;
     // A backup a save was staging when the program stopped: only ever a copy of the file.
     const fs::path staged = withSuffix(withSuffix(file, ".bak"), ".new");
     struct stat st {};
@@ -163,7 +175,7 @@ bool ProgressFile::load() {
 }
 
 bool ProgressFile::setDamagedFilesAside() {
-    const fs::path file = target();
+    const fs::path file = path_();
     if (mainDamaged_) {
         if (!nimbra::MoveAsideNumbered(file)) return false;
         nimbra::WriteBootLog("progress: damaged " + file.string() + " kept aside");
@@ -188,7 +200,7 @@ bool ProgressFile::save() {
         lastError_ = std::string("cannot keep the damaged file aside: ") + std::strerror(errno);
         return false;
     }
-    if (!writeFileAtomically(target(), text, &lastError_)) return false;
+    if (!writeFileAtomically(path_(), text, &lastError_)) return false;
     lastError_.clear();
     store_.lastSavedAt = saturateToInt32(clock_());
     return true;

@@ -43,13 +43,17 @@ class ProgressFile {
     bool save();
     const std::string& lastError() const { return lastError_; }
     std::filesystem::path path() const { return path_(); }
+    // For the learner, in Chinese, when the start found something they should know of (a link
+    // where words.json should be, set aside); empty otherwise.
+    const std::string& notice() const { return notice_; }
 
   private:
     enum class ReadResult { Absent, Damaged, Newer, Loaded };
     ReadResult readInto(const std::filesystem::path& file);
     bool setDamagedFilesAside();
-    // The file the progress lives in: words.json, or the regular file it links to.
-    std::filesystem::path target() const;
+    // A link where words.json (or its backup) should be is set aside, never read or written
+    // through: it could point at any file of the learner's.
+    void setLinksAside();
 
     ProgressStore& store_;
     PathFn path_;
@@ -61,6 +65,7 @@ class ProgressFile {
     bool backupDamaged_ = false;
     // A file of a newer format is never overwritten: saves are refused while it is there.
     std::int32_t newerVersion_ = 0;
+    std::string notice_;
 };
 
 }  // namespace quillmere

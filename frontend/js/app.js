@@ -25,6 +25,7 @@ function applyBoot(boot) {
   if (boot.history && boot.history.available === false) {
     notice.info('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
   }
+  if (typeof boot.progressNotice === 'string' && boot.progressNotice) notice.info(boot.progressNotice);
   settings.showVersion(boot.version);
   settings.apply(boot.settings);
 }

@@ -190,17 +190,21 @@ TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
         return kept["words"].contains("alpha");
     };
 
-    // A link: the restore is written through it into the real file.
+    // A link in words.json's place is kept aside at start and never written through: the
+    // restore writes words.json here, and the file the link pointed at keeps what it had.
     const fs::path real = dir.path() / "elsewhere" / "words.json";
     app->Invoke("word.known", {{"id", "alpha"}});
     fs::create_directories(real.parent_path());
     fs::rename(app->ProgressPath(), real);
     fs::create_symlink(real, app->ProgressPath());
     app->Start();
+    EXPECT_TRUE(fs::is_symlink(data() / "words.json.link"));
+    EXPECT_NE(app->Invoke("boot")["progressNotice"].get<std::string>().find("words.json.link"),
+              std::string::npos);
     const Json linked = call("progress.restore", out("empty.zip"));
     ASSERT_EQ(linked["ok"], true) << linked;
-    EXPECT_TRUE(keptHasAlpha(linked["keptAs"]));
-    EXPECT_FALSE(Json::parse(ReadFile(real))["words"].contains("alpha"));  // restored through
+    EXPECT_FALSE(fs::is_symlink(app->ProgressPath()));
+    EXPECT_TRUE(Json::parse(ReadFile(real))["words"].contains("alpha"));  // untouched
 
     // Damaged at start: the session runs on words.json.bak.
     fs::remove(app->ProgressPath());

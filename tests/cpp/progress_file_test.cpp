@@ -243,7 +243,9 @@ TEST_F(ProgressFileTest, SpecialFilesAreDamageNotTraps) {
         EXPECT_EQ(s.store.settings.lastBook, "b");
         ASSERT_TRUE(s.file.save()) << s.file.lastError();
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Path())));
-        EXPECT_TRUE(fs::exists(fs::symlink_status(With(".damaged"))));  // kept, not deleted
+        // Kept, not deleted: a link under a name of its own, never followed.
+        const bool link = std::string(c.name).find("link") != std::string::npos;
+        EXPECT_TRUE(fs::exists(fs::symlink_status(With(link ? ".link" : ".damaged"))));
         EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "b");
     }
     EXPECT_TRUE(fs::is_character_file("/dev/zero"));  // a link's target is never touched
@@ -276,18 +278,28 @@ TEST_F(ProgressFileTest, LinksAroundTheFile) {
     }
     fs::remove_all(With(".tmp"));
 
-    const fs::path kept = dir.path() / "sync" / "words.json";
-    WriteFile(kept, Document("linked"));
-    fs::create_symlink(kept, Path());
-    {
+    // A link where words.json should be could point at any file of the learner's (a JSON of
+    // "version": 1 would be rewritten as progress, anything else renamed as damaged): the link
+    // itself is kept aside, the learner told, and the file it points at never touched.
+    const fs::path elsewhere = dir.path() / "notes" / "settings.json";
+    for (const std::string& text : {Document("linked"), std::string("export PATH=...")}) {
+        SCOPED_TRACE(text);
+        fs::remove_all(Path().parent_path());
+        fs::create_directories(Path().parent_path());
+        WriteFile(elsewhere, text);
+        fs::create_symlink(elsewhere, Path());
+        fs::create_symlink(elsewhere, With(".bak"));
         Session s(Path());
-        ASSERT_TRUE(s.file.load());
-        EXPECT_EQ(s.store.settings.lastBook, "linked");
+        EXPECT_FALSE(s.file.load());  // nothing of ours to read
+        EXPECT_NE(s.file.notice().find("words.json.link"), std::string::npos) << s.file.notice();
+        EXPECT_TRUE(fs::is_symlink(With(".link")));
+        EXPECT_TRUE(fs::is_symlink(With(".bak.link")));
         s.store.settings.lastBook = "changed";
         ASSERT_TRUE(s.file.save()) << s.file.lastError();
-        EXPECT_TRUE(fs::is_symlink(Path()));
-        EXPECT_EQ(Json::parse(ReadFile(kept))["settings"]["lastBook"], "changed");
-        EXPECT_EQ(ReadFile(fs::path(kept.string() + ".bak")), Document("linked"));
+        EXPECT_FALSE(fs::is_symlink(Path()));
+        EXPECT_EQ(Json::parse(ReadFile(Path()))["settings"]["lastBook"], "changed");
+        EXPECT_EQ(ReadFile(elsewhere), text);
+        EXPECT_FALSE(fs::exists(elsewhere.string() + ".damaged"));
     }
 }
 

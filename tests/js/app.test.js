@@ -95,6 +95,13 @@ test('boot fills the tab, counts, version and settings', async () => {
   assert.equal(a.text('stToday'), '7');  // today's answers from the history, across restarts
 });
 
+test('what the start found of words.json is said to the learner', async () => {
+  const notice = 'words.json 原是指向 /x 的链接，已改名为 words.json.link';
+  const a = await appPage({ boot: { progressNotice: notice }, 'book.list': [], 'word.next': { id: '' } });
+  await settle();
+  assert.equal(a.text('noticeToast'), notice);
+});
+
 test('an empty book: the message, and next skips with the slot alone', async () => {
   const a = await appPage({ boot: {}, 'book.list': [], 'word.next': { id: '' } });
   await settle();

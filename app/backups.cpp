@@ -8,6 +8,7 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "base/app_paths.h"
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/json_read.h"
@@ -215,11 +216,21 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     }
     // Staged whole, then the intent: from here a stop at any moment leaves the next start the
     // new set to finish switching in; before it, the old set as it was.
+    const auto stageLists = [&] {
+        if (lists.empty()) return true;
+        if (!nimbra::EnsurePrivateDir(records.stagedListsPath())) return false;
+        for (const OwnListFile& list : lists) {
+            if (!nimbra::WriteNewFile(records.stagedListsPath() / list.file, list.text))
+                return false;
+        }
+        return true;
+    };
+    const std::string intent = std::string("words.json\n") +
+                               (withHistory ? "history.sqlite3\n" : "") +
+                               (lists.empty() ? "" : "books\n");
     if (!nimbra::WriteNewFile(records.stagedProgressPath(),
                               serializeProgress(restored, records.now())) ||
-        !nimbra::ReplaceFileAtomically(
-            records.restoreIntentPath(),
-            withHistory ? "words.json\nhistory.sqlite3\n" : "words.json\n")) {
+        !stageLists() || !nimbra::ReplaceFileAtomically(records.restoreIntentPath(), intent)) {
         const int saved = errno;
         records.endRestore();
         records.removeWorkFiles();
@@ -234,15 +245,15 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     // The current history is kept aside too; a history missing from the backup leaves the
     // current one in place.
     if (withHistory) records.withHistoryClosed([&] { records.switchRestoredHistory(); });
-    records.endRestore();
-    records.removeWorkFiles();
-    records.completeRestore();
     // The progress is in; a list that cannot be written is said, and the others stay.
     try {
-        out.lists = library.restoreOwnLists(lists);
+        out.lists = library.installStagedLists(records.stagedListsPath());
     } catch (const std::exception& e) {
         nimbra::WriteBootLog(std::string("restore: lists not all written: ") + e.what());
     }
+    records.endRestore();
+    records.removeWorkFiles();
+    records.completeRestore();
     session.restored();
     nimbra::WriteBootLog("progress restored from " + source.filename().string());
     return out;

@@ -154,12 +154,29 @@ void LearnerRecords::fillMemoryStates() {
     save();
 }
 
+namespace {
+
+// The staged lists' folder, as a restore makes it: a real folder, never a link to one.
+bool isRealFolder(const std::filesystem::path& folder) {
+    struct stat st {};
+    return ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool LearnerRecords::restoreUnderWay() const {
+    struct stat st {};
+    return ::lstat(restoreIntentPath().c_str(), &st) == 0;
+}
+
 void LearnerRecords::finishStagedRestore() {
     struct stat st {};
-    if (::lstat(restoreIntentPath().c_str(), &st) != 0) {
-        // No intent: nothing was switched; a staged words.json is only a copy of a backup's.
+    if (!restoreUnderWay()) {
+        // No intent: nothing was switched; what is staged is only a copy of a backup's.
         if (::lstat(stagedProgressPath().c_str(), &st) == 0 && S_ISREG(st.st_mode))
             ::unlink(stagedProgressPath().c_str());
+        std::error_code ec;
+        if (isRealFolder(stagedListsPath())) std::filesystem::remove_all(stagedListsPath(), ec);
         return;
     }
     nimbra::WriteBootLog("restore: finishing one a stop cut off");
@@ -192,6 +209,8 @@ void LearnerRecords::switchRestoredHistory() {
 
 void LearnerRecords::endRestore() {
     ::unlink(stagedProgressPath().c_str());
+    std::error_code ec;
+    if (isRealFolder(stagedListsPath())) std::filesystem::remove_all(stagedListsPath(), ec);
     // Gone again after a power cut, it only finishes what is finished already.
     ::unlink(restoreIntentPath().c_str());
 }

@@ -103,6 +103,12 @@ class LearnerRecords {
     std::filesystem::path restoreIntentPath() const {
         return file_.path().parent_path() / kRestoreIntentName;
     }
+    // The backup's own lists, staged with the rest; the library switches them in.
+    std::filesystem::path stagedListsPath() const {
+        return file_.path().parent_path() / "books.restoring";
+    }
+    // True while a restore's intent is there: its switch is under way, or was cut off.
+    bool restoreUnderWay() const;
     // Switches the restored history in (the current one kept aside), when it is staged.
     void switchRestoredHistory();
     // Removes the intent and the staged words.json: the restore is whole.

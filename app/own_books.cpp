@@ -173,6 +173,25 @@ std::size_t WordLibrary::restoreOwnLists(const std::vector<OwnListFile>& lists) 
     return lists.size();
 }
 
+std::size_t WordLibrary::installStagedLists(const fs::path& folder) {
+    std::size_t installed = 0;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        std::error_code kind;
+        if (!entry.is_regular_file(kind) || entry.is_symlink(kind) || !isListFileName(name))
+            continue;
+        std::string text;
+        if (!nimbra::ReadFileBytes(entry.path(), text)) continue;
+        if (!nimbra::EnsurePrivateDir(ownBooksDir_))
+            throw std::runtime_error("无法创建词库文件夹 " + ownBooksDir_.string());
+        installList(ownBooksDir_ / name, text);
+        fs::remove(entry.path(), kind);
+        ++installed;
+    }
+    return installed;
+}
+
 void WordLibrary::removeOwnBook(const std::string& id) {
     const auto it = std::find_if(registry_.begin(), registry_.end(),
                                  [&](const BookInfo& b) { return b.id == id; });

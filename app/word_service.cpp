@@ -1,5 +1,7 @@
 #include "app/word_service.h"
 
+#include "base/boot_log.h"
+
 namespace quillmere {
 
 WordService::WordService(nimbra::MemoryFiles& files, ProgressFile::PathFn progressPath, Clock clock)
@@ -8,6 +10,15 @@ WordService::WordService(nimbra::MemoryFiles& files, ProgressFile::PathFn progre
       session_(library_, records_) {}
 
 std::string WordService::start(const std::string& wordsDir) {
+    // A restore a stop cut off: its lists first, before the library is read; the rest (and
+    // the end of the restore) with the records.
+    if (records_.restoreUnderWay()) {
+        try {
+            library_.installStagedLists(records_.stagedListsPath());
+        } catch (const std::exception& e) {
+            nimbra::WriteBootLog(std::string("restore: lists not all written: ") + e.what());
+        }
+    }
     library_.scan(wordsDir);
     firstStart_ = records_.load();
     return session_.openStartBook();

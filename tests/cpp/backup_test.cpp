@@ -144,8 +144,8 @@ TEST_F(BackupTest, RestoredRecordsTakeTheirMemoryFromTheRestoredHistory) {
 }
 
 // A restore stopped at any moment after its parts were staged and its intent written is
-// finished by the next start: the backup's progress and history, whole, the learner's kept
-// aside. Staged parts without the intent (the switch never began) are only copies, and go.
+// finished by the next start: the backup's progress, history and lists, whole, the learner's
+// kept aside. Staged parts without the intent (the switch never began) are only copies, and go.
 TEST_F(BackupTest, ARestoreStoppedPartWayIsFinishedOrLeftWhole) {
     app->Invoke("settings.set", {{"mode", "dictation"}});
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
@@ -162,20 +162,27 @@ TEST_F(BackupTest, ARestoreStoppedPartWayIsFinishedOrLeftWhole) {
     // Staged, no intent: the start removes the copies and keeps the learner's set.
     WriteFile(data() / "words.json.restoring", member("words.json"));
     WriteFile(data() / "history.sqlite3.restored", member("history.sqlite3"));
+    WriteFile(data() / "books.restoring" / "Unit 9.txt", "# Unit 9\nzeta\t泽塔\n");
     app->Start();
     EXPECT_FALSE(fs::exists(data() / "words.json.restoring"));
     EXPECT_FALSE(fs::exists(data() / "history.sqlite3.restored"));
+    EXPECT_FALSE(fs::exists(data() / "books.restoring"));
+    EXPECT_FALSE(fs::exists(data() / "books" / "Unit 9.txt"));
     EXPECT_TRUE(app->service().records().record("beta"));
     EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 2);
 
     // Staged with the intent, as a stop after words.json was switched (or before) leaves it.
     WriteFile(data() / "words.json.restoring", member("words.json"));
     WriteFile(data() / "history.sqlite3.restored", member("history.sqlite3"));
-    WriteFile(data() / "restore-intent", "words.json\nhistory.sqlite3\n");
+    WriteFile(data() / "books.restoring" / "Unit 9.txt", "# Unit 9\nzeta\t泽塔\n");
+    WriteFile(data() / "restore-intent", "words.json\nhistory.sqlite3\nbooks\n");
     app->Start();
     EXPECT_FALSE(fs::exists(data() / "restore-intent"));
     EXPECT_FALSE(fs::exists(data() / "words.json.restoring"));
     EXPECT_FALSE(fs::exists(data() / "history.sqlite3.restored"));
+    EXPECT_FALSE(fs::exists(data() / "books.restoring"));
+    EXPECT_EQ(ReadFile(data() / "books" / "Unit 9.txt"), "# Unit 9\nzeta\t泽塔\n");
+    EXPECT_TRUE(app->service().session().findBook("custom:Unit 9"));  // in the library
     EXPECT_TRUE(app->service().records().record("alpha"));
     EXPECT_FALSE(app->service().records().record("beta"));                 // the backup's progress
     EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 1);                 // and its history

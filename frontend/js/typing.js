@@ -74,6 +74,11 @@ export const typing = {
       this.emitGrade({ action: 'replay' });
       return;
     }
+    if (e.key === 'ArrowLeft') {
+      e.preventDefault();
+      this.emitGrade({ action: 'hint' });
+      return;
+    }
     // Named keys (Shift, Enter, Escape, Backspace, ...) keep their default action.
     if (typeof e.key !== 'string' || e.key.length !== 1) return;
     // No default action: no input method composes text into the page.

@@ -83,7 +83,7 @@ function next() {
   step += 1;
   if (step < STEPS) return render();
   close();
-  notice.info('准备好了：↑ 听音 · ↓ 认识 · → 跳过（记为不会）；这些都能在 ⚙ 里再改');
+  notice.info('准备好了：↑ 听音 · ← 提示 · ↓ 认识 · → 跳过（记为不会）；这些都能在 ⚙ 里再改');
 }
 
 export function wire() {

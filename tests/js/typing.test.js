@@ -67,7 +67,7 @@ test('hints fill the next letter and can finish the word', async () => {
   assert.equal(t.typing.hint(), false);
 });
 
-test('arrow keys move on or replay; Escape never freezes the word; overlays take the keys', async () => {
+test('arrow keys move on, replay or give a letter; Escape never freezes the word; overlays take the keys', async () => {
   const t = await typingPage();
   t.typing.load({ spelling: 'cat' });
   assert.equal(t.press('ArrowDown'), true);
@@ -79,6 +79,9 @@ test('arrow keys move on or replay; Escape never freezes the word; overlays take
   assert.equal(t.press('ArrowUp'), true);
   assert.deepEqual(t.grades[2], { action: 'replay' });
   assert.equal(t.typing.active, true);  // replay keeps the word
+  assert.equal(t.press('ArrowLeft'), true);
+  assert.deepEqual(t.grades[3], { action: 'hint' });  // 提示, as its button
+  assert.equal(t.typing.active, true);
   assert.equal(t.press('Escape'), false);
   t.press('c');
   assert.equal(t.typing.typed, 'c');  // still takes letters after Escape

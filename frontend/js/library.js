@@ -136,8 +136,11 @@ export function build() {
       if (book.learning > 0 || book.young > 0) {
         parts.push(['stages', '在学 ' + (book.learning || 0) + ' · 巩固 ' + (book.young || 0)]);
       }
-      const el = card('lib-card' + (book.id === state.bookId ? ' active' : ''), parts);
+      const withAction = book.own || book.id === ERROR_BOOK;
+      const el = card('lib-card' + (book.id === state.bookId ? ' active' : '') +
+        (withAction ? ' with-action' : ''), parts);
       el.dataset.id = book.id;
+      el.title = name;  // a long name is cut to two lines on the card
       if (book.own) el.appendChild(removeButton(book.id, name));
       if (book.id === ERROR_BOOK) el.appendChild(listButton());
       el.addEventListener('click', function () { select(book.id, name); });

@@ -87,7 +87,8 @@ test('a dropped list is previewed first, then asks about the name, keeps both, a
   assert.match(await p.page.locator('#noticeToast').textContent(), /已导入「Unit 1 \(2\)」：24 个词（按 GB18030 编码读取），跳过 2 行/);
   // The learner's lists come last, each with its remove button, then the import card.
   const cards = await p.page.$$eval('#libGrid .lib-card', (cs) => cs.map((c) => c.className + '|' + (c.querySelector('.name') || {}).textContent));
-  assert.deepEqual(cards.slice(-3), ['lib-card|Unit 1', 'lib-card|Unit 1 (2)', 'lib-card lib-import|＋ 导入词库']);
+  assert.deepEqual(cards.slice(-3),
+    ['lib-card with-action|Unit 1', 'lib-card with-action|Unit 1 (2)', 'lib-card lib-import|＋ 导入词库']);
   assert.equal(await p.page.locator('.lib-remove').count(), 2);
   await p.page.screenshot({ path: path.join(SHOTS, 'library-own-lists.png') });
   assert.deepEqual(p.errors, []);

@@ -41,7 +41,6 @@ bool LearnerRecords::load() {
     }
     engine_.setRules(rulesOf(store_.settings));
     fillMemoryStates();
-    engine_.refreshMastery();
     // A fit of its own at most once a day, after the start-up.
     fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
     if (fitDue_) startReport(true, std::chrono::seconds(20), true);
@@ -118,15 +117,20 @@ ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
 
 void LearnerRecords::fillMemoryStates() {
     std::size_t dropped = 0;
-    for (auto& [id, p] : store_.words) dropped += dropImpossibleState(p) ? 1 : 0;
+    std::set<std::string> missing;
+    for (auto& [id, p] : store_.words) {
+        dropped += dropImpossibleState(p) ? 1 : 0;
+        if (needsMemoryState(p)) missing.insert(id);
+    }
     if (dropped)
         nimbra::WriteBootLog("memory states: " + std::to_string(dropped) +
                              " out of range set aside, to be made again");
-    std::set<std::string> missing;
-    for (const auto& [id, p] : store_.words) {
-        if (needsMemoryState(p)) missing.insert(id);
-    }
-    if (missing.empty()) return;
+    if (!missing.empty()) replayOrConvert(missing);
+    // Mastery follows the rule of today, from the states now in place (whatever the file said).
+    engine_.refreshMastery();
+}
+
+void LearnerRecords::replayOrConvert(const std::set<std::string>& missing) {
     // Where the history has a word's answers, they are replayed; the rest are converted.
     std::size_t replayed = 0;
     if (historyAvailable()) {
@@ -322,11 +326,6 @@ bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
     unsaved_ = false;
     engine_.setRules(rulesOf(store_.settings));
     return true;
-}
-
-void LearnerRecords::completeRestore() {
-    fillMemoryStates();
-    engine_.refreshMastery();
 }
 
 std::optional<std::int64_t> LearnerRecords::newWordsToday() {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,7 +116,7 @@ class LearnerRecords {
     void endRestore();
     // Once the restored history is in place too: records without a memory state get it from
     // that history (not from the one before the restore), and mastery follows the rule.
-    void completeRestore();
+    void completeRestore() { fillMemoryStates(); }
 
     // The study history.
     bool historyAvailable() const { return history_ && history_->available(); }
@@ -173,9 +174,11 @@ class LearnerRecords {
     // `ownFit`: a fit of its own (not asked for), skipped when no review came since the last.
     bool startReport(bool fit, std::chrono::seconds after = std::chrono::seconds(0),
                      bool ownFit = false);
-    // Records from before the memory model get its state: replayed from the history where it
-    // has their answers, else from their ease rule's fields; saved when any changed.
+    // Records from before the memory model (or whose state no answer can give) get it:
+    // replayed from the history where it has their answers, else from their ease rule's fields,
+    // saved when any changed; then every record's mastery follows today's rule.
     void fillMemoryStates();
+    void replayOrConvert(const std::set<std::string>& missing);
     // At start, before anything is read: a restore a stop cut off part-way is finished (its
     // intent is there), or its staged copies removed (the switch never began).
     void finishStagedRestore();

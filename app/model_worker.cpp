@@ -15,7 +15,7 @@ MemoryReport reportOn(const ReviewLog& log, const fsrs::Parameters& parameters, 
     replay(log, parameters,
            [&](const ReviewEvent& e, const fsrs::MemoryState& before, double days, bool first,
                const fsrs::MemoryState&) {
-               if (first || !e.recall || days < 1.0 || e.at < now - 30 * 86400) return;
+               if (!isJudged(e, first, days) || e.at < now - 30 * 86400) return;
                ++report.reviews30;
                report.predicted30 += fsrs::retrievability(days, before.stability, parameters);
                recalled += e.rating != fsrs::Rating::Again ? 1.0 : 0.0;

@@ -165,14 +165,6 @@ void WordLibrary::checkOwnListFile(const OwnListFile& list) {
         throw std::invalid_argument("备份里的词库不是可用的词表：" + shown);
 }
 
-std::size_t WordLibrary::restoreOwnLists(const std::vector<OwnListFile>& lists) {
-    if (lists.empty()) return 0;
-    if (!nimbra::EnsurePrivateDir(ownBooksDir_))
-        throw std::runtime_error("无法创建词库文件夹 " + ownBooksDir_.string());
-    for (const OwnListFile& list : lists) installList(ownBooksDir_ / list.file, list.text);
-    return lists.size();
-}
-
 std::size_t WordLibrary::installStagedLists(const fs::path& folder) {
     std::size_t installed = 0;
     std::error_code ec;

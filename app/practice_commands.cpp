@@ -31,13 +31,14 @@ Json wordJson(WordService& s, const WordEntry& entry, const std::string& mode) {
 // Nothing left for today: what is due tomorrow, and how many new words more the book has.
 Json dayDone(WordService& s) {
     PracticeSession& session = s.session();
+    const std::int32_t unmet = session.unmet();
     Json answer = {{"id", ""},
                    {"done", true},
                    {"finished", session.finished()},
                    {"dueTomorrow", session.dueTomorrow()},
                    {"newToday", session.newToday()},
-                   {"unmet", session.unmet()},
-                   {"more", std::min(kMoreNewWords, session.unmet())}};
+                   {"unmet", unmet},
+                   {"more", std::min(kMoreNewWords, unmet)}};
     if (const auto due = session.nextReview()) answer["nextReview"] = *due;
     return answer;
 }

@@ -78,9 +78,6 @@ class WordLibrary {
     // give a list, at most kMaxImportBytes, a word list with words. Throws
     // std::invalid_argument with the reason in Chinese.
     static void checkOwnListFile(const OwnListFile& list);
-    // Writes checked lists into the learner's folder, a list of the same name kept in removed/
-    // first; answers how many. Throws std::runtime_error when one cannot be written.
-    std::size_t restoreOwnLists(const std::vector<OwnListFile>& lists);
     // The lists a restore staged in `folder` (list files only), each switched in as an import
     // is (a list of the same name kept in removed/ first) and taken out of `folder`.
     std::size_t installStagedLists(const std::filesystem::path& folder);

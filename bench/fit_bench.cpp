@@ -47,15 +47,14 @@ int main(int argc, char** argv) {
     const fsrs::FitResult fit = fsrs::fit(log);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    const double used =
-        fit.better ? fit.heldOutLoss : fsrs::heldOutLoss(log, fsrs::kDefaultParameters);
+    // The fit scores the defaults on the same held-out reviews; untried, they are scored here.
+    const double defaults =
+        fit.tried ? fit.heldOutDefaultLoss : fsrs::heldOutLoss(log, fsrs::kDefaultParameters);
     std::printf(
         "{\"reviews\":%zu,\"tried\":%s,\"used\":%s,\"defaults\":%.5f,\"fitted\":%.5f,"
         "\"inUse\":%.5f,\"seconds\":%.3f",
-        log.judgedReviews(), fit.tried ? "true" : "false", fit.better ? "true" : "false",
-        fsrs::heldOutLoss(log, fsrs::kDefaultParameters),
-        fit.tried ? fit.heldOutLoss : fsrs::heldOutLoss(log, fsrs::kDefaultParameters), used,
-        seconds);
+        log.judgedReviews(), fit.tried ? "true" : "false", fit.better ? "true" : "false", defaults,
+        fit.tried ? fit.heldOutLoss : defaults, fit.better ? fit.heldOutLoss : defaults, seconds);
     if (argc > 3) {
         fsrs::Parameters w = fsrs::kDefaultParameters;
         std::istringstream list(argv[3]);

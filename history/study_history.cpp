@@ -858,26 +858,26 @@ int StudyHistory::summarizeAnswers() {
     return rc;
 }
 
-std::int64_t StudyHistory::wordsSince(std::int64_t dayStart) {
-    if (!db_) return 0;
-    sqlite3_stmt* s = countSince_.get();
+namespace {
+
+// The one count a statement with one time bound answers.
+std::int64_t countFrom(sqlite3_stmt* s, std::int64_t from) {
     sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, dayStart);
+    sqlite3_bind_int64(s, 1, from);
     std::int64_t count = 0;
     if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
     sqlite3_reset(s);
     return count;
 }
 
+}  // namespace
+
+std::int64_t StudyHistory::wordsSince(std::int64_t dayStart) {
+    return db_ ? countFrom(countSince_.get(), dayStart) : 0;
+}
+
 std::int64_t StudyHistory::newWordsSince(std::int64_t dayStart) {
-    if (!db_) return 0;
-    sqlite3_stmt* s = todayNew_.get();
-    sqlite3_reset(s);
-    sqlite3_bind_int64(s, 1, dayStart);
-    std::int64_t count = 0;
-    if (sqlite3_step(s) == SQLITE_ROW) count = sqlite3_column_int64(s, 0);
-    sqlite3_reset(s);
-    return count;
+    return db_ ? countFrom(todayNew_.get(), dayStart) : 0;
 }
 
 std::vector<std::string> StudyHistory::weakWords() {

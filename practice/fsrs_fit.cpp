@@ -11,10 +11,14 @@
 namespace quillmere::fsrs {
 namespace {
 
-// Whole words, every k-th, so that at most kMaxEventsToFit events remain.
+// Whole words, every k-th, so that at most kMaxEventsToFit events remain: k.
+std::size_t sampleStep(const ReviewLog& log) {
+    return std::max<std::size_t>(1, (log.events.size() + kMaxEventsToFit - 1) / kMaxEventsToFit);
+}
+
 ReviewLog sample(const ReviewLog& log) {
-    if (log.events.size() <= kMaxEventsToFit) return log;
-    const std::size_t step = (log.events.size() + kMaxEventsToFit - 1) / kMaxEventsToFit;
+    const std::size_t step = sampleStep(log);
+    if (step == 1) return log;
     ReviewLog out;
     std::int32_t last = -1;
     for (ReviewEvent e : log.events) {
@@ -27,21 +31,6 @@ ReviewLog sample(const ReviewLog& log) {
         out.events.push_back(e);
     }
     return out;
-}
-
-// Calls `each(event, days, recalled)` for every review the loss counts: a recall on a later
-// day than the word's review before it.
-template <typename Each>
-void eachCounted(const ReviewLog& log, Each&& each) {
-    std::int32_t word = -1;
-    std::int64_t last = 0;
-    for (const ReviewEvent& e : log.events) {
-        const bool first = e.word != word;
-        const double days = first ? 0.0 : static_cast<double>(calendarDaysBetween(last, e.at));
-        if (!first && e.recall && days >= 1.0) each(e, days, e.rating != Rating::Again);
-        word = e.word;
-        last = e.at;
-    }
 }
 
 struct Objective {
@@ -108,21 +97,34 @@ double bestStability(const std::vector<std::pair<double, bool>>& seconds, const 
 
 }  // namespace
 
+namespace {
+
+double lossFrom(const ReviewLog& log, const Parameters& w, std::int64_t cutoff) {
+    return logLoss(log, w, [cutoff](const ReviewEvent& e) { return e.at >= cutoff; });
+}
+
+}  // namespace
+
 std::int64_t reviewsToFit(const ReviewLog& log) {
-    return static_cast<std::int64_t>(sample(log).judgedReviews());
+    // The judged reviews of the words sample() keeps, counted without copying them.
+    const std::size_t step = sampleStep(log);
+    std::int64_t n = 0;
+    eachJudged(log, [&](const ReviewEvent& e, double) {
+        n += static_cast<std::size_t>(e.word) % step == 0 ? 1 : 0;
+    });
+    return n;
 }
 
 std::int64_t heldOutFrom(const ReviewLog& log) {
     std::vector<std::int64_t> times;
-    eachCounted(log, [&](const ReviewEvent& e, double, bool) { times.push_back(e.at); });
+    eachJudged(log, [&](const ReviewEvent& e, double) { times.push_back(e.at); });
     if (times.empty()) return 0;
     std::sort(times.begin(), times.end());
     return times[times.size() - std::max<std::size_t>(1, times.size() / 5)];
 }
 
 double heldOutLoss(const ReviewLog& log, const Parameters& w) {
-    const std::int64_t cutoff = heldOutFrom(log);
-    return logLoss(log, w, [cutoff](const ReviewEvent& e) { return e.at >= cutoff; });
+    return lossFrom(log, w, heldOutFrom(log));
 }
 
 std::array<double, 4> firstStabilities(const ReviewLog& log, std::int64_t before) {
@@ -143,7 +145,7 @@ std::array<double, 4> firstStabilities(const ReviewLog& log, std::int64_t before
         if (!second) continue;
         second = false;
         const double days = static_cast<double>(calendarDaysBetween(firstAt, e.at));
-        if (e.recall && days >= 1.0 && e.at < before)
+        if (isJudged(e, false, days) && e.at < before)
             seconds[static_cast<std::size_t>(firstRating - 1)].push_back(
                 {days, e.rating != Rating::Again});
     }
@@ -198,7 +200,7 @@ FitResult fit(const ReviewLog& full, const Parameters& start, int maxEvaluations
     const std::array<double, 4> first = firstStabilities(log, cutoff);
     std::copy(first.begin(), first.end(), objective.w.begin());
     std::int64_t training = 0;
-    eachCounted(log, [&](const ReviewEvent& e, double, bool) { training += e.at < cutoff; });
+    eachJudged(log, [&](const ReviewEvent& e, double) { training += e.at < cutoff; });
     objective.prior = kPriorWeight / static_cast<double>(std::max<std::int64_t>(training, 1));
 
     constexpr unsigned kSearched = kParameterCount - kFirstSearched;
@@ -227,8 +229,8 @@ FitResult fit(const ReviewLog& full, const Parameters& start, int maxEvaluations
     result.parameters = objective.w;
     for (unsigned i = 0; i < kSearched; ++i) result.parameters[kFirstSearched + i] = x[i];
 
-    result.heldOutLoss = heldOutLoss(log, result.parameters);
-    result.heldOutDefaultLoss = heldOutLoss(log, kDefaultParameters);
+    result.heldOutLoss = lossFrom(log, result.parameters, cutoff);
+    result.heldOutDefaultLoss = lossFrom(log, kDefaultParameters, cutoff);
     result.better = result.heldOutLoss < result.heldOutDefaultLoss;
     return result;
 }

@@ -254,11 +254,11 @@ void PracticeEngine::knownInto(WordProgress& p, std::int32_t t) const {
 
 const WordProgress& PracticeEngine::markKnown(const std::string& id, int slot,
                                               const std::string& book) {
-    WordProgress p = claimed(id, slot, book);
-    knownInto(p, now());
-    p.learning = WordProgress::kReviewing;
-    p.mastery = masteryOf(p);
-    return records_[id] = std::move(p);
+    TypedAnswer known;
+    known.kind = AnswerKind::Known;
+    known.rating = fsrs::Rating::Easy;
+    known.clean = true;
+    return *answer(id, known, slot, book);
 }
 
 const WordProgress* PracticeEngine::find(const std::string& id) const {

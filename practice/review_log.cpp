@@ -13,13 +13,7 @@ void ReviewLog::add(const HistoryAnswer& a) {
 
 std::size_t ReviewLog::judgedReviews() const {
     std::size_t n = 0;
-    std::int32_t word = -1;
-    std::int64_t last = 0;
-    for (const ReviewEvent& e : events) {
-        if (e.word == word && e.recall && calendarDaysBetween(last, e.at) >= 1) ++n;
-        word = e.word;
-        last = e.at;
-    }
+    eachJudged(*this, [&](const ReviewEvent&, double) { ++n; });
     return n;
 }
 
@@ -77,7 +71,7 @@ Evaluation evaluate(const ReviewLog& log, const fsrs::Parameters& w) {
     replay(log, w,
            [&](const ReviewEvent& e, const fsrs::MemoryState& s, double days, bool first,
                const fsrs::MemoryState&) {
-               if (!first && days >= 1.0 && e.recall) {
+               if (isJudged(e, first, days)) {
                    const bool recalled = e.rating != fsrs::Rating::Again;
                    model.add(fsrs::retrievability(days, s.stability, w), recalled);
                    ease.add(std::pow(0.9, days / std::max(previousInterval, 1)), recalled);

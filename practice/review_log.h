@@ -42,13 +42,34 @@ struct ReviewLog {
     // Appends one answer; answers must come word by word, each word's in time order. One not
     // rated (a copy) is passed over.
     void add(const HistoryAnswer& answer);
-    // Reviews that were not a word's first sight: what a schedule can be judged on.
+    // The judged reviews (isJudged): what a schedule can be judged on.
     std::size_t judgedReviews() const;
 };
 
 // Whether an answer tested memory. A grade from before recalls were told from copies was a
 // recall only in dictation: in spelling the word was on screen.
 bool isRecallEvidence(const HistoryAnswer& answer);
+
+// A review a schedule is judged and fitted on: a recall, on a later calendar day than the
+// word's review before it (a same-day review tests short-term memory, which the curve does not
+// model, and a word's first sight has nothing to judge).
+inline bool isJudged(const ReviewEvent& e, bool first, double days) {
+    return !first && e.recall && days >= 1.0;
+}
+
+// Calls `each(event, days)` for every judged review, in order, without replaying states.
+template <typename Each>
+void eachJudged(const ReviewLog& log, Each&& each) {
+    std::int32_t word = -1;
+    std::int64_t last = 0;
+    for (const ReviewEvent& e : log.events) {
+        const bool first = e.word != word;
+        const double days = first ? 0.0 : static_cast<double>(calendarDaysBetween(last, e.at));
+        if (isJudged(e, first, days)) each(e, days);
+        word = e.word;
+        last = e.at;
+    }
+}
 
 // How well a schedule foretold recall over the judged reviews: mean log loss, and the RMSE
 // between predicted and observed recall over 20 equal bins of the prediction, weighted by
@@ -103,8 +124,7 @@ double logLoss(const ReviewLog& log, const fsrs::Parameters& w, Keep&& keep) {
     replay(log, w,
            [&](const ReviewEvent& e, const fsrs::MemoryState& s, double days, bool first,
                const fsrs::MemoryState&) {
-               // A same-day review tests short-term memory, which the curve does not model.
-               if (first || days < 1.0 || !e.recall || !keep(e)) return;
+               if (!isJudged(e, first, days) || !keep(e)) return;
                const double p =
                    std::clamp(fsrs::retrievability(days, s.stability, w), 1e-4, 1 - 1e-4);
                sum -= e.rating == fsrs::Rating::Again ? std::log(1 - p) : std::log(p);

@@ -182,7 +182,48 @@ bool isWordPartChar(char32_t c) {
     return (c < 0x80 && (isAsciiLetter(static_cast<char>(c)) || c == U' ' || c == U'-' ||
                          c == U'\'' || c == U'.')) ||
            (c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A) || c == U'’' || c == U'‘' ||
-           c == U'ʼ' || c == U'\u3000' || c == U'\u00A0' || c == U'\t';
+           c == U'ʼ' || c == U'\u3000' || c == U'\u00A0' || c == U'\t' || isAccentedLatin(c);
+}
+
+// A tag that a web page sets before or after a word ("【高频】", "〔真题〕") is nothing to
+// practise: the line is read without it.
+constexpr std::pair<std::string_view, std::string_view> kTagBrackets[] = {{"【", "】"},
+                                                                          {"〔", "〕"}};
+
+std::string_view withoutLeadingTags(std::string_view line) {
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const auto& [open, close] : kTagBrackets) {
+            if (!line.starts_with(open)) continue;
+            const auto at = line.find(close, open.size());
+            if (at == std::string_view::npos) continue;
+            line.remove_prefix(at + close.size());
+            while (!line.empty() && (line.front() == ' ' || line.front() == '\t'))
+                line.remove_prefix(1);
+            cut = true;
+        }
+    }
+    return line;
+}
+
+std::string withoutTrailingTags(std::string text) {
+    for (bool cut = true; cut;) {
+        cut = false;
+        for (const auto& [open, close] : kTagBrackets) {
+            if (!text.ends_with(close)) continue;
+            const auto at = text.rfind(open);
+            if (at == std::string::npos) continue;
+            text = trim(std::string_view(text).substr(0, at));
+            cut = true;
+        }
+    }
+    return text;
+}
+
+// "T恤衫", "X光", "U盘": capital letters glued to Chinese begin a meaning, not a word.
+bool isLetterLedMeaning(std::string_view token) {
+    return token.size() <= 2 &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
 }
 
 // "1. ", "1) ", "1、", "(1)", "（1）", "1．" and a bare "1 " before the word.
@@ -323,7 +364,7 @@ RawWord wordFromCells(std::vector<std::string> cells, bool tabs) {
 RawWord wordFromFreeLine(std::string_view line) {
     RawWord raw;
     const std::string trimmed = trim(line);
-    const std::string_view text = withoutNumbering(trimmed);
+    const std::string_view text = withoutLeadingTags(withoutNumbering(withoutLeadingTags(trimmed)));
     std::size_t end = 0;
     for (std::size_t i = 0; i < text.size();) {
         std::size_t next = i;
@@ -340,13 +381,16 @@ RawWord wordFromFreeLine(std::string_view line) {
         if (!token.empty()) {
             const bool letter = std::any_of(folded.begin(), folded.end(), isAsciiLetter);
             if (!letter || posPrefixLength(folded) > 0) break;
+            const bool glued = tokenEnd == end && end < text.size() && text[end] != ' ' &&
+                               text[end] != '\t';
+            if (glued && wordEnd > 0 && isLetterLedMeaning(folded)) break;
             wordEnd = tokenEnd;
         }
         i = tokenEnd + 1;
         if (tokenEnd >= end) break;
     }
     raw.spelling = trim(text.substr(0, wordEnd));
-    std::string rest = trim(text.substr(wordEnd));
+    std::string rest = withoutTrailingTags(trim(text.substr(wordEnd)));
     for (bool cut = true; cut && !rest.empty();) {
         cut = false;
         for (const std::string_view sep : {":", "：", "-", "—", "=", "·", ",", "，", "\u00a0"}) {

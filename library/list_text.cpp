@@ -1,5 +1,7 @@
 #include "library/list_text.h"
 
+#include <glib.h>
+
 #include <cstdint>
 #include <cstdlib>
 
@@ -7,6 +9,18 @@
 
 namespace quillmere {
 namespace {
+
+// A Latin letter with its accent taken off as a keyboard without dead keys types it: é → e,
+// ß → ss, æ → ae. GLib's table knows more letters than one would write out here.
+std::string withoutAccent(char32_t c) {
+    char utf8[8] = {};
+    g_unichar_to_utf8(static_cast<gunichar>(c), utf8);
+    gchar* ascii = g_str_to_ascii(utf8, "C");
+    std::string out = ascii ? ascii : "";
+    g_free(ascii);
+    if (out.empty() || out.find('?') != std::string::npos) return std::string(utf8);
+    return out;
+}
 
 // The named entities flashcard and word-processor exports use; others stay as written.
 struct NamedEntity {
@@ -176,6 +190,10 @@ std::string plainText(std::string_view cell) {
     return out;
 }
 
+bool isAccentedLatin(char32_t c) {
+    return c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7;
+}
+
 std::string foldToTyped(std::string_view text) {
     std::string out;
     out.reserve(text.size());
@@ -208,6 +226,10 @@ std::string foldToTyped(std::string_view text) {
                 break;
             default:
                 if (c >= 0xFF01 && c <= 0xFF5E) c -= 0xFEE0;  // full-width ASCII
+        }
+        if (isAccentedLatin(c)) {
+            out += withoutAccent(c);
+            continue;
         }
         appendUtf8(out, c);
     }

@@ -20,8 +20,12 @@ std::string trim(std::string_view text);
 std::string plainText(std::string_view cell);
 
 // What a learner types for the text: curly quotes and apostrophes as ' and ", full-width
-// letters, digits and punctuation as ASCII, the ideographic space as a space.
+// letters, digits and punctuation as ASCII, the ideographic space as a space, a letter with an
+// accent as the letter without it (café is typed cafe).
 std::string foldToTyped(std::string_view text);
+
+// A Latin letter with a diacritic (À–ɏ, not × or ÷).
+bool isAccentedLatin(char32_t c);
 
 // Decodes the UTF-8 sequence at text[i] (advancing i); U+FFFD for a broken byte.
 char32_t nextCodePoint(std::string_view text, std::size_t& i);

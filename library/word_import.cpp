@@ -124,7 +124,7 @@ class ListReader {
             if (first.meanings.empty() && spellingProblem(finishWord(first).spelling).empty())
                 return take(number, text, wordFromCells(cells, false));
         }
-        take(number, text, wordFromFreeLine(text));
+        take(number, text, wordFromFreeLine(text), true);
     }
 
     void row(std::size_t number, const std::vector<std::string>& cells) {
@@ -189,12 +189,17 @@ class ListReader {
         return true;
     }
 
-    void take(std::size_t number, const std::string& text, const RawWord& raw) {
+    void take(std::size_t number, const std::string& text, const RawWord& raw,
+              bool freeLine = false) {
         WordEntry entry = finishWord(raw);
         for (std::string* field :
              {&entry.pos, &entry.meaning, &entry.phrases, &entry.phonetic, &entry.example})
             *field = oneLine(*field);
         std::string why = spellingProblem(entry.spelling);
+        // A free line is read from its start: English further on is a word in the wrong place.
+        if (freeLine && entry.spelling.empty() &&
+            std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+            why = "英文单词不在行首";
         if (why.empty()) {
             const auto [at, fresh] = firstLine_.try_emplace(entry.spelling, number);
             if (fresh) {

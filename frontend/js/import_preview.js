@@ -82,7 +82,6 @@ function render(answer) {
 
   const list = $('previewSkippedList');
   list.textContent = '';
-  list.classList.add('hidden');
   answer.skippedLines.forEach(function (line) {
     const li = document.createElement('li');
     li.textContent = '第 ' + line.line + ' 行：' + line.text + ' —— ' + line.why;
@@ -91,9 +90,12 @@ function render(answer) {
   if (answer.skipped > answer.skippedLines.length) {
     list.appendChild(textElement('li', '……共跳过 ' + answer.skipped + ' 行'));
   }
+  // A few odd lines may stay folded; more than a tenth of the file is something to see.
+  const many = answer.skipped * 10 > answer.total + answer.skipped;
+  list.classList.toggle('hidden', !many);
   $('previewSkipped').classList.toggle('hidden', !answer.skipped);
-  $('previewSkippedCount').textContent = '跳过 ' + answer.skipped + ' 行';
-  $('previewSkippedShow').textContent = '查看是哪些行';
+  $('previewSkippedCount').textContent = '有 ' + answer.skipped + ' 行没有导入';
+  $('previewSkippedShow').textContent = many ? '收起' : '查看是哪些行';
 }
 
 function toggleSkipped() {

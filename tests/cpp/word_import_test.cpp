@@ -165,6 +165,17 @@ TEST(WordImportTest, ListsAsTeachersAndFlashcardProgramsWriteThem) {
          "Word\tPhonetic\tMeaning\tExample\nabandon\t/əˈbændən/\tv. 放弃\tDon't abandon hope.\n",
          {{"abandon", "v", "放弃", "/əˈbændən/", "Don't abandon hope."}},
          {"单词", "音标", "释义", "例句"}},
+        {"a web page's tags before and after a word",
+         "【高频】abandon v. 放弃；抛弃\n1. 〔真题〕 ability n. 能力 【高频】\n",
+         abandon,
+         {}},
+        {"accents typed without them, capitals that begin a meaning",
+         "café 咖啡馆\nT-shirt T恤衫\nice cream冰淇淋\nX-ray X光\n",
+         {{"cafe", "", "咖啡馆", "", ""},
+          {"T-shirt", "", "T恤衫", "", ""},
+          {"ice cream", "", "冰淇淋", "", ""},
+          {"X-ray", "", "X光", "", ""}},
+         {}},
         {"a comma in a free line's meaning",
          "abandon v. 放弃, 抛弃\n",
          {{"abandon", "v", "放弃, 抛弃", "", ""}},
@@ -204,6 +215,11 @@ TEST(WordImportTest, SkippedLinesSayWhichAndWhy) {
         EXPECT_EQ(list.skippedLines[i].line, expected[i].first);
         EXPECT_EQ(list.skippedLines[i].why, expected[i].second);
     }
+    // A free line names what is wrong with it, not a reason of a table's.
+    const ImportedList free = parseImportedList("apple 苹果\n放弃 abandon\n——\n");
+    ASSERT_EQ(free.skippedLines.size(), 2u);
+    EXPECT_EQ(free.skippedLines[0].why, "英文单词不在行首");
+    EXPECT_EQ(free.skippedLines[1].why, "没有英文单词");
     EXPECT_EQ(list.skippedLines[0].text, "苹果,apple?");
 }
 

@@ -76,18 +76,19 @@ SheetRows rowsArg(const Json& args) {
     return rows;
 }
 
-// The list at `path` as it will be imported; nothing when it is a spreadsheet the page must
-// read first (its bytes are then in `sheet`).
+// The list at `path` as it will be imported; nothing when it is a spreadsheet or a document
+// the page must read first (its bytes are then in `page`, the kind in `kind`). Rows the page
+// read are taken only for a file of a kind the page reads.
 std::optional<ImportedList> readImport(WordLibrary& library, const std::filesystem::path& path,
-                                       const Json& args, std::string& sheet) {
-    if (args.contains("rows") && !args["rows"].is_null()) return library.readList(rowsArg(args));
+                                       const Json& args, std::string& page, ImportKind& kind) {
     std::string bytes = WordLibrary::readImportFile(path);
-    if (importKind(bytes) == ImportKind::Xlsx) {
-        // The page parses it: only what it needs, inflated here within bounds first.
-        sheet = boundedSheet(bytes);
-        return std::nullopt;
-    }
-    return library.readList(bytes);
+    kind = importKind(bytes);
+    if (kind == ImportKind::Text) return library.readList(bytes);
+    if (args.contains("rows") && !args["rows"].is_null())
+        return library.readList(rowsArg(args), kind);
+    // Only what the page's parser needs, inflated here within bounds first.
+    page = kind == ImportKind::Pdf ? std::move(bytes) : boundedPackage(bytes, kind);
+    return std::nullopt;
 }
 
 Json entryJson(const WordEntry& e) {
@@ -107,9 +108,10 @@ Json bookPreview(const CommandContext& ctx, const Json& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
-        std::string sheet;
-        const auto list = readImport(library, path, args, sheet);
-        if (!list) return {{"sheet", nimbra::Base64(sheet)}};
+        std::string page;
+        ImportKind kind = ImportKind::Text;
+        const auto list = readImport(library, path, args, page, kind);
+        if (!list) return {{"sheet", nimbra::Base64(page)}, {"kind", importKindName(kind)}};
         Json rows = Json::array();
         for (std::size_t i = 0; i < list->entries.size() && i < kPreviewRows; ++i)
             rows.push_back(entryJson(list->entries[i]));
@@ -143,9 +145,10 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
-        std::string sheet;
-        const auto list = readImport(library, path, args, sheet);
-        if (!list) throw std::invalid_argument("表格要先在预览里读取，再导入");
+        std::string page;
+        ImportKind kind = ImportKind::Text;
+        const auto list = readImport(library, path, args, page, kind);
+        if (!list) throw std::invalid_argument("这个文件要先在预览里读取，再导入");
         const ImportOutcome out = library.importList(path, *list, onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};

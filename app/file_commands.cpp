@@ -12,12 +12,12 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now,
                              const PracticeSession& session) {
     const std::string date = nimbra::LocalDate(now);
     if (purpose == "import")
-        return {
-            "导入词库",
-            false,
-            "",
-            {{"词表 (txt, csv, tsv, xlsx)", "*.txt;*.csv;*.tsv;*.xlsx;*.TXT;*.CSV;*.TSV;*.XLSX"},
-             {"所有文件", "*"}}};
+        return {"导入词库",
+                false,
+                "",
+                {{"词表 (txt, csv, tsv, xlsx, docx, pdf)",
+                  "*.txt;*.csv;*.tsv;*.xlsx;*.docx;*.pdf;*.TXT;*.CSV;*.TSV;*.XLSX;*.DOCX;*.PDF"},
+                 {"所有文件", "*"}}};
     if (purpose == "restore")
         return {"恢复进度：选择备份",
                 false,

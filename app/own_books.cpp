@@ -51,8 +51,8 @@ ImportedList WordLibrary::readList(std::string_view bytes) {
     return list;
 }
 
-ImportedList WordLibrary::readList(const SheetRows& rows) {
-    ImportedList list = parseImportedRows(rows);
+ImportedList WordLibrary::readList(const SheetRows& rows, ImportKind kind) {
+    ImportedList list = parseImportedRows(rows, kind);
     fillIn(list);
     return list;
 }

@@ -59,7 +59,7 @@ class WordLibrary {
     // lacks filled in from the built-in lists. Throws std::invalid_argument with the reason in
     // Chinese for a file that is no word list.
     ImportedList readList(std::string_view bytes);
-    ImportedList readList(const SheetRows& rows);
+    ImportedList readList(const SheetRows& rows, ImportKind kind);
     // Whether one of the learner's lists would have the name a file gives.
     bool hasOwnList(const std::filesystem::path& file) const;
 

@@ -381,8 +381,8 @@ RawWord wordFromFreeLine(std::string_view line) {
         if (!token.empty()) {
             const bool letter = std::any_of(folded.begin(), folded.end(), isAsciiLetter);
             if (!letter || posPrefixLength(folded) > 0) break;
-            const bool glued = tokenEnd == end && end < text.size() && text[end] != ' ' &&
-                               text[end] != '\t';
+            const bool glued =
+                tokenEnd == end && end < text.size() && text[end] != ' ' && text[end] != '\t';
             if (glued && wordEnd > 0 && isLetterLedMeaning(folded)) break;
             wordEnd = tokenEnd;
         }

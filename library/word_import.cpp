@@ -110,9 +110,10 @@ class ListReader {
         const auto cellsOf = [&](char s) {
             return s == '\t' ? split(raw, '\t') : s == ',' ? csvCells(text) : words(text);
         };
-        if (!started_) {
+        if (!started_ || awaitingHeading()) {
+            const bool first = !started_;
             started_ = true;
-            if (heading(cellsOf(sep), sep != ' ')) return;
+            if (heading(cellsOf(sep), sep != ' ', first)) return;
         }
         if (!columns_.empty()) return take(number, text, wordFromTableRow(cellsOf(sep), columns_));
         if (sep == '\t') return take(number, text, wordFromCells(split(raw, '\t'), true));
@@ -135,12 +136,16 @@ class ListReader {
             text += oneLine(cell);
         }
         if (text.empty()) return;
-        if (!started_) {
+        if (!started_ || awaitingHeading()) {
+            const bool first = !started_;
             started_ = true;
-            if (heading(cells, true)) return;
+            if (heading(cells, true, first)) return;
         }
-        take(number, text,
-             columns_.empty() ? wordFromCells(cells, true) : wordFromTableRow(cells, columns_));
+        // A document's paragraph is a row of one cell: a line, even after a table.
+        const bool paragraph = cells.size() == 1;
+        if (!columns_.empty() && !(paragraph && columns_.size() > 1))
+            return take(number, text, wordFromTableRow(cells, columns_));
+        take(number, text, wordFromCells(cells, true), paragraph);
     }
 
     ImportedList finish(std::string encoding) {
@@ -169,14 +174,19 @@ class ListReader {
     }
 
   private:
-    // A first line that names a word column (and for a table, at least one more) is a heading.
-    bool heading(const std::vector<std::string>& cells, bool table) {
+    // A document's title lines may come before its table's heading: until a word is taken,
+    // a line that names the table's columns is still one.
+    bool awaitingHeading() const { return columns_.empty() && out_.entries.empty(); }
+
+    // A first line that names a word column (and for a table, at least one more) is a heading;
+    // later, before any word, only a table's.
+    bool heading(const std::vector<std::string>& cells, bool table, bool first) {
         std::vector<Column> columns;
         for (const std::string& cell : cells) columns.push_back(headingColumn(plainText(cell)));
         const auto count = [&](Column c) { return std::count(columns.begin(), columns.end(), c); };
         const auto known = static_cast<std::ptrdiff_t>(columns.size()) - count(Column::Unknown);
         if (count(Column::Word) != 1 || (known < 2 && columns.size() > 1)) return false;
-        if (!table || columns.size() == 1) return true;  // a title line, no table
+        if (!table || columns.size() == 1) return first;  // a title line, no table
         for (std::size_t i = 0; i < columns.size(); ++i) {
             const std::string name = oneLine(plainText(cells[i]));
             if (columns[i] == Column::Unknown) {
@@ -197,8 +207,9 @@ class ListReader {
             *field = oneLine(*field);
         std::string why = spellingProblem(entry.spelling);
         // A free line is read from its start: English further on is a word in the wrong place.
-        if (freeLine && entry.spelling.empty() &&
-            std::any_of(text.begin(), text.end(), [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; }))
+        if (freeLine && entry.spelling.empty() && std::any_of(text.begin(), text.end(), [](char c) {
+                return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+            }))
             why = "英文单词不在行首";
         if (why.empty()) {
             const auto [at, fresh] = firstLine_.try_emplace(entry.spelling, number);
@@ -242,56 +253,75 @@ std::string decodeWordFile(std::string_view bytes, std::string& encoding) {
     return text;
 }
 
-std::string boundedSheet(std::string_view xlsx) {
-    const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(xlsx);
-    if (!zip) refuse("无法读取这个表格文件（.xlsx 已损坏，或不是 Excel 表格）");
+std::string boundedPackage(std::string_view bytes, ImportKind kind) {
+    const bool sheet = kind == ImportKind::Xlsx;
+    const std::string noun = sheet ? "表格" : "文档";
+    const std::string unreadable = sheet ? "无法读取这个表格文件（.xlsx 已损坏，或不是 Excel 表格）"
+                                         : "无法读取这个文档（.docx 已损坏，或不是 Word 文档）";
+    const std::string saveAs = sheet ? "另存为 CSV 再导入" : "另存为 .txt 再导入";
+    const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(bytes);
+    if (!zip) refuse(unreadable);
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
     if (count < 0 || count > kMaxSheetParts)
-        refuse("这个表格文件的组成部分太多，不像一份词表：请另存为 CSV 再导入");
-    const std::string tooLarge = "这个表格解压后太大（一部分超过 " +
+        refuse("这个" + noun + "文件的组成部分太多，不像一份词表：请" + saveAs);
+    const std::string tooLarge = "这个" + noun + "解压后太大（一部分超过 " +
                                  std::to_string(kMaxSheetPartBytes >> 20) + " MB，或全部超过 " +
                                  std::to_string(kMaxSheetBytes >> 20) +
-                                 " MB），不像一份词表：请删去多余的内容，或另存为 CSV 再导入";
+                                 " MB），不像一份词表：请删去多余的内容，或" + saveAs;
     std::vector<std::pair<std::string, std::string>> parts;
     std::uint64_t total = 0;
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(zip.get(), static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW);
-        if (!raw) refuse("无法读取这个表格文件（.xlsx 已损坏，或不是 Excel 表格）");
+        if (!raw) refuse(unreadable);
         const std::string name(raw);
-        // Pictures, embedded files and printer settings carry no words.
-        if (name.ends_with("/") || name.starts_with("xl/media/") ||
-            name.starts_with("xl/embeddings/") || name.starts_with("xl/printerSettings/") ||
-            name.starts_with("docProps/thumbnail"))
-            continue;
-        std::string bytes;
-        if (!nimbra::ReadZipMember(zip.get(), static_cast<zip_uint64_t>(i), bytes,
+        // Pictures, embedded files, fonts and printer settings carry no words.
+        bool skip = name.ends_with("/") || name.starts_with("docProps/thumbnail");
+        for (const char* folder : {"media/", "embeddings/", "printerSettings/", "fonts/"})
+            skip = skip || name.starts_with(std::string(sheet ? "xl/" : "word/") + folder);
+        if (skip) continue;
+        std::string part;
+        if (!nimbra::ReadZipMember(zip.get(), static_cast<zip_uint64_t>(i), part,
                                    kMaxSheetPartBytes))
             refuse(tooLarge);
-        total += bytes.size();
+        total += part.size();
         if (total > kMaxSheetBytes) refuse(tooLarge);
-        parts.emplace_back(name, std::move(bytes));
+        parts.emplace_back(name, std::move(part));
     }
     std::string error;
     auto packed = nimbra::ZipBytes(parts, error);
-    if (!packed) refuse("无法读取这个表格文件（" + error + "）");
+    if (!packed) refuse("无法读取这个" + noun + "文件（" + error + "）");
     return std::move(*packed);
 }
 
 ImportKind importKind(std::string_view bytes) {
     if (bytes.starts_with("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1"))
-        refuse(
-            "这是旧版 Excel（.xls）或 Word（.doc）文件：请在表格程序里另存为 .xlsx 或 CSV 再导入");
+        refuse("这是旧版 Excel（.xls）或 Word（.doc）文件：请另存为 .xlsx、.docx 或 CSV 再导入");
+    // A PDF may carry a few bytes before its header.
+    if (bytes.substr(0, 1024).find("%PDF-") != std::string_view::npos) return ImportKind::Pdf;
     if (!bytes.starts_with("PK\x03\x04")) return ImportKind::Text;
     const nimbra::ZipPtr zip = nimbra::OpenZipFromMemory(bytes);
     const auto has = [&](const char* name) {
         return zip && zip_name_locate(zip.get(), name, 0) >= 0;
     };
     if (has("xl/workbook.xml")) return ImportKind::Xlsx;
+    if (has("word/document.xml")) return ImportKind::Docx;
     if (has("content.xml"))
-        refuse("这是 OpenDocument 表格（.ods）：请在表格程序里另存为 .xlsx 或 CSV 再导入");
-    if (has("word/document.xml"))
-        refuse("这是 Word 文档：请把词表复制到文本文件，或另存为 .txt 再导入");
+        refuse("这是 OpenDocument 文件（.ods 或 .odt）：请另存为 .xlsx、.docx 或 CSV 再导入");
     refuse("这是压缩包，不是词表：请先解压，再导入里面的词表文件");
+}
+
+std::string_view importKindName(ImportKind kind) {
+    switch (kind) {
+        case ImportKind::Xlsx:
+            return "xlsx";
+        case ImportKind::Docx:
+            return "docx";
+        case ImportKind::Pdf:
+            return "pdf";
+        case ImportKind::Text:
+            break;
+    }
+    return "text";
 }
 
 ImportedList parseImportedList(std::string_view bytes) {
@@ -304,10 +334,10 @@ ImportedList parseImportedList(std::string_view bytes) {
     return reader.finish(std::move(encoding));
 }
 
-ImportedList parseImportedRows(const SheetRows& rows) {
+ImportedList parseImportedRows(const SheetRows& rows, ImportKind kind) {
     ListReader reader;
     for (std::size_t i = 0; i < rows.size(); ++i) reader.row(i + 1, rows[i]);
-    return reader.finish("xlsx");
+    return reader.finish(std::string(importKindName(kind)));
 }
 
 std::string formatWordList(const std::string& title, const std::vector<WordEntry>& entries) {

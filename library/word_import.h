@@ -43,32 +43,36 @@ using SheetRows = std::vector<std::vector<std::string>>;
 // binary file or one in none of the encodings above: it is never guessed at.
 std::string decodeWordFile(std::string_view bytes, std::string& encoding);
 
-// A spreadsheet is read by the page, where a fault in its parser can do least harm; a text
-// file here.
-enum class ImportKind { Text, Xlsx };
+// A spreadsheet or a document is read by the page, where a fault in its parser can do least
+// harm; a text file here.
+enum class ImportKind { Text, Xlsx, Docx, Pdf };
 // What the bytes are; throws std::invalid_argument, with the reason in Chinese, for a kind of
-// file no list is read from (.xls, .ods, a Word document, another archive).
+// file no list is read from (.xls, .doc, .ods, another archive).
 ImportKind importKind(std::string_view bytes);
+// The kind as the page and the preview name it: "xlsx", "docx", "pdf" ("text" for a text file).
+std::string_view importKindName(ImportKind kind);
 
-// A spreadsheet from outside as the page may parse it: its parts inflated here, each within
-// kMaxSheetPartBytes and all within kMaxSheetBytes (whatever the archive claims), pictures and
-// other binary parts left out, packed again. Refused, saying why in Chinese, when it holds more.
+// A spreadsheet or Word document from outside as the page may parse it: its parts inflated
+// here, each within kMaxSheetPartBytes and all within kMaxSheetBytes (whatever the archive
+// claims), pictures and other binary parts left out, packed again. Refused, saying why in
+// Chinese, when it holds more.
 inline constexpr std::uint64_t kMaxSheetPartBytes = 16u << 20;
 inline constexpr std::uint64_t kMaxSheetBytes = 32u << 20;
 inline constexpr std::int64_t kMaxSheetParts = 1000;
-std::string boundedSheet(std::string_view xlsx);
+std::string boundedPackage(std::string_view zip, ImportKind kind);
 
 // The words of a file. Throws std::invalid_argument, with the reason in Chinese, for an empty
 // file, a binary one, an unknown encoding, or no word lines at all.
 ImportedList parseImportedList(std::string_view bytes);
 
-// The words of a spreadsheet's rows; throws like parseImportedList.
-ImportedList parseImportedRows(const SheetRows& rows);
+// The words of the rows the page read from a spreadsheet or a document (`kind`); throws like
+// parseImportedList. A row of one cell is read as a line of a text list is.
+ImportedList parseImportedRows(const SheetRows& rows, ImportKind kind = ImportKind::Xlsx);
 
 // The errors' shared ending: the shapes a list may have.
 inline constexpr std::string_view kAcceptedShapes =
     "可以是每行一个单词（可带词性和释义，如“abandon v. 放弃”），或带“单词,释义”等标题的表格"
-    "（CSV、制表符分隔或 .xlsx）";
+    "（CSV、制表符分隔、.xlsx，或 Word、PDF 文档里的表格）";
 
 // The entries in the program's word-list format under a "# title" line.
 std::string formatWordList(const std::string& title, const std::vector<WordEntry>& entries);

@@ -23,6 +23,12 @@ install(FILES "${CMAKE_SOURCE_DIR}/node_modules/uplot/LICENSE" DESTINATION ${qm_
         RENAME uPlot.LICENSE)
 install(FILES "${CMAKE_SOURCE_DIR}/node_modules/read-excel-file/LICENSE" DESTINATION ${qm_doc}
         RENAME read-excel-file.LICENSE)
+install(FILES "${CMAKE_SOURCE_DIR}/node_modules/mammoth/LICENSE" DESTINATION ${qm_doc}
+        RENAME mammoth.LICENSE)
+install(FILES "${CMAKE_SOURCE_DIR}/node_modules/jszip/LICENSE.markdown" DESTINATION ${qm_doc}
+        RENAME jszip.LICENSE)
+install(FILES "${CMAKE_SOURCE_DIR}/node_modules/pdfjs-dist/LICENSE" DESTINATION ${qm_doc}
+        RENAME pdf.js.LICENSE)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quillmere)

@@ -5,11 +5,14 @@
 set(QM_FRONTEND_DIR "${CMAKE_SOURCE_DIR}/frontend")
 set(QM_UPLOT_DIR "${CMAKE_SOURCE_DIR}/node_modules/uplot/dist")
 set(QM_XLSX_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/read-excel-file/bundle/read-excel-file.min.js")
+set(QM_DOCX_SOURCE "${CMAKE_SOURCE_DIR}/node_modules/mammoth/mammoth.browser.min.js")
+set(QM_PDFJS_DIR "${CMAKE_SOURCE_DIR}/node_modules/pdfjs-dist")
 set(QM_WORDS_ZIP "${CMAKE_BINARY_DIR}/words.zip")
 
-# A program without its chart or spreadsheet library or without word lists is not a
-# build to ship.
-foreach(library "${QM_XLSX_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css")
+# A program without its chart, spreadsheet or document libraries or without word lists is not
+# a build to ship.
+foreach(library "${QM_XLSX_SOURCE}" "${QM_UPLOT_DIR}/uPlot.iife.min.js" "${QM_UPLOT_DIR}/uPlot.min.css"
+        "${QM_DOCX_SOURCE}" "${QM_PDFJS_DIR}/build/pdf.min.mjs" "${QM_PDFJS_DIR}/build/pdf.worker.min.mjs")
   if(NOT EXISTS "${library}")
     message(FATAL_ERROR "${library} is missing: run `npm ci` (scripts/install-deps.sh) first")
   endif()
@@ -49,6 +52,7 @@ set(qm_resource_rows
   /js/bridge.js "${QM_FRONTEND_DIR}/js/bridge.js"
   /js/commands.js "${QM_FRONTEND_DIR}/js/commands.js"
   /js/dom.js "${QM_FRONTEND_DIR}/js/dom.js"
+  /js/documents.js "${QM_FRONTEND_DIR}/js/documents.js"
   /js/dot_painter.js "${QM_FRONTEND_DIR}/js/dot_painter.js"
   /js/done.js "${QM_FRONTEND_DIR}/js/done.js"
   /js/errors.js "${QM_FRONTEND_DIR}/js/errors.js"
@@ -67,17 +71,30 @@ set(qm_resource_rows
   /js/stats.js "${QM_FRONTEND_DIR}/js/stats.js"
   /js/typing.js "${QM_FRONTEND_DIR}/js/typing.js"
   /js/undo.js "${QM_FRONTEND_DIR}/js/undo.js"
+  /js/vendor_loader.js "${QM_FRONTEND_DIR}/js/vendor_loader.js"
   /js/welcome.js "${QM_FRONTEND_DIR}/js/welcome.js"
   /vendor/read-excel-file.min.js "${QM_XLSX_SOURCE}"
+  /vendor/mammoth.browser.min.js "${QM_DOCX_SOURCE}"
+  /vendor/pdf.min.mjs "${QM_PDFJS_DIR}/build/pdf.min.mjs"
+  /vendor/pdf.worker.min.mjs "${QM_PDFJS_DIR}/build/pdf.worker.min.mjs"
   /vendor/uPlot.iife.min.js "${QM_UPLOT_DIR}/uPlot.iife.min.js"
   /vendor/uPlot.min.css "${QM_UPLOT_DIR}/uPlot.min.css"
   /words.zip "${QM_WORDS_ZIP}")
+
+# The character maps pdf.js needs for Chinese fonts a PDF names but does not carry.
+file(GLOB qm_cmaps "${QM_PDFJS_DIR}/cmaps/*GB*.bcmap")
+list(SORT qm_cmaps)
+foreach(cmap ${qm_cmaps})
+  get_filename_component(cmap_name "${cmap}" NAME)
+  list(APPEND qm_resource_rows "/vendor/cmaps/${cmap_name}" "${cmap}")
+endforeach()
 
 function(qm_mime_of path out)
   get_filename_component(ext "${path}" LAST_EXT)
   string(TOLOWER "${ext}" ext)
   set(types .html text/html .css text/css .js application/javascript .png image/png
-            .svg image/svg+xml .zip application/zip .json application/json)
+            .svg image/svg+xml .zip application/zip .json application/json
+            .mjs application/javascript .bcmap application/octet-stream)
   list(FIND types "${ext}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "no MIME type for embedded file ${path}")

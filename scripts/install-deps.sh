@@ -43,12 +43,13 @@ if ((${#missing[@]})); then
 fi
 
 # npm packages, exactly as locked (for the program, without the test tools); skipped when
-# node_modules already matches the lock file.
+# node_modules already matches the lock file. Optional packages are native add-ons for node
+# (a canvas for pdf.js on a server); the page never loads them.
 full=node_modules/.quillmere-lock
-npm_args=()
+npm_args=(--omit=optional)
 stamp=$full
 if [ "${1:-}" = "--program" ]; then
-  npm_args=(--omit=dev)
+  npm_args=(--omit=dev --omit=optional)
   stamp=node_modules/.quillmere-lock-program
 fi
 if ! cmp -s package-lock.json "$full" 2>/dev/null && ! cmp -s package-lock.json "$stamp" 2>/dev/null; then

@@ -6,6 +6,7 @@ import { call } from './commands.js';
 import * as notice from './notice.js';
 import * as senses from './senses.js';
 import { readRows } from './spreadsheet.js';
+import { readDocument } from './documents.js';
 
 let pending = null; // { path, rows, confirm } while the preview is open
 
@@ -16,12 +17,27 @@ export function close() {
   $('importPreview').classList.remove('open');
 }
 
-// The preview's answer, and the spreadsheet's rows when the file is one (the native side
-// sends its bytes for the page to read, then reads the rows as it reads any list).
+// What the page reads itself, by the kind the native side found.
+const READERS = {
+  xlsx: readRows,
+  docx: function (bytes) { return readDocument('docx', bytes); },
+  pdf: function (bytes) { return readDocument('pdf', bytes); }
+};
+
+// The kinds of file the page names in the preview rather than an encoding.
+export const KIND_NAMES = { xlsx: 'Excel 表格', docx: 'Word 文档', pdf: 'PDF 文档' };
+
+// The preview's answer, and the rows of a spreadsheet or document (the native side sends its
+// bytes for the page to read, then reads the rows as it reads any list).
 function read(path) {
   return call('book.preview', { path: path }).then(function (answer) {
     if (!answer || typeof answer.sheet !== 'string') return { answer: answer, rows: null };
-    return readRows(answer.sheet).then(function (rows) {
+    const reader = READERS[answer.kind || 'xlsx'];
+    if (!reader) {
+      notice.error('不认识的文件种类：' + answer.kind);
+      return { answer: null, rows: null };
+    }
+    return reader(answer.sheet).then(function (rows) {
       return call('book.preview', { path: path, rows: rows }).then(function (again) {
         return { answer: again, rows: rows };
       });
@@ -46,8 +62,7 @@ export function show(path, confirm) {
 function render(answer) {
   $('previewTitle').textContent = '导入「' + answer.name + '」';
   const facts = ['共 ' + answer.total + ' 个词'];
-  if (answer.encoding === 'xlsx') facts.push('Excel 表格');
-  else facts.push('按 ' + answer.encoding + ' 编码读取');
+  facts.push(KIND_NAMES[answer.encoding] || '按 ' + answer.encoding + ' 编码读取');
   facts.push('列：' + answer.columns.join('、'));
   $('previewSummary').textContent = facts.join(' · ');
   const filled = [];

@@ -115,7 +115,7 @@ function card(className, parts) {
 
 function importCard() {
   const el = card('lib-card lib-import',
-    [['name', '＋ 导入词库'], ['level', '自定义'], ['total', 'txt / csv / xlsx，也可以把文件拖进窗口']]);
+    [['name', '＋ 导入词库'], ['level', '自定义'], ['total', 'txt / csv / xlsx / docx / pdf，也可以把文件拖进窗口']]);
   el.id = 'libImport';
   el.addEventListener('click', function () {
     call('file.choose', { purpose: 'import' });

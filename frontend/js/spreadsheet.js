@@ -1,30 +1,10 @@
 // A spreadsheet's first sheet as rows of text. The parser (read-excel-file) is loaded the first
 // time one is imported: a learner who never brings one pays nothing for it. It runs here, in
 // the web view's sandbox, where a fault in it can do least harm.
-let loading = null;
+import { loadScript, bytesOf } from './vendor_loader.js';
 
 function parser() {
-  if (window.readXlsxFile) return Promise.resolve(window.readXlsxFile);
-  if (!loading) {
-    loading = new Promise(function (resolve, reject) {
-      const script = document.createElement('script');
-      script.src = 'vendor/read-excel-file.min.js';
-      script.onload = function () { resolve(window.readXlsxFile); };
-      script.onerror = function () {
-        loading = null;
-        reject(new Error('无法载入表格读取程序'));
-      };
-      document.body.appendChild(script);
-    });
-  }
-  return loading;
-}
-
-function bytesOf(base64) {
-  const text = atob(base64);
-  const bytes = new Uint8Array(text.length);
-  for (let i = 0; i < text.length; i += 1) bytes[i] = text.charCodeAt(i);
-  return bytes;
+  return loadScript('vendor/read-excel-file.min.js', function () { return window.readXlsxFile; }, '无法载入表格读取程序');
 }
 
 function cellText(value) {

@@ -271,9 +271,9 @@ TEST_F(OwnBooksTest, ATeachersListIsPreviewedThenLearntInItsOrder) {
     EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Week 3.csv").string()}})["exists"], true);
 }
 
-TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
+TEST_F(OwnBooksTest, SpreadsheetsAndDocumentsAreReadByThePageAndOtherFilesAreNamed) {
     // An .xlsx is a zip with a workbook: its parts go to the page (pictures left out), which
-    // sends back the rows.
+    // sends back the rows. A .docx and a .pdf go the same way.
     std::string error;
     const auto xlsx = nimbra::ZipBytes({{"[Content_Types].xml", "<x/>"},
                                         {"xl/workbook.xml", "<w/>"},
@@ -296,8 +296,34 @@ TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
         }
         return parts;
     };
+    EXPECT_EQ(first["kind"], "xlsx");
     EXPECT_EQ(partsSent(first), (std::vector<std::pair<std::string, std::string>>{
                                     {"[Content_Types].xml", "<x/>"}, {"xl/workbook.xml", "<w/>"}}));
+    const auto docx = nimbra::ZipBytes({{"word/document.xml", "<d/>"},
+                                        {"word/media/image1.png", std::string(5000, 'p')},
+                                        {"word/fonts/font1.odttf", std::string(5000, 'f')}},
+                                       error);
+    WriteFile(in("Unit 2.docx"), *docx);
+    const Json document = app->Invoke("book.preview", {{"path", in("Unit 2.docx").string()}});
+    EXPECT_EQ(document["kind"], "docx");
+    EXPECT_EQ(partsSent(document),
+              (std::vector<std::pair<std::string, std::string>>{{"word/document.xml", "<d/>"}}));
+    // A document's paragraphs come back as rows of one cell, read as a text list's lines.
+    const Json paragraphs = {{"Unit 2 单词表"}, {"1. abandon v. 放弃"}, {"ability", "n. 能力"}};
+    const Json docRows =
+        app->Invoke("book.preview", {{"path", in("Unit 2.docx").string()}, {"rows", paragraphs}});
+    EXPECT_EQ(docRows["encoding"], "docx");
+    EXPECT_EQ(docRows["total"], 2) << docRows;
+    EXPECT_EQ(docRows["rows"][0]["meaning"], "放弃");
+    WriteFile(in("Unit 3.pdf"), "%PDF-1.7\n%\xE2\xE3\n1 0 obj\n");
+    const Json pdf = app->Invoke("book.preview", {{"path", in("Unit 3.pdf").string()}});
+    EXPECT_EQ(pdf["kind"], "pdf");
+    EXPECT_EQ(nimbra::Base64(ReadFile(in("Unit 3.pdf"))), pdf["sheet"]);
+    // Rows sent for a text file are not the file: it is read as it is.
+    WriteFile(in("Plain.txt"), "apple 苹果\n");
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Plain.txt").string()},
+                                           {"rows", {{"zebra", "斑马"}}}})["rows"][0]["spelling"],
+              "apple");
     // One that inflates far past any list (a cell of 40 MB, the page frozen for minutes and
     // gigabytes taken) is refused before the page sees any of it.
     const auto bomb = nimbra::ZipBytes(
@@ -314,7 +340,7 @@ TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
     EXPECT_EQ(second["encoding"], "xlsx");
     EXPECT_EQ(second["total"], 1);
     EXPECT_EQ(app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}})["error"],
-              "表格要先在预览里读取，再导入");
+              "这个文件要先在预览里读取，再导入");
     EXPECT_EQ(
         app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}, {"rows", rows}})["ok"],
         true);
@@ -323,7 +349,7 @@ TEST_F(OwnBooksTest, SpreadsheetsAreReadByThePageAndOtherFilesAreNamed) {
     const auto ods = nimbra::ZipBytes({{"mimetype", "x"}, {"content.xml", "<x/>"}}, error);
     WriteFile(in("Unit.ods"), *ods);
     EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Unit.ods").string()}})["error"],
-              "这是 OpenDocument 表格（.ods）：请在表格程序里另存为 .xlsx 或 CSV 再导入");
+              "这是 OpenDocument 文件（.ods 或 .odt）：请另存为 .xlsx、.docx 或 CSV 再导入");
     EXPECT_EQ(
         app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", "x"}})["error"],
         "book.preview：参数 rows 应为行的数组");

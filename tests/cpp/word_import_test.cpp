@@ -234,6 +234,20 @@ TEST(WordImportTest, SpreadsheetRowsFollowTheSameRules) {
     EXPECT_EQ(list.entries[0].meaning, "放弃¦抛弃");
     EXPECT_EQ(list.entries[1].pos, "n");
     EXPECT_EQ(list.columns, (std::vector<std::string>{"单词", "释义", "备注（未用）"}));
+
+    // A document: title lines before its table's heading, paragraphs read as lines.
+    const SheetRows document = {{"Unit 5 词汇表"},
+                                {"（人教版 八年级上册）"},
+                                {"单词", "音标", "释义"},
+                                {"abandon", "/əˈbændən/", "v. 放弃"},
+                                {"2. ability n. 能力"}};
+    const ImportedList doc = parseImportedRows(document, ImportKind::Docx);
+    EXPECT_EQ(doc.encoding, "docx");
+    ASSERT_EQ(doc.entries.size(), 2u);
+    EXPECT_EQ(doc.entries[0].phonetic, "/əˈbændən/");
+    EXPECT_EQ(doc.entries[1].meaning, "能力");
+    ASSERT_EQ(doc.skippedLines.size(), 1u);
+    EXPECT_EQ(doc.skippedLines[0].why, "没有英文单词");
 }
 
 TEST(WordImportTest, ExportsReadForPeopleAndRunNothingInASpreadsheet) {
@@ -290,7 +304,7 @@ TEST(WordImportTest, BadFilesAreRefusedWithAReason) {
         {"broken UTF-16", "\xFF\xFE\x61\x00\x62", "不是有效的 UTF-16"},
         {"no encoding of ours", "apple \x80\xFF\xFE\x81\n", "无法识别文件的编码"},
         {"no word lines", "# title\n\n苹果\n12345\n", "没有可用的单词行"},
-        {"old Excel", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", ".xlsx 或 CSV"},
+        {"old Excel", "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1rest", ".xlsx、.docx 或 CSV"},
         {"only a heading", "word,meaning\n", "没有可用的单词行"},
     };
     for (const Case& c : cases) {

@@ -102,3 +102,62 @@ test('an Excel list is read in the web view and imported with its examples apart
     await home.remove();
   }
 });
+
+// Word and PDF lists as teachers hand them out, made here: read in the web view by its own
+// parsers, then imported as any list is.
+test('Word and PDF lists are read in the web view; a scanned PDF is refused saying so', async () => {
+  const { makeDocx } = require('./support/docx');
+  const home = d.makeHome();
+  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
+  let driver = null;
+  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
+  const books = path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books');
+  const imported = async (file, summary, name) => {
+    home.choose(file);
+    await d.click(driver, By.id('libImport'));
+    await d.waitFor(async () => summary.test(await text('previewSummary')), { what: 'the preview of ' + name });
+    await d.click(driver, By.id('previewImport'));
+    const list = path.join(books, name + '.txt');
+    await d.waitFor(() => fs.existsSync(list), { what: 'the imported ' + name });
+    return fs.readFileSync(list, 'utf8').split('\n').filter(Boolean).map((l) => l.split('\t').slice(0, 2).join(' '));
+  };
+  try {
+    const pdfs = fs.mkdtempSync(path.join(home.dir, 'pdf-'));
+    require('node:child_process').execFileSync(path.join(d.ROOT, 'build', 'tests', 'make_test_pdfs'), [pdfs]);
+    const docx = path.join(home.dir, 'Unit 4.docx');
+    fs.writeFileSync(docx, await makeDocx({
+      paragraphs: ['Unit 4 单词表', '【高频】abandon v. 放弃\nability n. 能力'],
+      numbered: ['absence n. 缺席', 'absorb v. 吸收'],
+      rows: [['单词', '释义'], ['academic', 'adj. 学术的'], ['accent', 'n. 口音']]
+    }));
+
+    driver = await d.openProgram(server.url);
+    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+    await d.click(driver, By.id('backBtn'));
+    assert.deepEqual(await imported(docx, /共 6 个词 · Word 文档/, 'Unit 4'), ['# Unit 4',
+      'abandon v::放弃', 'ability n::能力', 'absence n::缺席', 'absorb v::吸收', 'academic adj::学术的', 'accent n::口音']);
+
+    // Two columns read column by column, then the next page's table.
+    const words = await imported(path.join(pdfs, 'Unit 5.pdf'), /共 15 个词 · PDF 文档/, 'Unit 5');
+    assert.deepEqual(words.slice(1).map((l) => l.split(' ')[0]), ['abandon', 'ability', 'absence', 'absolute',
+      'absorb', 'abstract', 'academic', 'accent', 'accept', 'access', 'accident', 'accompany', 'achieve', 'acid', 'acquire']);
+    assert.ok(words.includes('achieve v::实现；达到'));
+
+    home.choose(path.join(pdfs, 'Scanned.pdf'));
+    await d.click(driver, By.id('libImport'));
+    await d.waitFor(async () => /没有文字，只有图片/.test(await text('noticeToast')), { what: 'the scanned PDF refused' });
+    assert.ok(!fs.existsSync(path.join(books, 'Scanned.txt')));
+    const broken = path.join(home.dir, 'Broken.pdf');
+    fs.writeFileSync(broken, '%PDF-1.7\n1 0 obj << /Type /Catalog /Pages 9 0 R >>\ntrailer\n%%EOF\n');
+    home.choose(broken);
+    await d.click(driver, By.id('libImport'));
+    await d.waitFor(async () => /无法读取这个 PDF/.test(await text('noticeToast')), { what: 'the broken PDF refused' });
+    // The page goes on: the library closes and a word is asked.
+    await d.click(driver, By.id('libClose'));
+    assert.notEqual(await text('wordText'), '—');
+  } finally {
+    if (driver) await driver.quit();
+    server.stop();
+    await home.remove();
+  }
+});

@@ -40,7 +40,8 @@ test('the .deb installs, runs with fresh folders, and uninstalls leaving the dat
       `/usr/share/metainfo/${APP_ID}.metainfo.xml`, `/usr/share/icons/hicolor/256x256/apps/${APP_ID}.png`,
       `/usr/share/icons/hicolor/16x16/apps/${APP_ID}.png`, '/usr/share/doc/quillmere/copyright',
       '/usr/share/doc/quillmere/ECDICT.README.md', '/usr/share/doc/quillmere/uPlot.LICENSE',
-      '/usr/share/doc/quillmere/read-excel-file.LICENSE']) {
+      '/usr/share/doc/quillmere/read-excel-file.LICENSE', '/usr/share/doc/quillmere/pdf.js.LICENSE',
+      '/usr/share/doc/quillmere/mammoth.LICENSE']) {
       assert.ok(files.split('\n').includes(f), `${f} is in the package`);
     }
 

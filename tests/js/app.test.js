@@ -88,7 +88,7 @@ test('boot fills the tab, counts, version and settings', async () => {
   // their way; the import card last.
   assert.deepEqual(cards, [['lib-card', 'cet4大学基础已掌握 0 / 9 词'],
     ['lib-card active', 'Abc words通用已掌握 4 / 10 词在学 2 · 巩固 3'],
-    ['lib-card lib-import', '＋ 导入词库自定义txt / csv / xlsx，也可以把文件拖进窗口']]);
+    ['lib-card lib-import', '＋ 导入词库自定义txt / csv / xlsx / docx / pdf，也可以把文件拖进窗口']]);
   assert.equal(a.text('wordText'), 'cat');
   assert.equal(a.text('avatarStatus'), '输入中');
   assert.equal(a.text('stAcc'), '100%');

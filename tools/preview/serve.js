@@ -16,11 +16,14 @@ const ALIASES = {
   '/frontend/vendor/read-excel-file.min.js': path.join(ROOT, 'node_modules', 'read-excel-file', 'bundle', 'read-excel-file.min.js'),
   '/frontend/vendor/uPlot.iife.min.js': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.iife.min.js'),
   '/frontend/vendor/uPlot.min.css': path.join(ROOT, 'node_modules', 'uplot', 'dist', 'uPlot.min.css'),
+  '/frontend/vendor/mammoth.browser.min.js': path.join(ROOT, 'node_modules', 'mammoth', 'mammoth.browser.min.js'),
+  '/frontend/vendor/pdf.min.mjs': path.join(ROOT, 'node_modules', 'pdfjs-dist', 'build', 'pdf.min.mjs'),
+  '/frontend/vendor/pdf.worker.min.mjs': path.join(ROOT, 'node_modules', 'pdfjs-dist', 'build', 'pdf.worker.min.mjs'),
 };
 const TYPES = {
   '.html': 'text/html; charset=utf-8', '.js': 'text/javascript', '.css': 'text/css',
   '.svg': 'image/svg+xml', '.png': 'image/png', '.txt': 'text/plain; charset=utf-8',
-  '.json': 'application/json',
+  '.json': 'application/json', '.mjs': 'text/javascript',
 };
 const PAGE = '/frontend/index.html';
 const BRIDGE_TAG = '<script src="/tools/preview/preview_bridge.js"></script>';

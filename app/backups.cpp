@@ -12,6 +12,7 @@
 #include "base/boot_log.h"
 #include "base/file_io.h"
 #include "base/json_read.h"
+#include "base/local_day.h"
 #include "base/utf8.h"
 #include "base/zip_io.h"
 
@@ -262,23 +263,36 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
 std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
                              WordLibrary& library, const fs::path& target) {
     std::vector<WordEntry> entries = session.errorBookEntries();
+    std::vector<std::int64_t> wrongKeys;
     if (entries.empty()) {
         // No error book yet: the active book's words with the most wrong keys.
         for (const WrongWord& w : records.mostWrongKeys(200)) {
             if (!session.lists(w.word)) continue;
             const WordEntry* listed = library.listedEntry(w.word);
             entries.push_back(listed ? *listed : bareEntry(w.word));
+            wrongKeys.push_back(w.wrongKeys);
         }
+    } else {
+        for (const WeakWord& w : records.weakList()) wrongKeys.push_back(w.wrongKeys);
     }
     if (entries.empty()) throw std::invalid_argument("还没有错词可以导出");
-    writeExport(records, target, kErrorBookId, entries);
+    std::vector<std::string> words;
+    for (const WordEntry& e : entries) words.push_back(e.spelling);
+    const auto lastMiss = records.lastMisses(words);
+    std::vector<MissFacts> misses;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        const auto at = lastMiss.find(entries[i].spelling);
+        misses.push_back({i < wrongKeys.size() ? wrongKeys[i] : 0,
+                          at == lastMiss.end() ? "" : nimbra::LocalDate(at->second)});
+    }
+    writeExport(records, target, kErrorBookId, entries, misses);
     return entries.size();
 }
 
 void writeExport(LearnerRecords& records, const fs::path& target, const std::string& title,
-                 const std::vector<WordEntry>& entries) {
+                 const std::vector<WordEntry>& entries, const std::vector<MissFacts>& misses) {
     const std::string text =
-        exportList(title, entries, exportFormatFor(target.filename().string()));
+        exportList(title, entries, exportFormatFor(target.filename().string()), misses);
     if (!nimbra::ReplaceFileAtomically(target, text, records.unfinishedWrites()))
         throw std::runtime_error("无法写入文件：" + std::string(std::strerror(errno)));
 }

@@ -8,6 +8,7 @@
 #include "app/learner_records.h"
 #include "app/outcomes.h"
 #include "app/practice_session.h"
+#include "library/list_export.h"
 #include "progress/progress_file.h"
 
 namespace quillmere {
@@ -33,6 +34,7 @@ std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,
 // The entries written to `target` in the format its name asks for (see exportFormatFor), in one
 // rename; throws std::runtime_error when it cannot be written.
 void writeExport(LearnerRecords& records, const std::filesystem::path& target,
-                 const std::string& title, const std::vector<WordEntry>& entries);
+                 const std::string& title, const std::vector<WordEntry>& entries,
+                 const std::vector<MissFacts>& misses = {});
 
 }  // namespace quillmere

@@ -350,6 +350,11 @@ std::vector<WeakWord> LearnerRecords::weakList() {
     return history_ ? history_->weakList() : std::vector<WeakWord>();
 }
 
+std::unordered_map<std::string, std::int64_t> LearnerRecords::lastMisses(
+    const std::vector<std::string>& words) {
+    return history_ ? history_->lastMisses(words) : std::unordered_map<std::string, std::int64_t>();
+}
+
 std::int64_t LearnerRecords::weakCount() {
     return history_ ? history_->weakCount() : 0;
 }

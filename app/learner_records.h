@@ -147,6 +147,7 @@ class LearnerRecords {
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
     std::vector<WeakWord> weakList();
+    std::unordered_map<std::string, std::int64_t> lastMisses(const std::vector<std::string>& words);
     std::int64_t weakCount();
     std::vector<WrongWord> mostWrongKeys(int limit);
     // Reviews due on each of `days` local days from today: overdue ones count today.

@@ -907,6 +907,26 @@ std::int64_t StudyHistory::weakCount() {
     return count;
 }
 
+std::unordered_map<std::string, std::int64_t> StudyHistory::lastMisses(
+    const std::vector<std::string>& words) {
+    std::unordered_map<std::string, std::int64_t> out;
+    if (!db_) return out;
+    // By the word's own index, newest first: one row read per word.
+    constexpr const char* kLastMiss =
+        "SELECT at FROM answers WHERE word = ?1 AND (wrong_keys > 0 OR rating = 1)"
+        " ORDER BY at DESC LIMIT 1";
+    for (const std::string& word : words) {
+        query(
+            db_.get(), kLastMiss,
+            [&](sqlite3_stmt* s) {
+                sqlite3_bind_text(s, 1, word.data(), static_cast<int>(word.size()),
+                                  SQLITE_TRANSIENT);
+            },
+            [&](sqlite3_stmt* s) { out[word] = sqlite3_column_int64(s, 0); });
+    }
+    return out;
+}
+
 namespace {
 
 // Steps a statement whose parameters are bound, calling `row` for each row, and leaves it

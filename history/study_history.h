@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/handle.h"
@@ -138,6 +139,9 @@ class StudyHistory {
     std::vector<WeakWord> weakList();
     // How many weak words there are; 0 when unavailable.
     std::int64_t weakCount();
+    // When each of `words` was last missed (a wrong key, or a recall rated Again), seconds
+    // since the epoch; a word never missed is left out.
+    std::unordered_map<std::string, std::int64_t> lastMisses(const std::vector<std::string>& words);
 
     // The figures of the statistics page at `now`, with `dayCount` local days of activity and
     // the `wrongWords` words with the most wrong keys. Empty figures when unavailable.

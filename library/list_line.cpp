@@ -220,6 +220,19 @@ std::string withoutTrailingTags(std::string text) {
     return text;
 }
 
+// The error book's printout ends a line with how the word was missed ("（错 3 键，2026-12-30）"):
+// that is no meaning of the word.
+std::string withoutMissNote(std::string text) {
+    constexpr std::string_view kOpen = "（错 ", kClose = "）";
+    const auto at = text.rfind(kOpen);
+    if (at == std::string::npos || !text.ends_with(kClose)) return text;
+    const std::string_view note = std::string_view(text).substr(at + kOpen.size());
+    if (note.empty() || note[0] < '0' || note[0] > '9' ||
+        note.find(" 键") == std::string_view::npos)
+        return text;
+    return trim(std::string_view(text).substr(0, at));
+}
+
 // "T恤衫", "X光", "U盘": capital letters glued to Chinese begin a meaning, not a word.
 bool isLetterLedMeaning(std::string_view token) {
     return token.size() <= 2 &&
@@ -390,7 +403,7 @@ RawWord wordFromFreeLine(std::string_view line) {
         if (tokenEnd >= end) break;
     }
     raw.spelling = trim(text.substr(0, wordEnd));
-    std::string rest = withoutTrailingTags(trim(text.substr(wordEnd)));
+    std::string rest = withoutMissNote(withoutTrailingTags(trim(text.substr(wordEnd))));
     for (bool cut = true; cut && !rest.empty();) {
         cut = false;
         for (const std::string_view sep : {":", "：", "-", "—", "=", "·", ",", "，", "\u00a0"}) {
@@ -408,6 +421,17 @@ RawWord wordFromFreeLine(std::string_view line) {
             raw.phonetic = rest.substr(0, at + 1);
             rest = trim(rest.substr(at + 1));
         }
+    }
+    // "例：" begins the line's example, as lists and this program's printouts write it.
+    for (const std::string_view mark : {"例：", "例:", "例句：", "例句:"}) {
+        const auto at = rest.find(mark);
+        if (at == std::string::npos) continue;
+        std::string example = trim(std::string_view(rest).substr(at + mark.size()));
+        for (std::size_t slash; (slash = example.find(" / ")) != std::string::npos;)
+            example.replace(slash, 3, kSenseBreak);
+        if (!example.empty()) raw.examples.push_back(example);
+        rest = trim(std::string_view(rest).substr(0, at));
+        break;
     }
     if (!rest.empty()) raw.meanings.push_back(rest);
     return raw;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "app/backups.h"
+#include "base/local_day.h"
 #include "base/zip_io.h"
 #include "command_harness.h"
 #include "history/study_history.h"
@@ -506,14 +507,16 @@ TEST_F(BackupTest, ExportsForPeopleAndForImportingAgain) {
     EXPECT_EQ(call("progress.exportErrors", out("errors.csv"))["error"], "还没有错词可以导出");
     EXPECT_FALSE(fs::exists(out("errors.csv")));
     app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"errorCount", 1}});
+    const std::string today = nimbra::LocalDate(app->now);
     struct Case {
         const char* file;
         std::string text;
     };
     const Case cases[] = {
         {"own.tsv", "# 错词本\nbeta\tn::二\n"},
-        {"table.csv", "\xEF\xBB\xBF单词,音标,释义\r\nbeta,,n. 二\r\n"},
-        {"text.txt", "# 错词本\n\nbeta  n. 二\n"},
+        {"table.csv",
+         "\xEF\xBB\xBF单词,音标,释义,例句,错键,最后出错\r\nbeta,,n. 二,,1," + today + "\r\n"},
+        {"text.txt", "# 错词本\r\n\r\n1. beta  n. 二  （错 1 键，" + today + "）\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -525,7 +528,7 @@ TEST_F(BackupTest, ExportsForPeopleAndForImportingAgain) {
         EXPECT_EQ(app->Invoke("word.next")["meaning"], "二");
     }
     EXPECT_EQ(call("book.export", out("list.txt")), (Json{{"ok", true}, {"words", 1}}));
-    EXPECT_EQ(ReadFile(out("list.txt")), "# text\n\nbeta  n. 二\n");
+    EXPECT_EQ(ReadFile(out("list.txt")), "# text\r\n\r\n1. beta  n. 二\r\n");
     EXPECT_EQ(call("progress.export", dir.path() / "no-such-folder" / "b.zip")["ok"], false);
 }
 

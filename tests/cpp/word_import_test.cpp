@@ -256,14 +256,28 @@ TEST(WordImportTest, ExportsReadForPeopleAndRunNothingInASpreadsheet) {
         {"minus", "", "=HYPERLINK(\"x\")", "", "-1", ""}};
     EXPECT_EQ(readableMeaning(entries[0]), "n. 目标, 靶子；v. 瞄准；对准");
     EXPECT_EQ(exportList("T", entries, ExportFormat::Table),
-              "\xEF\xBB\xBF单词,音标,释义\r\naim,/eɪm/,\"n. 目标, 靶子；v. 瞄准；对准\"\r\n"
-              "minus,'-1,\"'=HYPERLINK(\"\"x\"\")\"\r\n");
+              "\xEF\xBB\xBF单词,音标,释义,例句\r\naim,/eɪm/,\"n. 目标, 靶子；v. 瞄准；对准\",Aim "
+              "high.\r\n"
+              "minus,'-1,\"'=HYPERLINK(\"\"x\"\")\",\r\n");
     EXPECT_EQ(exportList("T", entries, ExportFormat::Text),
-              "# T\n\naim  /eɪm/  n. 目标, 靶子；v. 瞄准；对准\nminus  -1  =HYPERLINK(\"x\")\n");
-    // The text reads back as the same words and senses.
-    const ImportedList back = parseImportedList(exportList("T", {entries[0]}, ExportFormat::Text));
+              "# T\r\n\r\n1. aim    /eɪm/  n. 目标, 靶子；v. 瞄准；对准  例：Aim high.\r\n"
+              "2. minus  -1     =HYPERLINK(\"x\")\r\n");
+    // The error book's export says how often and when each word was missed.
+    const std::vector<MissFacts> misses = {{3, "2026-12-30"}, {1, ""}};
+    EXPECT_TRUE(exportList("错词本", entries, ExportFormat::Table, misses)
+                    .starts_with("\xEF\xBB\xBF单词,音标,释义,例句,错键,最后出错\r\naim,/eɪm/,"));
+    EXPECT_NE(exportList("错词本", entries, ExportFormat::Table, misses)
+                  .find(",Aim high.,3,2026-12-30\r\n"),
+              std::string::npos);
+    EXPECT_NE(exportList("错词本", entries, ExportFormat::Text, misses)
+                  .find("例：Aim high.  （错 3 键，2026-12-30）\r\n"),
+              std::string::npos);
+    // The text reads back as the same words, senses and examples.
+    const ImportedList back = parseImportedList(exportList("T", entries, ExportFormat::Text));
+    ASSERT_EQ(back.entries.size(), 2u);
     EXPECT_EQ(back.entries[0].meaning, "目标, 靶子¦v::瞄准；对准");
     EXPECT_EQ(back.entries[0].phonetic, "/eɪm/");
+    EXPECT_EQ(back.entries[0].example, "Aim high.");
     for (const auto& [name, format] : {std::pair{"a.CSV", ExportFormat::Table},
                                        {"a.txt", ExportFormat::Text},
                                        {"a.tsv", ExportFormat::Own},

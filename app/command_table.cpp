@@ -49,6 +49,8 @@ void registerCommands(const CommandContext& ctx) {
         {"progress.exportErrors", progressExportErrors},
         {"book.export", bookExport},
         {"file.choose", fileChoose},
+        {"sheet.words", sheetWords},
+        {"sheet.print", sheetPrint},
     };
     for (const auto& row : kTable) {
         const Handler handler = row.second;

@@ -56,6 +56,9 @@ Json progressReset(const CommandContext& ctx, const Json& args);
 
 Json speakCommand(const CommandContext& ctx, const Json& args);
 
+Json sheetWords(const CommandContext& ctx, const Json& args);
+Json sheetPrint(const CommandContext& ctx, const Json& args);
+
 // Adds "saved": false and the reason to an answer when its save failed.
 void noteSave(Json& answer, const SaveOutcome& save);
 // Adds what the main screen shows of the records after an answer, a reset or a restore: the

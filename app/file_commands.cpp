@@ -41,6 +41,11 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now,
         return {"导出当前词库", true,
                 bookNameFromFile((info ? info->name : book.id) + ".csv") + ".csv", lists};
     }
+    if (purpose == "printSheet")
+        return {"把听写单存成 PDF",
+                true,
+                std::string("听写单-") + date + ".pdf",
+                {{"PDF 文件 (pdf)", "*.pdf;*.PDF"}}};
     throw nimbra::ArgumentError("purpose", "不认识“" + purpose.substr(0, 64) + "”");
 }
 

@@ -333,6 +333,11 @@ std::optional<std::int64_t> LearnerRecords::newWordsToday() {
     return history_->newWordsSince(nimbra::LocalMidnight(clock_()));
 }
 
+std::vector<std::string> LearnerRecords::wordsAnsweredToday() {
+    return history_ ? history_->wordListSince(nimbra::LocalMidnight(clock_()))
+                    : std::vector<std::string>();
+}
+
 std::int64_t LearnerRecords::wordsToday() {
     return history_ ? history_->wordsSince(nimbra::LocalMidnight(clock_())) : 0;
 }

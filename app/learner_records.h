@@ -147,6 +147,8 @@ class LearnerRecords {
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
     std::vector<WeakWord> weakList();
+    // The words answered today, in the order they were first answered.
+    std::vector<std::string> wordsAnsweredToday();
     std::unordered_map<std::string, std::int64_t> lastMisses(const std::vector<std::string>& words);
     std::int64_t weakCount();
     std::vector<WrongWord> mostWrongKeys(int limit);

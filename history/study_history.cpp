@@ -876,6 +876,16 @@ std::int64_t StudyHistory::wordsSince(std::int64_t dayStart) {
     return db_ ? countFrom(countSince_.get(), dayStart) : 0;
 }
 
+std::vector<std::string> StudyHistory::wordListSince(std::int64_t dayStart) {
+    std::vector<std::string> words;
+    if (!db_) return words;
+    query(
+        db_.get(), "SELECT word FROM answers WHERE at >= ?1 GROUP BY word ORDER BY MIN(at), word",
+        [&](sqlite3_stmt* s) { sqlite3_bind_int64(s, 1, dayStart); },
+        [&](sqlite3_stmt* s) { words.push_back(columnText(s, 0)); });
+    return words;
+}
+
 std::int64_t StudyHistory::newWordsSince(std::int64_t dayStart) {
     return db_ ? countFrom(todayNew_.get(), dayStart) : 0;
 }

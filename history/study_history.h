@@ -129,6 +129,8 @@ class StudyHistory {
     std::size_t waiting() const { return pending_.size(); }
     // Distinct words answered from `dayStart` on (seconds since the epoch); 0 when unavailable.
     std::int64_t wordsSince(std::int64_t dayStart);
+    // The words answered at or after `dayStart`, in the order they were first answered then.
+    std::vector<std::string> wordListSince(std::int64_t dayStart);
     // Words whose first answer ever came at or after `dayStart`.
     std::int64_t newWordsSince(std::int64_t dayStart);
 

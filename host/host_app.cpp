@@ -58,4 +58,20 @@ bool HostApp::ChooseFile(const FileChoice& choice,
     return true;
 }
 
+bool HostApp::PrintPage(const std::string& pdfPath,
+                        std::function<void(const std::string& error)> done) {
+    if (!window_ || printing_.exchange(true)) return false;
+    window_->OnWindowThread([this, w = window_.get(), pdfPath, done = std::move(done)] {
+        const bool started = w->PrintPage(pdfPath, [this, done](const std::string& error) {
+            printing_ = false;
+            done(error);
+        });
+        if (!started) {
+            printing_ = false;
+            done("没有可以打印的窗口");
+        }
+    });
+    return true;
+}
+
 }  // namespace nimbra

@@ -39,6 +39,8 @@ class HostApp : public WindowControl {
     void ConnectToDesktop() override;
     bool ChooseFile(const FileChoice& choice,
                     std::function<void(const std::string& path)> done) override;
+    bool PrintPage(const std::string& pdfPath,
+                   std::function<void(const std::string& error)> done) override;
 
     CommandRegistry& Registry() { return registry_; }
     VirtualFS& Vfs() { return vfs_; }
@@ -50,6 +52,7 @@ class HostApp : public WindowControl {
     VirtualFS& vfs_;
     std::unique_ptr<PlatformWindow> window_;
     std::atomic<bool> choosing_{false};
+    std::atomic<bool> printing_{false};
     CommandWorker worker_;  // last: its jobs may reach every member above
 };
 

@@ -32,7 +32,15 @@ class WindowControl {
     // person cancels. False (and `done` never called) while another such dialog is open.
     virtual bool ChooseFile(const FileChoice& choice,
                             std::function<void(const std::string& path)> done) = 0;
+    // Prints the page as its print style lays it out, on A4: into the PDF file `pdfPath`
+    // without asking, or with no path through the desktop's print dialog. Returns at once;
+    // `done` gets "" once printed, kPrintCancelled when the person cancels, or why it failed.
+    // False (and `done` never called) while another print runs or no window exists.
+    virtual bool PrintPage(const std::string& pdfPath,
+                           std::function<void(const std::string& error)> done) = 0;
 };
+
+inline constexpr const char* kPrintCancelled = "cancelled";
 
 // No window at all: commands run without one (benchmarks, fuzzing) change nothing on screen
 // and open no dialog.
@@ -42,6 +50,9 @@ struct NoWindow : WindowControl {
     void DetachInputMethod() override {}
     void ConnectToDesktop() override {}
     bool ChooseFile(const FileChoice&, std::function<void(const std::string&)>) override {
+        return false;
+    }
+    bool PrintPage(const std::string&, std::function<void(const std::string&)>) override {
         return false;
     }
 };

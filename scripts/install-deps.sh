@@ -17,7 +17,7 @@ if [ "${1:-}" != "--program" ]; then
     git clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     chromium
-    xvfb xauth xdotool webkit2gtk-driver imagemagick
+    xvfb xauth xdotool webkit2gtk-driver imagemagick poppler-utils
     desktop-file-utils appstream dpkg-dev
   )
 fi

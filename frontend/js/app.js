@@ -174,6 +174,15 @@ function start() {
       listen('file-dropped', function (data) {
         withLater(function (parts) { parts.files.onDropped(data); });
       });
+      // 打印听写单, from the settings (the open list) or the error book.
+      $('setPrint').addEventListener('click', function () {
+        settings.close();
+        withLater(function (parts) { parts.files.openPrint('book'); });
+      });
+      $('errorsPrint').addEventListener('click', function () {
+        errors.close();
+        withLater(function (parts) { parts.files.openPrint('errors'); });
+      });
       $('setWelcome').addEventListener('click', function () {
         settings.close();
         withLater(function (parts) { parts.welcome.open(); });

@@ -10,6 +10,7 @@ import { applyBook } from './book.js';
 import * as library from './library.js';
 import * as preview from './import_preview.js';
 import { KIND_NAMES } from './import_preview.js';
+import * as printSheet from './print_sheet.js';
 import { apply as applySettings } from './settings.js';
 import { nextWord, updateStats } from './practice.js';
 
@@ -53,7 +54,9 @@ function previewFile(path) {
   return preview.show(path, function (chosen, rows) { return importFile(chosen, rows); });
 }
 
-function isOpen() { return $('conflictPrompt').classList.contains('open') || preview.isOpen(); }
+function isOpen() {
+  return $('conflictPrompt').classList.contains('open') || preview.isOpen() || printSheet.isOpen();
+}
 
 // A restored backup replaces everything the page shows.
 function applyRestore(answer) {
@@ -87,6 +90,7 @@ var ACTIONS = {
       if (answer && answer.ok === true) notice.info('已导出 ' + answer.words + ' 个错词');
     });
   },
+  printSheet: function (path) { return printSheet.onPathChosen(path); },
   exportList: function (path) {
     return call('book.export', { path: path }).then(function (answer) {
       if (answer && answer.ok === true) notice.info('已导出词库：' + answer.words + ' 个词');
@@ -111,11 +115,15 @@ function wire() {
   $('conflictKeep').addEventListener('click', function () { answerConflict('keepBoth'); });
   $('conflictCancel').addEventListener('click', function () { answerConflict(null); });
   preview.wire();
+  printSheet.wire();
 }
 
 function cancel() {
   preview.close();
+  printSheet.close();
   answerConflict(null);
 }
 
-export { wire, isOpen, cancel, onChosen, onDropped };
+const openPrint = printSheet.open;
+
+export { wire, isOpen, cancel, onChosen, onDropped, openPrint };

@@ -36,6 +36,8 @@ class AppWindow final : public PlatformWindow {
     void ConnectToDesktop() override;
     bool ChooseFile(const FileChoice& choice,
                     std::function<void(const std::string& path)> done) override;
+    bool PrintPage(const std::string& pdfPath,
+                   std::function<void(const std::string& error)> done) override;
 
   private:
     // Creating the parts (app_window.cpp, web_view_setup.cpp).
@@ -87,6 +89,9 @@ class AppWindow final : public PlatformWindow {
     static void OnViewSized(GtkWidget* view, GdkRectangle* area, gpointer self);
     static gboolean OnLayoutTimer(gpointer self);
     static void OnChooserResponse(GtkNativeDialog* dialog, gint response, gpointer self);
+    static void OnPrintFinished(WebKitPrintOperation*, gpointer self);
+    static void OnPrintFailed(WebKitPrintOperation*, GError* error, gpointer self);
+    void EndPrint(const std::string& error);
     static void OnDragDataReceived(GtkWidget*, GdkDragContext* context, gint x, gint y,
                                    GtkSelectionData* data, guint info, guint time, gpointer self);
 
@@ -104,6 +109,9 @@ class AppWindow final : public PlatformWindow {
     // The open file dialog and whom to tell; null while none is open.
     GObjectPtr<GtkFileChooserNative> chooser_;
     std::function<void(const std::string& path)> chosen_;
+    GObjectPtr<WebKitPrintOperation> print_;
+    std::function<void(const std::string& error)> printed_;
+    GdkRGBA screenBackground_ = {};
     std::optional<std::filesystem::path> frontendFolder_;
     std::string machineCss_;  // see FitToMachine
     std::optional<std::vector<GObjectPtr<GdkPixbuf>>> icons_;

@@ -28,7 +28,15 @@ struct FakeWindow : nimbra::WindowControl {
         done(chosen);
         return true;
     }
+    // Answers with `printError` at once.
+    bool PrintPage(const std::string& pdfPath,
+                   std::function<void(const std::string&)> done) override {
+        calls.push_back("print " + pdfPath);
+        done(printError);
+        return true;
+    }
     std::string chosen;
+    std::string printError;
 };
 
 class CommandHarness {

@@ -600,3 +600,52 @@ TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {
 }
 
 }  // namespace
+
+namespace quillmere {
+namespace {
+
+// 打印听写单: a stretch of the open list, the error book or today's words for the page to lay
+// out; the page then printed, its outcome told as an event.
+TEST_F(CommandsTest, ADictationSheetTakesItsWordsAndPrints) {
+    const Json sheet = app->Invoke("sheet.words", {{"source", "book"}, {"from", 2}, {"count", 5}});
+    EXPECT_EQ(sheet["title"], "Six");
+    EXPECT_EQ(sheet["total"], 2);
+    EXPECT_EQ(sheet["from"], 2);
+    EXPECT_EQ(sheet["words"],
+              (Json{{{"spelling", "beta"}, {"phonetic", ""}, {"meaning", "n. 二"}}}));
+    const std::pair<Json, std::string> refused[] = {
+        {{{"source", "book"}, {"from", 3}}, "这个词库只有 2 个词，不能从第 3 个开始"},
+        {{{"source", "today"}}, "今天还没有练过词，没有可以打印的"},
+        {{{"source", "errors"}}, "错词本里还没有词，没有可以打印的"},
+        {{{"source", "shelf"}}, "sheet.words：参数 source 应为 book、errors 或 today"},
+        {{{"source", "book"}, {"count", 0}}, "sheet.words：参数 count 应为 1 到 2000 的整数"},
+        {{{"source", "book"}, {"cuont", 5}}, "sheet.words：参数 cuont 不是这个命令的参数"},
+        {Json::object(), "sheet.words：参数 source 不能缺少"},
+    };
+    for (const auto& [args, error] : refused)
+        EXPECT_EQ(app->Invoke("sheet.words", args)["error"], error) << args;
+
+    app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"errorCount", 2}});
+    app->now += 60;
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    const auto spellings = [&](const char* source) {
+        std::vector<std::string> out;
+        const Json answer = app->Invoke("sheet.words", {{"source", source}});
+        for (const Json& w : answer["words"]) out.push_back(w["spelling"]);
+        return out;
+    };
+    EXPECT_EQ(spellings("today"), (std::vector<std::string>{"beta", "alpha"}));
+    EXPECT_EQ(spellings("errors"), (std::vector<std::string>{"beta"}));
+
+    EXPECT_EQ(app->Invoke("sheet.print", {{"path", "/tmp/class 3"}})["ok"], true);
+    EXPECT_EQ(app->window.calls.back(), "print /tmp/class 3.pdf");
+    app->window.printError = nimbra::kPrintCancelled;
+    app->Invoke("sheet.print");
+    EXPECT_EQ(app->window.calls.back(), "print ");
+    EXPECT_EQ(
+        app->Events("sheet.printed"),
+        (std::vector<Json>{{{"ok", true}, {"path", "/tmp/class 3.pdf"}}, {{"cancelled", true}}}));
+}
+
+}  // namespace
+}  // namespace quillmere

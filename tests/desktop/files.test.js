@@ -161,3 +161,52 @@ test('Word and PDF lists are read in the web view; a scanned PDF is refused sayi
     await home.remove();
   }
 });
+
+// 打印听写单 through the web view's own printing into a PDF: numbered meanings and lines on the
+// learners' pages, no word among them, the key on a page of its own.
+test('a dictation sheet is printed into a PDF with its answer key apart', async () => {
+  const { execFileSync } = require('node:child_process');
+  const home = d.makeHome();
+  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
+  let driver = null;
+  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
+  try {
+    driver = await d.openProgram(server.url);
+    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+    const words = await driver.executeScript(
+      "return window.__nimbra__.invoke('sheet.words', { source: 'book', count: 30 })");
+    const pdf = path.join(home.dir, '听写单.pdf');
+    home.choose(pdf);
+    await d.click(driver, By.id('settingsBtn'));
+    await driver.executeScript("document.getElementById('setPrint').scrollIntoView()");
+    await d.click(driver, By.id('setPrint'));
+    await driver.executeScript("document.getElementById('printCount').value = '20'");
+    fs.writeFileSync(path.join(d.SHOTS, 'desktop-print-choices.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    await d.click(driver, By.id('printPdf'));
+    await d.waitFor(async () => /听写单已存成 PDF/.test(await text('noticeToast')), { what: 'the sheet printed', timeout: 30000 });
+    const pages = Number(/Pages:\s+(\d+)/.exec(execFileSync('pdfinfo', [pdf], { encoding: 'utf8' }))[1]);
+    const pageText = (n) => execFileSync('pdftotext', ['-f', String(n), '-l', String(n), '-layout', pdf, '-'], { encoding: 'utf8' });
+    assert.ok(pages >= 2, `${pages} pages`);
+    const first = pageText(1);
+    assert.match(first, /听写单 · /);
+    assert.match(first, /第 1–20 个词/);
+    const twenty = words.words.slice(0, 20);
+    // Meanings are on the learners' pages; no spelling is (a word inside another's meaning
+    // aside).
+    assert.ok(first.includes(twenty[0].meaning.slice(0, 4)), 'the first meaning on page 1');
+    let student = '';
+    for (let n = 1; n < pages; n += 1) student += pageText(n);
+    const leaked = twenty.filter((w) => new RegExp('\\b' + w.spelling + '\\b', 'i').test(student) &&
+      !twenty.some((o) => o.meaning.toLowerCase().includes(w.spelling.toLowerCase())));
+    assert.deepEqual(leaked.map((w) => w.spelling), []);
+    const key = pageText(pages);
+    assert.match(key, /答案 · /);
+    for (const w of twenty) assert.ok(key.includes(w.spelling), `${w.spelling} in the key`);
+    execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', pdf, path.join(d.SHOTS, 'desktop-print-sheet')]);
+    execFileSync('pdftoppm', ['-png', '-r', '60', '-f', String(pages), '-l', String(pages), pdf, path.join(d.SHOTS, 'desktop-print-key')]);
+  } finally {
+    if (driver) await driver.quit();
+    server.stop();
+    await home.remove();
+  }
+});

@@ -11,6 +11,24 @@
 namespace quillmere {
 namespace {
 
+// A transcription in the IPA of English: its letters, stress and length marks, optional
+// sounds in brackets, and the separators between variants; no look-alike from another script
+// (Cyrillic ә, Greek ε) and no ASCII stand-in (' : g).
+bool IsIpa(const std::string& phonetic) {
+    static const std::u32string kAllowed =
+        U"abdefhijklmnoprstuvwzɑæɒɔəɜɛɪʊʌʃʒθðŋɡɚˈˌː().,; -/";
+    for (std::size_t i = 0; i < phonetic.size();) {
+        char32_t c = static_cast<unsigned char>(phonetic[i]);
+        const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;
+        if (extra) c &= 0x3F >> extra;
+        for (int k = 1; k <= extra && i + k < phonetic.size(); ++k)
+            c = (c << 6) | (static_cast<unsigned char>(phonetic[i + k]) & 0x3F);
+        if (kAllowed.find(c) == std::u32string::npos) return false;
+        i += 1 + extra;
+    }
+    return true;
+}
+
 bool HasChinese(const std::string& text) {
     // U+3400..U+9FFF in UTF-8 start with lead bytes E3..E9.
     for (std::size_t i = 0; i + 2 < text.size(); ++i) {
@@ -43,6 +61,7 @@ TEST(BuiltinListsTest, NineBooksThatLoadWithChineseMeanings) {
                 ASSERT_TRUE(e.phonetic.size() > 2 && e.phonetic.front() == '/' &&
                             e.phonetic.back() == '/')
                     << e.spelling << " " << e.phonetic;
+                ASSERT_TRUE(IsIpa(e.phonetic)) << e.spelling << " " << e.phonetic;
             }
             ASSERT_TRUE(HasChinese(e.meaning)) << e.spelling;
             ASSERT_FALSE(e.pos.empty()) << e.spelling;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <limits>
+#include <random>
 
+#include "base/ascii.h"
 #include "base/local_day.h"
 #include "practice/random.h"
 
@@ -160,19 +162,21 @@ const WordEntry* PracticeSession::nextWord() {
         lastAsked_ = again->spelling;
         return again;
     }
-    // A list of the learner's own is learnt in its file's order, as the teacher set it; the
-    // error book drills its words whenever asked.
-    const BookInfo* book = findBook(active_.id);
+    // New words come in the book's order (a list of the learner's own in its file's, as the
+    // teacher set it), so its chapters are learnt one after another; the error book drills its
+    // words whenever asked.
+    const std::vector<std::size_t>& order = newWordOrder();
     PickRules rules;
     rules.avoid = lastAsked_;
-    rules.inOrder = book && !book->folder.empty();
+    rules.inOrder = true;
     rules.anyWord = active_.id == kErrorBookId;
     rules.allowNew = newToday() < newAllowed();
     rules.waiting = waiting;
     const auto index = records_.engine().pickNext(
-        active_.entries.size(),
-        [&](std::size_t i) -> const std::string& { return active_.entries[i].spelling; }, rules);
-    const WordEntry* next = index ? entryOf(active_.entries[*index].spelling) : nullptr;
+        order.size(),
+        [&](std::size_t i) -> const std::string& { return active_.entries[order[i]].spelling; },
+        rules);
+    const WordEntry* next = index ? entryOf(active_.entries[order[*index]].spelling) : nullptr;
     if (!next) {
         // Nothing else to ask: the word of this book nearest its turn in its steps comes now.
         Relearn* soonest = nullptr;
@@ -189,6 +193,31 @@ const WordEntry* PracticeSession::nextWord() {
     // A spelling listed twice is asked with its first entry's meaning.
     lastAsked_ = next->spelling;
     return next;
+}
+
+const std::vector<std::size_t>& PracticeSession::newWordOrder() {
+    const BookInfo* book = findBook(active_.id);
+    const bool own = !book || !book->folder.empty() || active_.id == kErrorBookId;
+    const std::string order = own ? "file" : records_.settings().newOrder;
+    const std::string key = active_.id + '\n' + order + '\n' + std::to_string(active_.entries.size());
+    if (key == orderOf_) return order_;
+    orderOf_ = key;
+    order_.resize(active_.entries.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    if (order == "alphabet") {
+        std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) {
+            return nimbra::AsciiLower(active_.entries[a].spelling) <
+                   nimbra::AsciiLower(active_.entries[b].spelling);
+        });
+    } else if (order == "random") {
+        // Seeded by the book's name: the same shuffle at every start, on every computer.
+        std::uint64_t seed = 14695981039346656037ull;
+        for (const unsigned char c : active_.id) seed = (seed ^ c) * 1099511628211ull;
+        std::mt19937_64 shuffle(seed);
+        for (std::size_t i = order_.size(); i > 1; --i)
+            std::swap(order_[i - 1], order_[shuffle() % i]);
+    }
+    return order_;
 }
 
 Presentation PracticeSession::presentationOf(const std::string& id) const {

@@ -105,11 +105,15 @@ class PracticeSession {
     void recountMastered();
     // In after a failure or a first copy; out after a clean recall.
     void updateRelearning(const std::string& id, bool in, bool out);
+    // The active book's entries in the order its new words come in (see kNewOrders).
+    const std::vector<std::size_t>& newWordOrder();
 
     WordLibrary& library_;
     LearnerRecords& records_;
     ActiveBook active_;
     std::vector<std::string> distinct_;  // the active book's spellings, sorted, once each
+    std::vector<std::size_t> order_;     // newWordOrder(), for the book and order in orderOf_
+    std::string orderOf_;
     std::int32_t mastered_ = 0;
     std::string lastAsked_;  // never asked twice in a row while the book has another word
     // New words met this session, for a learner without a history, and the more asked for

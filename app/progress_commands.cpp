@@ -63,6 +63,11 @@ Json settingsSet(const CommandContext& ctx, const Json& args) {
                   "每天新词请填写 " + std::to_string(kMinNewPerDay) + " 到 " +
                       std::to_string(kMaxNewPerDay) + " 之间的整数",
                   next.newPerDay);
+        next.newOrder = oneOf(args, "newOrder", kNewOrders, next.newOrder);
+        setWithin(args, "chapterSize", kMinChapterSize, kMaxChapterSize,
+                  "每章词数请填写 " + std::to_string(kMinChapterSize) + " 到 " +
+                      std::to_string(kMaxChapterSize) + " 之间的整数（0 表示不分章）",
+                  next.chapterSize);
         next.scheduler = oneOf(args, "scheduler", kSchedulers, next.scheduler);
         next.voice = oneOf(args, "voice", kVoiceIds, next.voice);
         setWithin(args, "speechRate", kMinSpeechRate, kMaxSpeechRate, "语速请选 0.8 到 1.2 倍之间",

@@ -13,6 +13,9 @@ inline constexpr std::int32_t kMaxDailyGoal = 1000;
 // New words a day, reviews aside.
 inline constexpr std::int32_t kMinNewPerDay = 1;
 inline constexpr std::int32_t kMaxNewPerDay = 500;
+// Words a chapter of a book holds; 0: the book is not cut into chapters.
+inline constexpr std::int32_t kMinChapterSize = 0;
+inline constexpr std::int32_t kMaxChapterSize = 1000;
 // Longer texts are no choice of ours: they are refused, and shown cut to this length.
 inline constexpr std::size_t kMaxSettingBytes = 64;
 
@@ -23,6 +26,10 @@ inline constexpr std::array<std::string_view, 3> kModes = {"spelling", "dictatio
 inline constexpr std::array<std::string_view, 2> kAccents = {"en-US", "en-GB"};
 inline constexpr std::array<std::string_view, 3> kSpeakNew = {"auto", "on", "off"};
 inline constexpr std::array<std::string_view, 2> kBackgrounds = {"pattern", "plain"};
+// The order a built-in book's new words come in: commonest first (the lists' own order), by
+// spelling, or shuffled (the same shuffle each time, so its chapters stay put). A list of
+// the learner's own keeps its file's order.
+inline constexpr std::array<std::string_view, 3> kNewOrders = {"frequency", "alphabet", "random"};
 // Which schedule sets a word's next review: the memory model, or the original ease rule.
 inline constexpr std::array<std::string_view, 2> kSchedulers = {"fsrs", "sm2"};
 // Recall aimed for at a review under the memory model, and the longest interval in days.
@@ -60,6 +67,8 @@ struct Settings {
     std::int32_t dailyGoal = 30;
     // New words a day: after the reviews, at most this many words never met.
     std::int32_t newPerDay = 20;
+    std::string newOrder = "frequency";
+    std::int32_t chapterSize = 50;
     // Behind the window's frame: the gold pattern, or the plain dark ground.
     std::string background = "pattern";
     std::string scheduler = "fsrs";
@@ -85,6 +94,9 @@ inline Settings withinRules(Settings s) {
         s.dailyGoal = defaults.dailyGoal;
     if (s.newPerDay < kMinNewPerDay || s.newPerDay > kMaxNewPerDay)
         s.newPerDay = defaults.newPerDay;
+    if (!isOneOf(s.newOrder, kNewOrders)) s.newOrder = defaults.newOrder;
+    if (s.chapterSize < kMinChapterSize || s.chapterSize > kMaxChapterSize)
+        s.chapterSize = defaults.chapterSize;
     if (!isOneOf(s.scheduler, kSchedulers)) s.scheduler = defaults.scheduler;
     if (!isOneOf(s.voice, kVoiceIds)) s.voice = defaults.voice;
     if (!(s.speechRate >= kMinSpeechRate && s.speechRate <= kMaxSpeechRate))

@@ -123,6 +123,19 @@ function importCard() {
   return el;
 }
 
+// Where the learner is in a book cut into chapters: new words come in the book's order, so the
+// words met so far fill its first chapters. Empty without chapters.
+export function chapterLine(book, size) {
+  const total = book.total || 0;
+  if (!size || total <= size) return '';
+  const met = (book.learning || 0) + (book.young || 0) + (book.mastered || 0);
+  const chapters = Math.ceil(total / size);
+  if (met >= total) return '全部 ' + chapters + ' 章已学完';
+  const chapter = Math.floor(met / size) + 1;
+  const inChapter = Math.min(size, total - (chapter - 1) * size);
+  return '第 ' + chapter + ' 章 / 共 ' + chapters + ' 章 · 本章已学 ' + (met - (chapter - 1) * size) + ' / ' + inChapter;
+}
+
 // Resolves with the books as listed.
 export function build() {
   return call('book.list').then(function (books) {
@@ -136,6 +149,8 @@ export function build() {
       if (book.learning > 0 || book.young > 0) {
         parts.push(['stages', '在学 ' + (book.learning || 0) + ' · 巩固 ' + (book.young || 0)]);
       }
+      const chapter = book.id === ERROR_BOOK ? '' : chapterLine(book, state.chapterSize);
+      if (chapter) parts.push(['chapter', chapter]);
       const withAction = book.own || book.id === ERROR_BOOK;
       const el = card('lib-card' + (book.id === state.bookId ? ' active' : '') +
         (withAction ? ' with-action' : ''), parts);

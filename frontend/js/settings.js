@@ -59,6 +59,8 @@ export function apply(s) {
   $('setPin').checked = state.alwaysOnTop;
   $('setGoal').value = String(state.goal);
   $('setNewPerDay').value = String(state.newPerDay);
+  $('setNewOrder').value = state.newOrder;
+  $('setChapterSize').value = String(state.chapterSize);
   $('setScheduler').value = state.scheduler;
   $('setRetention').value = String(Math.round(state.retention * 100));
   $('setMaxInterval').value = String(state.maxInterval);
@@ -106,6 +108,8 @@ export function wire() {
   $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
   $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: countOf(e.target.value) }); });
   $('setNewPerDay').addEventListener('change', function (e) { change({ newPerDay: countOf(e.target.value) }); });
+  $('setNewOrder').addEventListener('change', function (e) { change({ newOrder: e.target.value }); });
+  $('setChapterSize').addEventListener('change', function (e) { change({ chapterSize: countOf(e.target.value) }); });
   $('setScheduler').addEventListener('change', function (e) { change({ scheduler: e.target.value }); });
   $('setRetention').addEventListener('change', function (e) {
     const n = countOf(e.target.value);

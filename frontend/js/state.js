@@ -10,6 +10,8 @@ export const state = {
   sound: true,
   goal: 30, // answers a day the learner aims for
   newPerDay: 20, // words never met a day at most
+  newOrder: 'frequency', // a built-in book's new words: 'frequency', 'alphabet' or 'random'
+  chapterSize: 50, // words a chapter; 0: no chapters
   alwaysOnTop: false,
   background: 'pattern', // behind the frame: 'pattern' or 'plain'
   scheduler: 'fsrs', // what sets the next review: 'fsrs' or 'sm2'
@@ -81,6 +83,8 @@ export function takeSettings(s) {
   if (typeof s.alwaysOnTop === 'boolean') state.alwaysOnTop = s.alwaysOnTop;
   if (typeof s.dailyGoal === 'number') state.goal = s.dailyGoal;
   if (typeof s.newPerDay === 'number') state.newPerDay = s.newPerDay;
+  if (typeof s.newOrder === 'string') state.newOrder = s.newOrder;
+  if (typeof s.chapterSize === 'number') state.chapterSize = s.chapterSize;
   if (typeof s.scheduler === 'string') state.scheduler = s.scheduler;
   if (typeof s.retention === 'number') state.retention = s.retention;
   if (typeof s.maxInterval === 'number') state.maxInterval = s.maxInterval;

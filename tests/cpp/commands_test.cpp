@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <set>
 #include <thread>
 
 #include "app/speech_route.h"
@@ -347,10 +348,12 @@ TEST_F(CommandsTest, SettingsSet) {
               (Json{{"accent", "en-GB"},
                     {"alwaysOnTop", false},
                     {"background", "pattern"},
+                    {"chapterSize", 50},
                     {"dailyGoal", 50},
                     {"lastBook", "cet6"},
                     {"maxInterval", 36500},
                     {"mode", "dictation"},
+                    {"newOrder", "frequency"},
                     {"newPerDay", 20},
                     {"retention", 0.9},
                     {"scheduler", "fsrs"},
@@ -645,6 +648,44 @@ TEST_F(CommandsTest, ADictationSheetTakesItsWordsAndPrints) {
     EXPECT_EQ(
         app->Events("sheet.printed"),
         (std::vector<Json>{{{"ok", true}, {"path", "/tmp/class 3.pdf"}}, {{"cancelled", true}}}));
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// A built-in book's new words come commonest first (its file's order), by spelling, or in one
+// shuffle that stays the same; a list of the learner's own keeps its file's order.
+TEST(NewWordOrderTest, ABookIsLearntInTheOrderChosen) {
+    TempDir dir;
+    std::string list = "# Four\n";
+    for (const char* w : {"zeta", "alpha", "mid", "beta", "kappa", "omega", "delta", "gamma"})
+        list += std::string(w) + "\tn::义\n";
+    WriteFile(dir.path() / "words" / "cet4.txt", list);
+    WriteFile(dir.path() / "words" / "cet6.txt", "# Six\nx\tn::义\n");
+    const auto order = [&](const char* newOrder) {
+        CommandHarness app(dir.path() / newOrder, (dir.path() / "words").string());
+        app.Invoke("settings.set", {{"newOrder", newOrder}, {"newPerDay", 100}});
+        app.Invoke("book.switch", {{"id", "cet4"}});
+        std::vector<std::string> seen;
+        for (int i = 0; i < 8; ++i) {
+            const Json word = app.Invoke("word.next");
+            seen.push_back(word["id"]);
+            app.Invoke("word.known", {{"id", word["id"]}});
+        }
+        return seen;
+    };
+    EXPECT_EQ(order("frequency"), (std::vector<std::string>{"zeta", "alpha", "mid", "beta", "kappa",
+                                                            "omega", "delta", "gamma"}));
+    EXPECT_EQ(order("alphabet"), (std::vector<std::string>{"alpha", "beta", "delta", "gamma",
+                                                           "kappa", "mid", "omega", "zeta"}));
+    const std::vector<std::string> shuffled = order("random");
+    EXPECT_NE(shuffled, order("frequency"));
+    EXPECT_EQ(std::set<std::string>(shuffled.begin(), shuffled.end()).size(), 8u);
+    fs::remove_all(dir.path() / "random");
+    EXPECT_EQ(order("random"), shuffled);  // the same shuffle at another start
 }
 
 }  // namespace

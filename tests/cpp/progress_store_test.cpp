@@ -21,10 +21,12 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"accent\": \"en-US\",\n"
               "    \"alwaysOnTop\": false,\n"
               "    \"background\": \"pattern\",\n"
+              "    \"chapterSize\": 50,\n"
               "    \"dailyGoal\": 30,\n"
               "    \"lastBook\": \"cet6\",\n"
               "    \"maxInterval\": 36500,\n"
               "    \"mode\": \"spelling\",\n"
+              "    \"newOrder\": \"frequency\",\n"
               "    \"newPerDay\": 20,\n"
               "    \"retention\": 0.9,\n"
               "    \"scheduler\": \"fsrs\",\n"
@@ -70,10 +72,12 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "accent": "en-GB",
     "alwaysOnTop": false,
     "background": "pattern",
+    "chapterSize": 50,
     "dailyGoal": 12,
     "lastBook": "托福",
     "maxInterval": 36500,
     "mode": "spelling",
+    "newOrder": "frequency",
     "newPerDay": 20,
     "retention": 0.9,
     "scheduler": "fsrs",

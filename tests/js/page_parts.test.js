@@ -108,3 +108,16 @@ test('the shadow pictures are as drawn now and laid the way they were drawn', ()
   const theme = fs.readFileSync(path.join(root, 'css', 'theme.css'), 'utf8');
   for (const file of Object.keys(SHADOWS)) assert.ok(theme.includes(`url("../img/${file}")`), `${file} is not used`);
 });
+
+test('a book cut into chapters says which one the learner is in', async () => {
+  const { m } = await load('frontend/js/library.js');
+  const cases = [
+    [{ total: 120 }, 50, '第 1 章 / 共 3 章 · 本章已学 0 / 50'],
+    [{ total: 120, learning: 3, young: 40, mastered: 57 }, 50, '第 3 章 / 共 3 章 · 本章已学 0 / 20'],
+    [{ total: 120, learning: 12, mastered: 100 }, 50, '第 3 章 / 共 3 章 · 本章已学 12 / 20'],
+    [{ total: 120, mastered: 120 }, 50, '全部 3 章已学完'],
+    [{ total: 40, learning: 5 }, 50, ''], // one chapter is no chapters
+    [{ total: 120, learning: 5 }, 0, ''], // chapters off
+  ];
+  for (const [book, size, line] of cases) assert.equal(m.chapterLine(book, size), line, JSON.stringify(book));
+});

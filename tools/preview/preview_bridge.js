@@ -9,7 +9,7 @@
   var state = {
     book: 'cet6',
     settings: { mode: 'spelling', voice: 'rms', speechRate: 1, speakNew: 'auto', sound: true, alwaysOnTop: false,
-      dailyGoal: 30, newPerDay: 20, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
+      dailyGoal: 30, newPerDay: 20, newOrder: 'frequency', chapterSize: 50, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
   };
   var lists = {};
   var bookList = null;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what the project needs on Debian 12: with --program only what building and running
-# the program takes; without it, everything it is tested and benchmarked with too. Safe to run
-# again: it does nothing when all is in place.
+# the program takes, with --package that and what making its Debian package takes; without
+# either, everything it is tested and benchmarked with too. Safe to run again: it does nothing
+# when all is in place.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,9 @@ APT_PACKAGES=(
   nodejs npm
   fonts-wqy-microhei
 )
-if [ "${1:-}" != "--program" ]; then
+if [ "${1:-}" = "--package" ]; then
+  APT_PACKAGES+=(dpkg-dev)
+elif [ "${1:-}" != "--program" ]; then
   APT_PACKAGES+=(
     git clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
@@ -48,7 +51,7 @@ fi
 full=node_modules/.quillmere-lock
 npm_args=(--omit=optional)
 stamp=$full
-if [ "${1:-}" = "--program" ]; then
+if [ "${1:-}" = "--program" ] || [ "${1:-}" = "--package" ]; then
   npm_args=(--omit=dev --omit=optional)
   stamp=node_modules/.quillmere-lock-program
 fi

@@ -9,6 +9,7 @@
 
 #include "base/app_paths.h"
 #include "base/boot_log.h"
+#include "base/file_io.h"
 #include "host/diagnostics.h"
 #include "host/paint_path.h"
 
@@ -148,22 +149,25 @@ bool AppWindow::CreateWindow() {
             g_object_set(toolkit, "gtk-application-prefer-dark-theme", TRUE, nullptr);
     }
     // GTK sizes in logical pixels already: the scale factor is applied by the toolkit. The
-    // window opens no larger than the screen's work area (a laptop's 768 rows less its panel),
-    // with room left for the title bar.
-    int width = config_.width, height = config_.height;
+    // window opens at the size the person gave it last, else at one that uses a large screen,
+    // and never larger than the screen's work area (a laptop's 768 rows less its panel).
+    WindowSize area;
     GdkDisplay* display = gdk_display_get_default();
     GdkMonitor* monitor = display ? gdk_display_get_primary_monitor(display) : nullptr;
     if (!monitor && display && gdk_display_get_n_monitors(display) > 0)
         monitor = gdk_display_get_monitor(display, 0);
     if (monitor) {
-        GdkRectangle area{};
-        gdk_monitor_get_workarea(monitor, &area);
-        if (area.width > 0 && area.height > 0) {
-            width = std::min(width, std::max(area.width - 40, 320));
-            height = std::min(height, std::max(area.height - 60, 240));
-        }
+        GdkRectangle rect{};
+        gdk_monitor_get_workarea(monitor, &rect);
+        area = {rect.width, rect.height};
     }
-    gtk_window_set_default_size(GTK_WINDOW(window_), width, height);
+    std::string kept;
+    std::optional<WindowSize> remembered;
+    if (config_.resizable && ReadFileBytes(WindowSizeFile(), kept))
+        remembered = ParseWindowSize(kept);
+    size_ = OpeningSize({config_.width, config_.height}, area, remembered);
+    gtk_window_set_default_size(GTK_WINDOW(window_), size_.width, size_.height);
+    if (size_.maximized) gtk_window_maximize(GTK_WINDOW(window_));
     gtk_window_set_resizable(GTK_WINDOW(window_), config_.resizable);
     if (config_.center) gtk_window_set_position(GTK_WINDOW(window_), GTK_WIN_POS_CENTER);
     if (config_.alwaysOnTop) SetTopmost(true);
@@ -180,13 +184,40 @@ bool AppWindow::CreateWindow() {
                                    GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 
     g_signal_connect(window_, "destroy", G_CALLBACK(OnDestroy), this);
+    g_signal_connect(window_, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(window_, "window-state-event", G_CALLBACK(OnWindowState), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(OnKeyPress), this);
     queue_.SetWindowPresent(true);
     return true;
 }
 
+// The size a person gives the window is kept for the next start; a maximised window keeps
+// the size it had before, to return to.
+gboolean AppWindow::OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    if (!w->size_.maximized) {
+        gtk_window_get_size(GTK_WINDOW(widget), &w->size_.width, &w->size_.height);
+        w->sizeChanged_ = true;
+    }
+    return FALSE;
+}
+
+gboolean AppWindow::OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+    auto* w = static_cast<AppWindow*>(self);
+    const bool maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+    if (maximized != w->size_.maximized) w->sizeChanged_ = true;
+    w->size_.maximized = maximized;
+    return FALSE;
+}
+
+std::filesystem::path AppWindow::WindowSizeFile() {
+    return AppTempDir() / "window-size";
+}
+
 void AppWindow::OnDestroy(GtkWidget*, gpointer self) {
     auto* w = static_cast<AppWindow*>(self);
+    if (w->sizeChanged_ && w->config_.resizable && EnsurePrivateDir(AppTempDir()))
+        ReplaceFileAtomically(WindowSizeFile(), FormatWindowSize(w->size_));
     w->queue_.SetClosing();
     w->registry_.SetScriptRunner(nullptr);  // no event may reach a window that is going away
     w->window_ = nullptr;

@@ -14,6 +14,7 @@
 #include "host/paint_path.h"
 #include "host/platform_window.h"
 #include "host/script_queue.h"
+#include "host/window_size.h"
 
 namespace nimbra {
 
@@ -71,6 +72,9 @@ class AppWindow final : public PlatformWindow {
 
     // GTK and WebKit signal handlers: plain functions, as G_CALLBACK wants.
     static void OnDestroy(GtkWidget*, gpointer self);
+    static gboolean OnConfigure(GtkWidget* widget, GdkEventConfigure*, gpointer self);
+    static gboolean OnWindowState(GtkWidget*, GdkEventWindowState* event, gpointer self);
+    static std::filesystem::path WindowSizeFile();
     static gboolean OnQuitSignal(gpointer self);
     static void OnActivatedAgain(GApplication*, gpointer self);
     static gboolean OnKeyPress(GtkWidget*, GdkEventKey* event, gpointer self);
@@ -101,7 +105,9 @@ class AppWindow final : public PlatformWindow {
     VirtualFS& vfs_;
     HostOptions options_;
 
-    GtkWidget* window_ = nullptr;    // owned by GTK until destroyed
+    GtkWidget* window_ = nullptr;  // owned by GTK until destroyed
+    WindowSize size_;              // as it opened, then as the person sized it
+    bool sizeChanged_ = false;
     WebKitWebView* view_ = nullptr;  // a child of window_
     GObjectPtr<WebKitWebContext> context_;
     GObjectPtr<WebKitUserContentManager> content_;

@@ -130,10 +130,10 @@ export function chapterLine(book, size) {
   if (!size || total <= size) return '';
   const met = (book.learning || 0) + (book.young || 0) + (book.mastered || 0);
   const chapters = Math.ceil(total / size);
-  if (met >= total) return '全部 ' + chapters + ' 章已学完';
+  if (met >= total) return chapters + ' 章都学过了';
   const chapter = Math.floor(met / size) + 1;
   const inChapter = Math.min(size, total - (chapter - 1) * size);
-  return '第 ' + chapter + ' 章 / 共 ' + chapters + ' 章 · 本章已学 ' + (met - (chapter - 1) * size) + ' / ' + inChapter;
+  return '第 ' + chapter + '/' + chapters + ' 章 · 本章 ' + (met - (chapter - 1) * size) + '/' + inChapter;
 }
 
 // Resolves with the books as listed.

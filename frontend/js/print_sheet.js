@@ -19,7 +19,7 @@ export function close() {
 // Opens the choices with `source` ("book", "errors" or "today") chosen.
 export function open(source) {
   $('printSource').value = source || 'book';
-  $('printNote').textContent = 'A4 纸，每页约 24 个词；答案页在最后，发给学生前取下。';
+  $('printNote').textContent = 'A4 纸，每页约 20 个词；答案页在最后，发给学生前取下。';
   $('printPrompt').classList.add('open');
 }
 

@@ -112,10 +112,10 @@ test('the shadow pictures are as drawn now and laid the way they were drawn', ()
 test('a book cut into chapters says which one the learner is in', async () => {
   const { m } = await load('frontend/js/library.js');
   const cases = [
-    [{ total: 120 }, 50, '第 1 章 / 共 3 章 · 本章已学 0 / 50'],
-    [{ total: 120, learning: 3, young: 40, mastered: 57 }, 50, '第 3 章 / 共 3 章 · 本章已学 0 / 20'],
-    [{ total: 120, learning: 12, mastered: 100 }, 50, '第 3 章 / 共 3 章 · 本章已学 12 / 20'],
-    [{ total: 120, mastered: 120 }, 50, '全部 3 章已学完'],
+    [{ total: 120 }, 50, '第 1/3 章 · 本章 0/50'],
+    [{ total: 120, learning: 3, young: 40, mastered: 57 }, 50, '第 3/3 章 · 本章 0/20'],
+    [{ total: 120, learning: 12, mastered: 100 }, 50, '第 3/3 章 · 本章 12/20'],
+    [{ total: 120, mastered: 120 }, 50, '3 章都学过了'],
     [{ total: 40, learning: 5 }, 50, ''], // one chapter is no chapters
     [{ total: 120, learning: 5 }, 0, ''], // chapters off
   ];

@@ -240,3 +240,21 @@ test('a plain background can be chosen instead of the pattern', async () => {
   await p.page.screenshot({ path: path.join(SHOTS, 'background-plain.png') });
   await p.close();
 });
+
+test('the print choices fit any window; the sheet itself is not on screen', async () => {
+  const p = await openPage({});
+  for (const [width, height] of [[640, 480], [1280, 720], [1920, 1080]]) {
+    await resize(p.page, width, height);
+    await p.page.click('#settingsBtn');
+    await p.page.evaluate(() => document.getElementById('setPrint').scrollIntoView());
+    await p.page.click('#setPrint');
+    await p.page.waitForSelector('#printPrompt.open');
+    const box = await p.page.locator('#printPrompt').boundingBox();
+    assert.ok(box.y >= 0 && box.y + box.height <= height && box.x >= 0 && box.x + box.width <= width,
+      `the choices fit ${width}×${height}`);
+    assert.equal(await p.page.$eval('#printSheet', (el) => getComputedStyle(el).display), 'none');
+    await p.page.screenshot({ path: path.join(SHOTS, `print-choices-${width}x${height}.png`) });
+    await p.page.click('#printCancel');
+  }
+  await p.close();
+});

@@ -95,6 +95,13 @@ function createMotion() {
       m.amp += (target - m.amp) * 0.25;
     },
 
+    // Whether the picture moves fast enough to need every frame: a word being said, or a
+    // pulse or a shake still fading. A key's blip is a glow that fades and is shown at the
+    // drift's rate: at every frame, a learner typing would keep the tutor drawing throughout.
+    isBusy: function () {
+      return m.speaking || m.shake > 0 || m.pulse > 0 || m.errT > 0;
+    },
+
     // Where on the ramp a dot at normalised distance r is now: rings flowing outward.
     level: function (r) {
       var wave = 0.5 + 0.5 * Math.sin(r * Math.PI * 2 * 2.8 - 7 * m.t);
@@ -140,20 +147,22 @@ function create(canvas, covered) {
     var s = 1 + 0.06 * motion.amp + 0.06 * motion.pulse;
     var shift = motion.shake > 0 ? Math.sin(60 * motion.t) * 0.08 * motion.shake : 0;
     painter.draw(levels, 0.28 * motion.t, 0.22 * Math.sin(0.4 * motion.t), s, shift, motion.errT);
-  }, covered);
+  }, covered, motion.isBusy);
   window.addEventListener('resize', function () {
     painter.resize();
     loop.wake();
   });
-  // Any sign of the learner or the tutor's own voice wakes a resting avatar.
-  document.addEventListener('keydown', function () {
-    loop.wake();
-    loop.yieldFrame();
-  });
+  // A letter typed changes nothing the tutor shows: only what it answers (a wrong key, a word
+  // done, a word said) and the pointer wake it.
   document.addEventListener('pointerdown', loop.wake);
+  document.addEventListener('keyup', loop.uncovered); // Escape closed the panel over it
   document.addEventListener('click', loop.wake); // after a click that closed a panel over it
   return {
-    setState: function (name) { loop.wake(); motion.setState(name); },
+    setState: function (name) {
+      loop.wake();
+      if (name === 'error') loop.yieldFrame(); // the refused key's own frame first
+      motion.setState(name);
+    },
     setViseme: function (v) { loop.wake(); motion.setViseme(v); },
     say: function (timeline, durationMs) { loop.wake(); motion.say(timeline, durationMs); },
     isResting: loop.isResting

@@ -1,32 +1,64 @@
-// A frame loop with a fixed step that rests: it draws nothing once nothing has woken it for
-// REST_MS, or while `covered()` says nothing of it can be seen, and `wake` starts it again, so
-// a learner thinking over a word, or reading a panel over it, costs no frames.
-// `update(dt)` moves the picture on by a step, `draw()` paints it.
-export function createFrameLoop(update, draw, covered) {
-  // A fixed step per frame: the animation follows the display's frame rate.
-  var STEP = 0.016;
-  var REST_MS = 10000;
+// A frame loop that draws only what is worth a frame. While `busy()` (a word being said, a
+// pulse or a shake fading) it draws every frame; otherwise the picture only drifts, and a
+// fifteen frames a second show that as smoothly; once nothing has woken it for REST_MS, or
+// while `covered()` says nothing of it can be seen, it draws nothing at all, and `wake`
+// starts it again. A learner typing, thinking over a word or reading a panel over it costs no
+// frames of it. `update(dt)` moves the picture on by dt seconds, `draw()` paints it.
+export function createFrameLoop(update, draw, covered, busy) {
+  var IDLE_MS = 1000 / 15;
+  var REST_MS = 4000;
+  var MAX_STEP = 0.1; // seconds: a long pause is not played back
   var lastWake = performance.now();
+  var lastFrame = 0;
+  var timer = null;
   var running = false;
+  var hidden = false; // stopped because something covered it
   // The frame that shows a typed letter leaves the picture as it was: drawing it in software
   // costs as much as the letter, and it catches up in the next frame.
   var letterFirst = false;
-  function frame() {
-    if (covered && covered()) {
-      running = false;
-      return;
-    }
-    update(STEP);
-    if (letterFirst) letterFirst = false;
-    else draw();
-    if (performance.now() - lastWake < REST_MS) {
+
+  function schedule(delay) {
+    if (delay <= 0) {
       requestAnimationFrame(frame);
     } else {
-      running = false;
+      timer = setTimeout(function () {
+        timer = null;
+        requestAnimationFrame(frame);
+      }, delay);
     }
   }
+
+  function frame(now) {
+    if (covered && covered()) {
+      running = false;
+      hidden = true;
+      return;
+    }
+    var t = typeof now === 'number' ? now : performance.now();
+    update(lastFrame ? Math.min(MAX_STEP, (t - lastFrame) / 1000) : 0.016);
+    lastFrame = t;
+    if (letterFirst) letterFirst = false;
+    else draw();
+    if (busy && busy()) {
+      schedule(0);
+    } else if (t - lastWake < REST_MS) {
+      schedule(IDLE_MS);
+    } else {
+      running = false;
+      lastFrame = 0;
+    }
+  }
+
   function wake() {
+    hidden = false;
     lastWake = performance.now();
+    if (timer !== null) {
+      // Drifting: something to show now, not at the next idle frame.
+      clearTimeout(timer);
+      timer = null;
+      requestAnimationFrame(frame);
+      return;
+    }
     if (running) return;
     running = true;
     requestAnimationFrame(frame);
@@ -36,6 +68,8 @@ export function createFrameLoop(update, draw, covered) {
   return {
     yieldFrame: function () { letterFirst = true; },
     wake: wake,
+    // Shows the picture again if a cover over it has gone (a panel closed by a key).
+    uncovered: function () { if (hidden && !(covered && covered())) wake(); },
     isResting: function () { return !running; }
   };
 }

@@ -183,6 +183,8 @@ test('a narrow, tall window stacks the cards; wider or shorter keeps them side b
 test('the tutor is drawn and moves, and can be seen at every window size', async () => {
   const p = await openPage();
   const clip = await p.page.locator('#avatarCanvas').boundingBox();
+  // It rests once nothing has happened for a few seconds; the pointer wakes it.
+  await p.page.evaluate(() => document.dispatchEvent(new PointerEvent('pointerdown')));
   const drawn = await p.page.screenshot({ clip });
   await p.page.waitForTimeout(300);
   const later = await p.page.screenshot({ clip });

@@ -11,6 +11,7 @@ cst_voice* register_cmu_us_kal16(const char* voxdir);
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -36,8 +37,26 @@ void putLittle(std::string& out, std::uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
-std::string riff(const cst_wave* wave) {
+// A word is heard as it is shown: flite begins each with a breath of silence, cut here to this
+// much before the first sound (a sample this loud, about -36 dB of full scale, which flite's
+// own faint noise never reaches).
+constexpr double kLeadInSeconds = 0.020;
+constexpr int kSoundLevel = 500;
+
+// The first sample to keep.
+std::uint32_t leadInEnd(const cst_wave* wave) {
     const auto samples = static_cast<std::uint32_t>(std::max(cst_wave_num_samples(wave), 0));
+    const auto channels = static_cast<std::uint32_t>(std::max(cst_wave_num_channels(wave), 1));
+    const short* pcm = cst_wave_samples(wave);
+    std::uint32_t first = 0;
+    while (first < samples && std::abs(pcm[first * channels]) < kSoundLevel) ++first;
+    if (first == samples) return 0;  // no sound at all: nothing to cut to
+    const auto keep = static_cast<std::uint32_t>(kLeadInSeconds * cst_wave_sample_rate(wave));
+    return first > keep ? first - keep : 0;
+}
+
+std::string riff(const cst_wave* wave, std::uint32_t from) {
+    const auto samples = static_cast<std::uint32_t>(std::max(cst_wave_num_samples(wave), 0)) - from;
     const auto channels = static_cast<std::uint32_t>(std::max(cst_wave_num_channels(wave), 1));
     const auto rate = static_cast<std::uint32_t>(cst_wave_sample_rate(wave));
     const std::uint32_t data = samples * channels * 2;
@@ -53,7 +72,7 @@ std::string riff(const cst_wave* wave) {
     putLittle(out, 16, 2);
     out += "data";
     putLittle(out, data, 4);
-    const short* pcm = cst_wave_samples(wave);
+    const short* pcm = cst_wave_samples(wave) + static_cast<std::size_t>(from) * channels;
     for (std::uint32_t i = 0; i < samples * channels; ++i)
         putLittle(out, static_cast<std::uint16_t>(pcm[i]), 2);
     return out;
@@ -98,15 +117,24 @@ std::optional<SpokenWord> sayWord(std::string_view text, std::string_view voiceI
     if (!wave || cst_wave_num_samples(wave) <= 0 || cst_wave_sample_rate(wave) <= 0)
         return std::nullopt;
     SpokenWord spoken;
-    spoken.wav = riff(wave);
-    spoken.seconds = static_cast<double>(cst_wave_num_samples(wave)) / cst_wave_sample_rate(wave);
+    const std::uint32_t from = leadInEnd(wave);
+    const double cut = static_cast<double>(from) / cst_wave_sample_rate(wave);
+    spoken.wav = riff(wave, from);
+    spoken.seconds = static_cast<double>(cst_wave_num_samples(wave) - static_cast<int>(from)) /
+                     cst_wave_sample_rate(wave);
+    // The mouth moves with the sound: its timeline starts where the cut audio does.
     double start = 0.0;
     for (const cst_item* s = utt_rel_head(utt.get(), "Segment"); s; s = item_next(s)) {
         const double end = item_feat_float(s, "end");
-        spoken.visemes.emplace_back(start, visemeOfPhone(item_feat_string(s, "name")));
+        const double at = std::max(0.0, start - cut);
+        const int shape = visemeOfPhone(item_feat_string(s, "name"));
+        if (!spoken.visemes.empty() && spoken.visemes.back().first == at)
+            spoken.visemes.back().second = shape;  // a shape cut away before the sound began
+        else
+            spoken.visemes.emplace_back(at, shape);
         start = end;
     }
-    spoken.visemes.emplace_back(std::min(start, spoken.seconds), 0);
+    spoken.visemes.emplace_back(std::clamp(start - cut, 0.0, spoken.seconds), 0);
     return spoken;
 }
 

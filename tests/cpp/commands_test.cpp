@@ -541,6 +541,37 @@ TEST_F(CommandsTest, SpeechAddressesAreCheckedWhenAsked) {
     EXPECT_EQ(status("/index.html"), status("/"));
 }
 
+// A word is heard as it is shown: no voice begins with more than about 20 ms of silence, and
+// the mouth's timeline starts with the sound and stays within it.
+TEST(SpeechTest, AWordBeginsWithItsSound) {
+    for (const char* voice : {"rms", "slt", "awb", "kal16"}) {
+        for (const char* word : {"abandon", "hypothesis", "the"}) {
+            SCOPED_TRACE(std::string(voice) + " " + word);
+            const auto said = quillmere::sayWord(word, voice, 1.0);
+            ASSERT_TRUE(said);
+            const std::string& wav = said->wav;
+            ASSERT_GT(wav.size(), 44u);
+            const auto rate = static_cast<std::uint32_t>(static_cast<unsigned char>(wav[24]) |
+                                                         static_cast<unsigned char>(wav[25]) << 8);
+            std::size_t first = 0;
+            const std::size_t samples = (wav.size() - 44) / 2;
+            for (; first < samples; ++first) {
+                const auto v =
+                    static_cast<std::int16_t>(static_cast<unsigned char>(wav[44 + 2 * first]) |
+                                              static_cast<unsigned char>(wav[45 + 2 * first]) << 8);
+                if (std::abs(v) >= 500) break;
+            }
+            EXPECT_LE(static_cast<double>(first) / rate, 0.021);
+            EXPECT_NEAR(said->seconds, static_cast<double>(samples) / rate, 1e-6);
+            ASSERT_FALSE(said->visemes.empty());
+            EXPECT_EQ(said->visemes.front().first, 0.0);
+            for (std::size_t i = 1; i < said->visemes.size(); ++i)
+                EXPECT_GE(said->visemes[i].first, said->visemes[i - 1].first);
+            EXPECT_LE(said->visemes.back().first, said->seconds);
+        }
+    }
+}
+
 // Words said ahead on the voice's own thread are the words said when asked; more than it keeps
 // waiting ahead give way, and are still said when asked for; a worker with words waiting ends.
 TEST(SpeechWorkerTest, WordsSaidAheadAreTheWordsAskedFor) {
@@ -555,10 +586,11 @@ TEST(SpeechWorkerTest, WordsSaidAheadAreTheWordsAskedFor) {
                      "rms", 1.0);
         const auto said = worker.speak("deteriorate", "rms", 1.0);
         ASSERT_TRUE(said);
-        // The same length: flite adds a little noise of its own, so not the same samples.
-        EXPECT_EQ(said->wav.size(), deteriorate->wav.size());
+        // The same length, within a few milliseconds: flite adds a little noise of its own,
+        // so not the same samples, and its silence before the word is cut where sound begins.
+        EXPECT_NEAR(said->seconds, deteriorate->seconds, 0.005);
         ASSERT_TRUE(worker.speak("abandon", "rms", 1.0));
-        EXPECT_EQ(worker.speak("abandon", "slt", 1.0)->seconds, abandon->seconds);
+        EXPECT_NEAR(worker.speak("abandon", "slt", 1.0)->seconds, abandon->seconds, 0.005);
         EXPECT_FALSE(worker.speak("<b>", "rms", 1.0));
     }
     quillmere::SpeechWorker leftWaiting;

@@ -12,7 +12,8 @@ export const audio = {
   // (no voice, no audio device: the engines then stay silent without an error). The native
   // side says the word in the learner's voice; a text it cannot say goes to the web view's
   // speech. `opts.slow`: said slower, as asked for by a second "again".
-  speak: function (text, opts, onVisemes, onDone) {
+  // `prepared` (from prepare(), for this text said at its normal pace): played at once.
+  speak: function (text, opts, onVisemes, onDone, prepared) {
     var self = this;
     var done = false;
     var started = false;
@@ -26,9 +27,10 @@ export const audio = {
       return Promise.resolve();
     }
     var args = opts && opts.slow ? { text: text, slow: true } : { text: text };
+    var ready = prepared && prepared.text === text && !(opts && opts.slow) ? prepared : null;
     var request;
     try {
-      request = invoke('speak', args);
+      request = ready ? Promise.resolve(ready.answer) : invoke('speak', args);
     } catch (e) {
       request = Promise.reject(e);
     }
@@ -41,7 +43,8 @@ export const audio = {
         var heard = function () { started = true; finish(); };
         // What the native side cannot give or the page cannot play, the web view says.
         var utter = function () { self._utter(text, begun, finish); };
-        var played = typeof answer.url === 'string' && self._play(answer.url, begun, heard, utter);
+        var played = ready && ready.buffer ? self._start(ready.buffer, begun, heard)
+          : typeof answer.url === 'string' && self._play(answer.url, begun, heard, utter);
         if (!played) utter();
         var seconds = typeof answer.seconds === 'number' ? answer.seconds : 0;
         setTimeout(finish, played ? seconds * 1000 + 1500
@@ -76,6 +79,68 @@ export const audio = {
     }
   },
 
+  // The word's audio fetched and decoded, and the tone context woken, before the word is
+  // shown: then it is heard as it appears. Resolves within PREPARE_MS with { text, answer,
+  // buffer }, the buffer null when it is not ready by then (speak() then fetches it itself).
+  PREPARE_MS: 400,
+  prepare: function (text) {
+    var self = this;
+    var ctx = this.context();
+    var ready = invoke('speak', { text: text }).then(function (answer) {
+      var out = { text: text, answer: answer && typeof answer === 'object' ? answer : {}, buffer: null };
+      if (!ctx || !ctx.decodeAudioData || typeof fetch !== 'function' || typeof out.answer.url !== 'string') {
+        return out;
+      }
+      self._wake(ctx);
+      return self._fetch(ctx, out.answer.url).then(function (buffer) {
+        out.buffer = buffer;
+        return out;
+      }, function () { return out; });
+    }).catch(function () { return null; });
+    var late = new Promise(function (resolve) { setTimeout(function () { resolve(null); }, self.PREPARE_MS); });
+    return Promise.race([ready, late]);
+  },
+
+  _wake: function (ctx) {
+    clearTimeout(this._quiet); // not suspended while a word is said
+    if (ctx.state === 'suspended' && ctx.resume) {
+      ctx.resume().catch(function () {
+        // Not allowed to play: the fallback timer completes the word, unheard.
+      });
+    }
+  },
+
+  _fetch: function (ctx, url) {
+    return fetch(url).then(function (response) {
+      if (!response.ok) throw new Error(url + ': ' + response.status);
+      return response.arrayBuffer();
+    }).then(function (bytes) {
+      return ctx.decodeAudioData(bytes);
+    });
+  },
+
+  // Plays decoded audio through the tone context: `onStart` when it plays, `onEnd` when it
+  // has. False when there is no context.
+  _start: function (buffer, onStart, onEnd) {
+    var ctx = this.context();
+    if (!ctx) return false;
+    var self = this;
+    this._wake(ctx);
+    this.stop();
+    var source = ctx.createBufferSource();
+    source.buffer = buffer;
+    source.connect(ctx.destination);
+    source.onended = function () {
+      if (self._source === source) self._source = null;
+      self._restSoon();
+      onEnd();
+    };
+    this._source = source;
+    source.start();
+    if (ctx.state === 'running') onStart();
+    return true;
+  },
+
   // Fetches the word's audio from the app and plays it through the tone context: `onStart`
   // when it plays, `onEnd` when it has, `onFail` when it cannot be had or decoded. False when
   // there is no audio context.
@@ -83,30 +148,9 @@ export const audio = {
     var ctx = this.context();
     if (!ctx || !ctx.decodeAudioData || typeof fetch !== 'function') return false;
     var self = this;
-    clearTimeout(this._quiet); // not suspended while a word is said
-    if (ctx.state === 'suspended' && ctx.resume) {
-      ctx.resume().catch(function () {
-        // Not allowed to play: the fallback timer completes the word, unheard.
-      });
-    }
-    fetch(url).then(function (response) {
-      if (!response.ok) throw new Error(url + ': ' + response.status);
-      return response.arrayBuffer();
-    }).then(function (bytes) {
-      return ctx.decodeAudioData(bytes);
-    }).then(function (buffer) {
-      self.stop();
-      var source = ctx.createBufferSource();
-      source.buffer = buffer;
-      source.connect(ctx.destination);
-      source.onended = function () {
-        if (self._source === source) self._source = null;
-        self._restSoon();
-        onEnd();
-      };
-      self._source = source;
-      source.start();
-      if (ctx.state === 'running') onStart();
+    this._wake(ctx);
+    this._fetch(ctx, url).then(function (buffer) {
+      self._start(buffer, onStart, onEnd);
     }, onFail);
     return true;
   },

@@ -131,43 +131,54 @@ export function onSlot(slots, word, key) {
 export function nextWord(asked) {
   beginTurn();
   audio.stop();
+  const turn = state.turn;
   return (asked || askNextWord()).then(function (word) {
-    if (!word || !word.id) {
-      // Nothing to type: the card says why, the typing line is empty.
-      typing.active = false;
-      showing(null);
-      enter('done');
-      setStatus('待机');
-      $('typedText').textContent = '';
-      $('pendingText').textContent = '';
-      $('meaningMore').classList.add('hidden');
-    }
-    if (word && (word.finished || word.done)) {
-      done.showDayDone(word, state.bookName || state.bookId,
-        { celebrate: cheer, more: moreNewWords, openLibrary: library.open, openErrorBook: library.openErrorBook });
-      setPhase('typing'); // the arrows still move on
-      return;
-    }
-    if (!word || !word.id) {
-      $('wordMeaning').classList.remove('day-done');
-      $('wordMeaning').textContent = state.bookId === ERROR_BOOK
-        ? '错词本还是空的：打错、用过提示或跳过的词会出现在这里。'
-        : '词库已空';
-      setPhase('typing'); // the arrows still move on
-      return;
-    }
-    showing(word);
-    proving = false;
-    enter(stepFor(word));
-    typing.load(word);
-    showWord(word, false);
-    renderTyping(typing.slots);
-    fitWords();
-    setPhase('typing');
-    avatarState('type');
-    setStatus('输入中');
-    if (speaksNewWords()) pronounce(1, backToTyping);
+    // A word said as it appears is heard as it appears: its audio is made ready first. Not
+    // the start's first word, which the learner waits for already.
+    const says = !asked && word && word.id && !word.finished && !word.done && speaksNewWords();
+    return (says ? audio.prepare(word.spelling) : Promise.resolve(null)).then(function (prepared) {
+      if (turn === state.turn) show(word, prepared);
+    });
   });
+}
+
+// Shows the word asked (or why there is none), and says it as it appears when it is said.
+function show(word, prepared) {
+  if (!word || !word.id) {
+    // Nothing to type: the card says why, the typing line is empty.
+    typing.active = false;
+    showing(null);
+    enter('done');
+    setStatus('待机');
+    $('typedText').textContent = '';
+    $('pendingText').textContent = '';
+    $('meaningMore').classList.add('hidden');
+  }
+  if (word && (word.finished || word.done)) {
+    done.showDayDone(word, state.bookName || state.bookId,
+      { celebrate: cheer, more: moreNewWords, openLibrary: library.open, openErrorBook: library.openErrorBook });
+    setPhase('typing'); // the arrows still move on
+    return;
+  }
+  if (!word || !word.id) {
+    $('wordMeaning').classList.remove('day-done');
+    $('wordMeaning').textContent = state.bookId === ERROR_BOOK
+      ? '错词本还是空的：打错、用过提示或跳过的词会出现在这里。'
+      : '词库已空';
+    setPhase('typing'); // the arrows still move on
+    return;
+  }
+  showing(word);
+  proving = false;
+  enter(stepFor(word));
+  typing.load(word);
+  showWord(word, false);
+  renderTyping(typing.slots);
+  fitWords();
+  setPhase('typing');
+  avatarState('type');
+  setStatus('输入中');
+  if (speaksNewWords()) pronounce(1, backToTyping, false, prepared);
 }
 
 function speaksNewWords() {
@@ -223,7 +234,7 @@ function fitMeaning() {
 
 // Says the current word `times` times, 260 ms apart (slower when `slow`), then runs `done` —
 // unless another word has been shown meanwhile.
-function pronounce(times, done, slow) {
+function pronounce(times, done, slow, prepared) {
   let remaining = times || 1;
   const turn = state.turn;
   const finish = function () {
@@ -244,7 +255,8 @@ function pronounce(times, done, slow) {
       if (!heard) return silent(finish);
       remaining -= 1;
       setTimeout(remaining > 0 ? once : finish, 260);
-    });
+    }, prepared);
+    prepared = null; // said once: a second time is asked for again
   }
   once();
 }

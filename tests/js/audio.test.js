@@ -318,3 +318,34 @@ test('the native voice unheard or undecodable: the timer, or the web view\'s spe
     assert.deepEqual(m.heard, [false]);
   }
 });
+
+test('a word prepared before it is shown plays at once: asked, fetched and decoded once', async () => {
+  const t = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+  const played = installFakeAudio(t.page.window);
+  const prepared = t.fx.prepare('remember');
+  await settle();
+  const ready = await prepared;
+  assert.equal(ready.buffer.bytes, 12);
+  assert.deepEqual(played.fetched, ['/speech/rms/714/remember.wav']);
+  assert.equal(played.length, 0); // ready, not yet heard
+  const done = [];
+  t.fx.speak('remember', {}, () => {}, (h) => done.push(h), ready);
+  await settle();
+  assert.equal(played.length, 1);
+  assert.equal(t.invokes.length, 1);
+  assert.equal(played.fetched.length, 1);
+  played[0].onended();
+  assert.deepEqual(done, [true]);
+
+  // Said slower, or another word: prepared audio is not that, and is asked for again.
+  t.fx.speak('remember', { slow: true }, () => {}, () => {}, ready);
+  await settle();
+  assert.equal(t.invokes.length, 2);
+
+  // Not ready in time: nothing prepared, the word is fetched when said.
+  const slow = await audioPage({ answer: () => new Promise(() => {}) });
+  installFakeAudio(slow.page.window);
+  const late = slow.fx.prepare('remember');
+  slow.clock.tick(400);
+  assert.equal(await late, null);
+});

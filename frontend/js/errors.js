@@ -52,7 +52,7 @@ function show(answer) {
     return;
   }
   const now = new Date();
-  words.forEach(function (w) {
+  const rowOf = function (w) {
     const tr = document.createElement('tr');
     const meaning = senses.oneLine(w.pos, w.meaning);
     tr.appendChild(textElement('td', w.word, 'e-word'));
@@ -61,8 +61,28 @@ function show(answer) {
       meaning ? 'e-meaning' : 'e-meaning none'));
     tr.appendChild(textElement('td', String(w.wrongKeys || 0), 'e-keys'));
     tr.appendChild(textElement('td', typeof w.lastAt === 'number' ? whenText(w.lastAt, now) : '', 'e-when'));
-    body.appendChild(tr);
-  });
+    return tr;
+  };
+  appendInPieces(body, words, rowOf);
+}
+
+// A thousand rows at once froze the panel for a third of a second: the first screenful is
+// drawn at once, the rest a piece a frame. A list shown again stops the pieces of the last.
+const FIRST_ROWS = 40;
+const ROWS_A_FRAME = 150;
+let showing = 0;
+function appendInPieces(body, items, rowOf) {
+  const turn = ++showing;
+  let next = 0;
+  const piece = function (count) {
+    if (turn !== showing) return;
+    const rows = document.createDocumentFragment();
+    const end = Math.min(items.length, next + count);
+    for (; next < end; next += 1) rows.appendChild(rowOf(items[next]));
+    body.appendChild(rows);
+    if (next < items.length) requestAnimationFrame(function () { piece(ROWS_A_FRAME); });
+  };
+  piece(FIRST_ROWS);
 }
 
 // `select(id, name)` opens a book for practice.

@@ -207,6 +207,36 @@ test('the error book as a list: each word with what it needs, practised or expor
   await p.close();
 });
 
+test('a heavy learner\'s thousand error words come a screenful first, then all of them', async () => {
+  const now = Math.floor(Date.now() / 1000);
+  const words = Array.from({ length: 1000 }, (_, i) => ({
+    word: 'word' + i, phonetic: '/wɜːd/', pos: 'n', meaning: '词；单词¦v::措辞', wrongKeys: i % 9, lastAt: now - i * 3600 }));
+  const p = await openPage();
+  await scriptBridge(p.page, { 'errors.list': [{ available: true, total: 1000, words }] });
+  // The first rows come at once (as the list arrives); the rest follow, in order.
+  await p.page.evaluate(() => {
+    window.__pieces = [];
+    new MutationObserver(() => window.__pieces.push(document.querySelectorAll('#errorsRows tr').length))
+      .observe(document.getElementById('errorsRows'), { childList: true });
+  });
+  await p.page.click('#statsBtn');
+  await p.page.click('#statsErrors');
+  await p.page.waitForFunction(() => document.querySelectorAll('#errorsRows tr').length === 1000);
+  const pieces = await p.page.evaluate(() => window.__pieces);
+  assert.ok(pieces.length > 2 && pieces[0] <= 50, `rows after each piece: ${pieces.join(' ')}`);
+  const ends = await p.page.$$eval('#errorsRows tr', (trs) => [trs[0].cells[0].textContent, trs[999].cells[0].textContent]);
+  assert.deepEqual(ends, ['word0', 'word999']);
+  // Shown again, the list starts over: no piece of the last one is added to it.
+  await p.page.click('#errorsClose');
+  await p.page.click('#statsBtn');
+  await p.page.click('#statsErrors');
+  await p.page.waitForFunction(() => document.querySelectorAll('#errorsRows tr').length === 1000);
+  await p.page.waitForTimeout(200);
+  assert.equal(await p.page.$$eval('#errorsRows tr', (trs) => trs.length), 1000);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test('待复习 on the main screen opens the forecast of the next two weeks', async () => {
   const p = await openPage({ width: 640, height: 480 });
   await p.page.click('#dueBtn');

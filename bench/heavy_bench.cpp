@@ -54,17 +54,48 @@ std::vector<std::string> builtInSpellings() {
     return words;
 }
 
+// Spellings for `count` words: the built-in lists' first, then made-up ones (letters only) past
+// them, so that a heavy learner's records are not capped by the lists.
+std::vector<std::string> spellings(std::size_t count) {
+    static const std::vector<std::string> builtIn = builtInSpellings();
+    std::vector<std::string> words(
+        builtIn.begin(),
+        builtIn.begin() + static_cast<std::ptrdiff_t>(std::min(count, builtIn.size())));
+    for (std::size_t n = 0; words.size() < count; ++n) {
+        std::string w = "qz";
+        for (std::size_t v = n; v > 0 || w.size() == 2; v /= 26)
+            w += static_cast<char>('a' + v % 26);
+        words.push_back(w);
+    }
+    return words;
+}
+
+void exec(sqlite3* db, const char* sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &error) != SQLITE_OK) {
+        const std::string why = error ? error : "?";
+        sqlite3_free(error);
+        throw std::runtime_error(std::string(sql).substr(0, 60) + ": " + why);
+    }
+}
+
 // `answers` answers over two years, `records` records, `lists` lists of 20 words of one's own.
+// The history is made as a learner's is: written in the format before summaries (answers
+// graded, known or skipped, as then), and opened once by the program, which upgrades it to
+// today's format as it does at a learner's first start of this version. Kept beside it:
+// that file of format 2, and one of format 4 (today's less each answer's rating), each as it
+// was before its upgrade, for the upgrade's own benchmarks.
 fs::path makeLearner(const std::string& name, int records, int answers, int lists) {
     const fs::path dir = fs::temp_directory_path() / ("qm-heavy-" + name);
     fs::remove_all(dir);
     fs::create_directories(dir / "books");
-    static const std::vector<std::string> words = builtInSpellings();
+    const std::vector<std::string> words =
+        spellings(static_cast<std::size_t>(std::max(records, 1)));
     std::mt19937 random(7);
 
     ProgressStore store;
     store.settings.lastBook = "cet6";
-    for (int i = 0; i < records && i < static_cast<int>(words.size()); ++i) {
+    for (int i = 0; i < records; ++i) {
         WordProgress p;
         p.book = "cet6";
         p.mastery = i % 3;
@@ -75,10 +106,15 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
     }
     std::ofstream(dir / "words.json") << serializeProgress(store, 0);
 
-    { StudyHistory created(dir / "history.sqlite3"); }  // its schema, as the program makes it
+    const fs::path history = dir / "history.sqlite3";
+    { StudyHistory created(history); }  // its schema, as the program makes it
     sqlite3* db = nullptr;
-    sqlite3_open((dir / "history.sqlite3").c_str(), &db);
-    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    sqlite3_open(history.c_str(), &db);
+    // Back to the format before summaries: no summaries, no fits, no ratings.
+    exec(db,
+         "DROP TABLE word_summary; DROP TABLE day_summary; DROP TABLE model_fit;"
+         " ALTER TABLE answers DROP COLUMN rating; PRAGMA user_version = 2;");
+    exec(db, "BEGIN");
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db,
                        "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints,"
@@ -86,7 +122,7 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
                        " VALUES (?, ?, 'cet6', ?, ?, ?, ?, 2000, 'spelling', 3, 2.5, ?)",
                        -1, &insert, nullptr);
     const std::int64_t span = 2 * 365 * 86400;
-    const int vocabulary = std::max(1, std::min(records, static_cast<int>(words.size())));
+    const int vocabulary = std::max(1, records);
     for (int i = 0; i < answers; ++i) {
         const int wrong = random() % 4 == 0 ? static_cast<int>(random() % 4) : 0;
         const int hints = random() % 20 == 0 ? 1 : 0;
@@ -94,7 +130,12 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
         sqlite3_bind_int64(insert, 1, kNow - span + span * i / std::max(answers, 1));
         const std::string& word = words[random() % static_cast<unsigned>(vocabulary)];
         sqlite3_bind_text(insert, 2, word.c_str(), -1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(insert, 3, random() % 10 == 0 ? "skip" : "grade", -1, SQLITE_STATIC);
+        const unsigned kind = random() % 20;
+        sqlite3_bind_text(insert, 3,
+                          kind == 0   ? "skip"
+                          : kind == 1 ? "known"
+                                      : "grade",
+                          -1, SQLITE_STATIC);
         sqlite3_bind_int(insert, 4, quality);
         sqlite3_bind_int(insert, 5, wrong);
         sqlite3_bind_int(insert, 6, hints);
@@ -103,12 +144,18 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-    // As a history of the format before summaries: the program makes them when it opens it.
-    sqlite3_exec(db, "DROP TABLE word_summary; DROP TABLE day_summary; PRAGMA user_version = 2;",
-                 nullptr, nullptr, nullptr);
+    exec(db, "COMMIT");
     sqlite3_close(db);
-    fs::copy_file(dir / "history.sqlite3", dir / "history-format-2.sqlite3");
+    fs::copy_file(history, dir / "history-format-2.sqlite3");
+    {
+        StudyHistory upgraded(history);
+        if (!upgraded.available())
+            throw std::runtime_error("the made history did not open: " + upgraded.error());
+    }
+    fs::copy_file(history, dir / "history-format-4.sqlite3");
+    sqlite3_open((dir / "history-format-4.sqlite3").c_str(), &db);
+    exec(db, "ALTER TABLE answers DROP COLUMN rating; PRAGMA user_version = 4; VACUUM;");
+    sqlite3_close(db);
 
     for (int n = 0; n < lists; ++n) {
         std::ofstream list(dir / "books" / ("unit-" + std::to_string(n) + ".txt"));
@@ -217,20 +264,29 @@ void BM_FirstImport(benchmark::State& state) {
     name(state);
 }
 
-// The one-time cost of a history written before the summaries: opening it makes them.
-void BM_OpenHistoryOfFormat2(benchmark::State& state) {
+// The one-time cost of upgrading a learner's history at the first start of a new version:
+// from the format before the summaries (they are made), and from the last format (each
+// answer's rating added).
+void openOlder(benchmark::State& state, const char* file) {
     const fs::path& dir = learnerDir(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        fs::copy_file(dir / "history-format-2.sqlite3", dir / "opened.sqlite3",
-                      fs::copy_options::overwrite_existing);
+        fs::copy_file(dir / file, dir / "opened.sqlite3", fs::copy_options::overwrite_existing);
         state.ResumeTiming();
         StudyHistory history(dir / "opened.sqlite3");
+        if (!history.available()) state.SkipWithError(history.error().c_str());
         benchmark::DoNotOptimize(history.available());
     }
     name(state);
 }
+void BM_OpenHistoryOfFormat2(benchmark::State& state) {
+    openOlder(state, "history-format-2.sqlite3");
+}
+void BM_OpenHistoryOfFormat4(benchmark::State& state) {
+    openOlder(state, "history-format-4.sqlite3");
+}
 BENCHMARK(BM_OpenHistoryOfFormat2)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(1);
+BENCHMARK(BM_OpenHistoryOfFormat4)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(3);
 
 #define EACH_LEARNER(bm) BENCHMARK(bm)->Unit(benchmark::kMillisecond)->DenseRange(0, 3)
 

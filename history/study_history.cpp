@@ -128,10 +128,14 @@ constexpr int kRatingSince = 5;
     "(CASE action WHEN 'known' THEN 4 WHEN 'skip' THEN 1 WHEN 'grade' THEN"                       \
     " (CASE WHEN quality >= 5 THEN 4 WHEN quality = 4 THEN 3 WHEN quality = 3 THEN 2 ELSE 1 END)" \
     " ELSE 0 END)"
+// Rewriting every row of a heavy history took seconds at its first start: the older rows are
+// left as they are, marked -1 by the new column's default, and read by the rule of then.
 constexpr const char* kAddRating =
-    "ALTER TABLE answers ADD COLUMN rating INTEGER NOT NULL DEFAULT 0;"
-    "UPDATE answers SET rating = " QM_LEGACY_RATING ";";
+    "ALTER TABLE answers ADD COLUMN rating INTEGER NOT NULL DEFAULT -1;";
 constexpr const char* kLegacyRating = QM_LEGACY_RATING;
+// An answer's rating as every query reads it.
+constexpr const char* kRatingOf =
+    "(CASE WHEN rating >= 0 THEN rating ELSE " QM_LEGACY_RATING " END)";
 #undef QM_LEGACY_RATING
 
 // Words, not answers: a word answered three times today is one of today's words.
@@ -355,27 +359,33 @@ bool StudyHistory::moveAside(const std::filesystem::path& file, const std::strin
     return true;
 }
 
-bool StudyHistory::copyTo(const std::filesystem::path& file) {
-    if (!db_) return false;
+namespace {
+
+void closeConnection(sqlite3* db) {
+    sqlite3_close_v2(db);
+}
+
+// Copies `source` (its main database) into a new file at `file`, one self-contained file.
+bool backUpInto(sqlite3* source, const std::filesystem::path& file, std::string& why) {
     ::unlink(file.c_str());
     sqlite3* raw = nullptr;
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    Db copy(raw);
+    nimbra::Handle<sqlite3*, closeConnection, nullptr> copy(raw);
     if (rc != SQLITE_OK) {
-        error_ = "cannot create " + file.string();
+        why = "cannot create " + file.string();
         return false;
     }
-    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", db_.get(), "main");
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source, "main");
     if (!backup) {
-        error_ = sqlite3_errmsg(copy.get());
+        why = sqlite3_errmsg(copy.get());
         return false;
     }
     const int step = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (step != SQLITE_DONE) {
-        error_ = sqlite3_errstr(step);
+        why = sqlite3_errstr(step);
         return false;
     }
     // One self-contained file: the copy keeps no write-ahead log beside it.
@@ -383,6 +393,43 @@ bool StudyHistory::copyTo(const std::filesystem::path& file) {
     sqlite3_exec(copy.get(), "PRAGMA journal_mode=DELETE", nullptr, nullptr, &message);
     sqlite3_free(message);
     return true;
+}
+
+}  // namespace
+
+std::unique_ptr<HistorySnapshot> HistorySnapshot::take(const std::filesystem::path& file,
+                                                       std::string& why) {
+    sqlite3* raw = nullptr;
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOFOLLOW, nullptr);
+    std::unique_ptr<HistorySnapshot> snapshot(new HistorySnapshot(raw));
+    if (rc != SQLITE_OK) {
+        why = raw ? sqlite3_errmsg(raw) : "cannot open " + file.string();
+        return nullptr;
+    }
+    sqlite3_busy_timeout(raw, 5000);
+    // A read begun now holds the history as it is now for as long as the transaction lasts.
+    char* message = nullptr;
+    if (sqlite3_exec(raw, "BEGIN; SELECT count(*) FROM sqlite_schema;", nullptr, nullptr,
+                     &message) != SQLITE_OK) {
+        why = message ? message : "cannot read " + file.string();
+        sqlite3_free(message);
+        return nullptr;
+    }
+    return snapshot;
+}
+
+HistorySnapshot::~HistorySnapshot() {
+    sqlite3_close_v2(db_);  // ends the read with it
+}
+
+bool HistorySnapshot::copyTo(const std::filesystem::path& file, std::string& why) {
+    return backUpInto(db_, file, why);
+}
+
+bool StudyHistory::copyTo(const std::filesystem::path& file) {
+    if (!db_) return false;
+    return backUpInto(db_.get(), file, error_);
 }
 
 StudyHistory::Db StudyHistory::openFromOutside(const std::filesystem::path& file,
@@ -462,7 +509,7 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
         "SELECT at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
         " interval_days, ease, " +
         std::string(check.version >= 2 ? "clean" : kLegacyClean) + ", " +
-        std::string(check.version >= kRatingSince ? "rating" : kLegacyRating) +
+        std::string(check.version >= kRatingSince ? kRatingOf : kLegacyRating) +
         " FROM answers ORDER BY id";
     sqlite3_stmt* rawStatement = nullptr;
     if (sqlite3_prepare_v2(from.get(), select.c_str(), -1, &rawStatement, nullptr) != SQLITE_OK) {
@@ -922,12 +969,12 @@ std::unordered_map<std::string, std::int64_t> StudyHistory::lastMisses(
     std::unordered_map<std::string, std::int64_t> out;
     if (!db_) return out;
     // By the word's own index, newest first: one row read per word.
-    constexpr const char* kLastMiss =
-        "SELECT at FROM answers WHERE word = ?1 AND (wrong_keys > 0 OR rating = 1)"
-        " ORDER BY at DESC LIMIT 1";
+    const std::string lastMiss = std::string("SELECT at FROM answers WHERE word = ?1 AND") +
+                                 " (wrong_keys > 0 OR " + kRatingOf + " = 1)" +
+                                 " ORDER BY at DESC LIMIT 1";
     for (const std::string& word : words) {
         query(
-            db_.get(), kLastMiss,
+            db_.get(), lastMiss.c_str(),
             [&](sqlite3_stmt* s) {
                 sqlite3_bind_text(s, 1, word.data(), static_cast<int>(word.size()),
                                   SQLITE_TRANSIENT);
@@ -1046,18 +1093,17 @@ bool StudyHistory::eachReview(const std::filesystem::path& file,
     const Db db = openFromOutside(file, why);
     if (!db) return false;
     Review r;
-    const int rc = query(db.get(),
-                         "SELECT word, at, action, rating, mode, interval_days FROM answers"
-                         " ORDER BY word, at, id",
-                         [&](sqlite3_stmt* s) {
-                             r.word = columnText(s, 0);
-                             r.at = sqlite3_column_int64(s, 1);
-                             r.action = columnText(s, 2);
-                             r.rating = sqlite3_column_int(s, 3);
-                             r.mode = columnText(s, 4);
-                             r.interval = sqlite3_column_int(s, 5);
-                             each(r);
-                         });
+    const std::string select = std::string("SELECT word, at, action, ") + kRatingOf +
+                               ", mode, interval_days FROM answers ORDER BY word, at, id";
+    const int rc = query(db.get(), select.c_str(), [&](sqlite3_stmt* s) {
+        r.word = columnText(s, 0);
+        r.at = sqlite3_column_int64(s, 1);
+        r.action = columnText(s, 2);
+        r.rating = sqlite3_column_int(s, 3);
+        r.mode = columnText(s, 4);
+        r.interval = sqlite3_column_int(s, 5);
+        each(r);
+    });
     if (rc != SQLITE_OK) why = sqlite3_errmsg(db.get());
     return rc == SQLITE_OK;
 }

@@ -281,7 +281,18 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
                 // The answer of the first format is judged by the rule of its time: clean,
                 // and Easy for a quality of 5.
                 EXPECT_EQ(Count(file, "SELECT clean FROM answers"), 1);
-                EXPECT_EQ(Count(file, "SELECT rating FROM answers"), 4);
+                {
+                    // Its row is left as it was (a heavy history upgrades at once) and read
+                    // by that rule.
+                    EXPECT_EQ(Count(file, "SELECT rating FROM answers"), -1);
+                    std::vector<int> ratings;
+                    std::string why;
+                    ASSERT_TRUE(quillmere::StudyHistory::eachReview(
+                        file, [&](const quillmere::Review& r) { ratings.push_back(r.rating); },
+                        why))
+                        << why;
+                    EXPECT_EQ(ratings, std::vector<int>{4});
+                }
                 break;
         }
         std::string why;

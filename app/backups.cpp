@@ -77,23 +77,41 @@ fs::path keepStoreAside(const ProgressStore& store, std::int64_t now, const fs::
 
 }  // namespace
 
-BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
-                             const fs::path& target) {
+BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& library) {
+    BackupSnapshot snapshot;
+    snapshot.now = records.now();
+    snapshot.progress = serializeProgress(records.store(), snapshot.now);
+    snapshot.words = records.store().words.size();
+    if (records.historyAvailable()) {
+        std::string why;
+        snapshot.history = HistorySnapshot::take(records.historyPath(), why);
+        if (!snapshot.history) nimbra::WriteBootLog("backup without the history: " + why);
+    }
+    snapshot.historyCopy = records.historyPath().string() + kExportSuffix;
+    snapshot.lists = library.ownListFiles();
+    snapshot.journal = records.unfinishedWrites();
+    return snapshot;
+}
+
+BackupOutcome writeBackup(BackupSnapshot& snapshot, const fs::path& target) {
     BackupOutcome out;
     std::vector<std::pair<std::string, std::string>> members;
-    const std::int64_t now = records.now();
-    members.emplace_back("words.json", serializeProgress(records.store(), now));
-    out.words = records.store().words.size();
-    const fs::path copy = records.historyPath().string() + kExportSuffix;
-    if (records.copyHistoryTo(copy)) {
+    members.emplace_back("words.json", std::move(snapshot.progress));
+    out.words = snapshot.words;
+    std::string why;
+    if (snapshot.history && snapshot.history->copyTo(snapshot.historyCopy, why)) {
         std::string bytes;
-        if (nimbra::ReadFileBytes(copy, bytes)) {
+        if (nimbra::ReadFileBytes(snapshot.historyCopy, bytes)) {
             members.emplace_back("history.sqlite3", std::move(bytes));
             out.history = true;
         }
+    } else if (snapshot.history) {
+        nimbra::WriteBootLog("backup without the history: " + why);
     }
-    records.removeWorkFiles();
-    for (OwnListFile& list : library.ownListFiles()) {
+    snapshot.history.reset();  // the read it held ends
+    std::error_code ignored;
+    fs::remove(snapshot.historyCopy, ignored);
+    for (OwnListFile& list : snapshot.lists) {
         members.emplace_back(std::string(kListsFolder) + list.file, std::move(list.text));
         ++out.lists;
     }
@@ -102,15 +120,21 @@ BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library
     const Json manifest = {{"program", kProgram},
                            {"format", kBackupFormat},
                            {"version", QM_VERSION},
-                           {"createdAt", utcStamp(now)},
+                           {"createdAt", utcStamp(snapshot.now)},
                            {"files", files}};
     members.emplace(members.begin(), "manifest.json", manifest.dump(2));
     std::string error;
     const auto bytes = nimbra::ZipBytes(members, error);
     if (!bytes) throw std::runtime_error("无法写入备份：" + error);
-    if (!nimbra::ReplaceFileAtomically(target, *bytes, records.unfinishedWrites()))
+    if (!nimbra::ReplaceFileAtomically(target, *bytes, snapshot.journal))
         throw std::runtime_error("无法写入备份：" + std::string(std::strerror(errno)));
     return out;
+}
+
+BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
+                             const fs::path& target) {
+    BackupSnapshot snapshot = takeBackupSnapshot(records, library);
+    return writeBackup(snapshot, target);
 }
 
 namespace {

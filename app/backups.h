@@ -4,6 +4,9 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "app/learner_records.h"
 #include "app/outcomes.h"
@@ -13,8 +16,24 @@
 
 namespace quillmere {
 
+// What a backup holds, taken at one moment on the command thread (words.json's text, the
+// history held in a read of its own, the learner's lists): written out afterwards on any
+// thread, while practice goes on.
+struct BackupSnapshot {
+    std::string progress;
+    std::size_t words = 0;
+    std::unique_ptr<HistorySnapshot> history;  // null without a history
+    std::filesystem::path historyCopy;         // where the history's copy is made
+    std::vector<OwnListFile> lists;
+    std::int64_t now = 0;
+    std::filesystem::path journal;  // the unfinished writes' (see ReplaceFileAtomically)
+};
+BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& library);
 // Writes words.json, the study history and the learner's own lists (under books/), with a
-// manifest, into a zip file; throws std::runtime_error when it cannot be written.
+// manifest, into a zip file; throws std::runtime_error when it cannot be written. Touches
+// nothing but the snapshot and the files it names.
+BackupOutcome writeBackup(BackupSnapshot& snapshot, const std::filesystem::path& target);
+// The two in one, on the calling thread.
 BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
                              const std::filesystem::path& target);
 // Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one that is

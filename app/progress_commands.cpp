@@ -106,14 +106,34 @@ Json progressReset(const CommandContext& ctx, const Json&) {
 }
 
 Json progressExport(const CommandContext& ctx, const Json& args) {
+    WordService& s = ctx.service;
+    nimbra::CommandRegistry& bridge = ctx.bridge;
     return learnerRefusals([&]() -> Json {
-        const BackupOutcome out =
-            exportProgress(ctx.service.records(), ctx.service.library(), requiredPath(args));
-        return {{"ok", true}, {"words", out.words}, {"history", out.history}, {"lists", out.lists}};
+        const std::filesystem::path target = requiredPath(args);
+        if (s.backups().busy()) throw std::invalid_argument("正在导出另一份备份，请等它完成");
+        // Taken now, written on the backup thread: the answer says it has begun, the outcome
+        // comes as an event.
+        BackupSnapshot snapshot = takeBackupSnapshot(s.records(), s.library());
+        const auto done = [&bridge, target](const BackupOutcome& out, const std::string& error) {
+            if (!error.empty()) {
+                bridge.Emit("progress.exported",
+                            {{"ok", false}, {"path", target.string()}, {"error", error}});
+                return;
+            }
+            bridge.Emit("progress.exported", {{"ok", true},
+                                              {"path", target.string()},
+                                              {"words", out.words},
+                                              {"history", out.history},
+                                              {"lists", out.lists}});
+        };
+        if (!s.backups().start(std::move(snapshot), target, done))
+            throw std::invalid_argument("正在导出另一份备份，请等它完成");
+        return {{"ok", true}, {"started", true}};
     });
 }
 
 Json progressRestore(const CommandContext& ctx, const Json& args) {
+    if (ctx.service.backups().busy()) throw nimbra::Refusal("正在导出备份，请等它完成再恢复");
     WordService& s = ctx.service;
     return learnerRefusals([&]() -> Json {
         const BackupOutcome out =

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "app/backup_worker.h"
 #include "app/learner_records.h"
 #include "app/outcomes.h"
 #include "app/practice_session.h"
@@ -42,6 +43,8 @@ class WordService {
     PracticeSession& session() { return session_; }
     // The voice, on a thread of its own.
     SpeechWorker& speech() { return speech_; }
+    // Backups, written off the command thread.
+    BackupWorker& backups() { return backups_; }
     const PracticeSession& session() const { return session_; }
 
   private:
@@ -49,6 +52,7 @@ class WordService {
     WordLibrary library_;
     PracticeSession session_;
     SpeechWorker speech_;
+    BackupWorker backups_;  // last: a backup being written ends before the rest goes
     bool firstStart_ = false;
     bool firstWordServed_ = false;
     bool firstWordShown_ = false;

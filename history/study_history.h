@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -80,6 +81,26 @@ struct ModelFit {
     double logLoss = 0.0;         // on the held-out words, fitted
     double defaultLogLoss = 0.0;  // the same with the defaults
     bool used = false;            // better than the defaults, so in use
+};
+
+// The history as it is at one moment, held in a read transaction on a connection of its own:
+// copied later, on another thread, while answers go on being recorded on the program's
+// connection and wait for nothing.
+class HistorySnapshot {
+  public:
+    // Null, with the reason in `why`, when the file cannot be read.
+    static std::unique_ptr<HistorySnapshot> take(const std::filesystem::path& file,
+                                                 std::string& why);
+    ~HistorySnapshot();
+    HistorySnapshot(const HistorySnapshot&) = delete;
+    HistorySnapshot& operator=(const HistorySnapshot&) = delete;
+    // The history as it was when taken, written to `file` (replaced) as one file; false with
+    // `why` when it cannot be.
+    bool copyTo(const std::filesystem::path& file, std::string& why);
+
+  private:
+    explicit HistorySnapshot(sqlite3* db) : db_(db) {}
+    sqlite3* db_;
 };
 
 class StudyHistory {

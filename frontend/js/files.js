@@ -5,6 +5,7 @@
 import { $ } from './dom.js';
 import { takeToday } from './state.js';
 import { call } from './commands.js';
+import { listen } from './bridge.js';
 import * as notice from './notice.js';
 import { applyBook } from './book.js';
 import * as library from './library.js';
@@ -77,12 +78,10 @@ var ACTIONS = {
       if (answer && answer.ok === true) return applyRestore(answer);
     });
   },
+  // The backup is written while practice goes on; its outcome comes as "progress.exported".
   exportProgress: function (path) {
     return call('progress.export', { path: path }).then(function (answer) {
-      if (answer && answer.ok === true) {
-        notice.info('已导出进度：' + answer.words + ' 个词的记录' + (answer.history ? '和学习记录' : '') +
-          (answer.lists ? '，以及 ' + answer.lists + ' 个自己的词库' : ''));
-      }
+      if (answer && answer.ok === true) notice.info('正在导出进度，可以接着练习……');
     });
   },
   exportErrors: function (path) {
@@ -97,6 +96,16 @@ var ACTIONS = {
     });
   }
 };
+
+function onExported(answer) {
+  if (!answer) return;
+  if (answer.ok !== true) {
+    notice.error('导出进度失败：' + (answer.error || '原因不明'));
+    return;
+  }
+  notice.info('已导出进度：' + answer.words + ' 个词的记录' + (answer.history ? '和学习记录' : '') +
+    (answer.lists ? '，以及 ' + answer.lists + ' 个自己的词库' : ''));
+}
 
 // The answer of the desktop's file dialog ("file.chosen").
 function onChosen(data) {
@@ -116,6 +125,7 @@ function wire() {
   $('conflictCancel').addEventListener('click', function () { answerConflict(null); });
   preview.wire();
   printSheet.wire();
+  listen('progress.exported', onExported);
 }
 
 function cancel() {

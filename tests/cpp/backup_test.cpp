@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 #include "app/backups.h"
 #include "base/local_day.h"
@@ -56,7 +59,13 @@ class BackupTest : public ::testing::Test {
     }
     fs::path data() const { return dir.path() / "data" / "Quillmere"; }
     fs::path out(const std::string& name) const { return dir.path() / "out" / name; }
+    // A backup's outcome as the page is told it, once written; another command's answer.
     Json call(const char* cmd, const fs::path& path) {
+        if (std::string_view(cmd) == "progress.export") {
+            Json done = app->Export(path);
+            done.erase("path");
+            return done;
+        }
         return app->Invoke(cmd, {{"path", path.string()}});
     }
     std::vector<std::string> dataFiles() const {
@@ -502,6 +511,47 @@ TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
 
 // The error words and the open list go out as a table for Excel, text to print, or the
 // program's own list; each imports again.
+// A backup is taken at one moment and written while practice goes on: an answer given after
+// it began is recorded as ever and is not in it, neither in its words.json nor its history; a
+// second backup or a restore meanwhile is refused, not mixed in.
+TEST_F(BackupTest, PracticeGoesOnWhileABackupIsWritten) {
+    app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
+    fs::create_directories(out(""));
+    quillmere::BackupSnapshot snapshot =
+        quillmere::takeBackupSnapshot(app->service().records(), app->service().library());
+    app->Invoke("word.known", {{"id", "beta"}});  // after it began
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 2);
+    const quillmere::BackupOutcome out1 = quillmere::writeBackup(snapshot, out("then.zip"));
+    EXPECT_EQ(out1.words, 1u);
+    EXPECT_TRUE(out1.history);
+    const Members members = Unzip(out("then.zip"));
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_FALSE(Json::parse(members[1].second)["words"].contains("beta"));
+    const fs::path history = dir.path() / "then.sqlite3";
+    WriteFile(history, members[2].second);
+    EXPECT_EQ(HistoryRows(history), 1);
+    EXPECT_FALSE(fs::exists(data() / "history.sqlite3.export"));  // its work copy is gone
+
+    // While one is being written (held here until released), another backup and a restore
+    // are refused; answers are recorded.
+    std::atomic<bool> release{false};
+    ASSERT_TRUE(app->service().backups().start(
+        quillmere::takeBackupSnapshot(app->service().records(), app->service().library()),
+        out("held.zip"), [&](const quillmere::BackupOutcome&, const std::string&) {
+            while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }));
+    while (!app->service().backups().busy()) std::this_thread::yield();
+    EXPECT_EQ(call("progress.export", out("second.zip"))["error"],
+              "正在导出另一份备份，请等它完成");
+    EXPECT_EQ(call("progress.restore", out("then.zip"))["error"], "正在导出备份，请等它完成再恢复");
+    EXPECT_FALSE(
+        app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}}).contains("error"));
+    EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 3);
+    release = true;
+    app->service().backups().wait();
+    EXPECT_TRUE(fs::exists(out("held.zip")));
+}
+
 TEST_F(BackupTest, ExportsForPeopleAndForImportingAgain) {
     fs::create_directories(out(""));
     EXPECT_EQ(call("progress.exportErrors", out("errors.csv"))["error"], "还没有错词可以导出");

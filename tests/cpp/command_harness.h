@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -51,12 +52,16 @@ class CommandHarness {
 
     // A fresh service from what is on disk, as at a start of the program.
     void Start() {
+        service_.reset();  // first: a backup it is still writing reports to the old registry
         registry_ = std::make_unique<nimbra::CommandRegistry>();
-        service_.reset();
         service_ = std::make_unique<quillmere::WordService>(
             vfs_, [this] { return dataDir_ / "Quillmere" / "words.json"; }, [this] { return now; });
         service_->start(wordsDir_);
-        registry_->SetScriptRunner([this](const std::string& s) { page.push_back("event " + s); });
+        // Events may come from the backup thread.
+        registry_->SetScriptRunner([this](const std::string& s) {
+            std::lock_guard lock(pageMutex_);
+            page.push_back("event " + s);
+        });
         quillmere::registerCommands({*service_, *registry_, window});
     }
 
@@ -76,7 +81,8 @@ class CommandHarness {
     }
 
     // Event payloads of one name, in order, taken from the page log.
-    std::vector<Json> Events(const std::string& name) const {
+    std::vector<Json> Events(const std::string& name) {
+        std::lock_guard lock(pageMutex_);
         std::vector<Json> out;
         for (const std::string& entry : page) {
             const std::string prefix = "event __nimbra_internal_emit(";
@@ -88,13 +94,23 @@ class CommandHarness {
         return out;
     }
 
+    // A backup is written on a thread of its own: this waits for it and answers what the
+    // program told the page when it was done ({"ok": false, ...} when it was refused).
+    Json Export(const std::filesystem::path& target) {
+        const Json started = Invoke("progress.export", {{"path", target.string()}});
+        if (started.value("started", false) != true) return started;
+        service_->backups().wait();
+        const std::vector<Json> done = Events("progress.exported");
+        return done.empty() ? Json() : done.back();
+    }
+
     quillmere::WordService& service() { return *service_; }
     nimbra::VirtualFS& vfs() { return vfs_; }
     std::filesystem::path ProgressPath() const { return dataDir_ / "Quillmere" / "words.json"; }
     Json SavedDocument() const { return Json::parse(ReadFile(ProgressPath())); }
 
     std::int64_t now = 1'700'000'000;
-    std::vector<std::string> page;
+    std::vector<std::string> page;  // under pageMutex_ while a backup may be written
     FakeWindow window;
 
   private:
@@ -104,6 +120,7 @@ class CommandHarness {
     std::unique_ptr<nimbra::CommandRegistry> registry_;
     std::unique_ptr<quillmere::WordService> service_;
     int id_ = 0;
+    std::mutex pageMutex_;
 };
 
 }  // namespace testing_support

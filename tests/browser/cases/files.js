@@ -150,7 +150,7 @@ test('backups: restore asks twice, then the restored progress is shown', async (
     'progress.restore': [{ ok: true, words: 812, history: true, lists: 2, keptAs: 'words.json.before-restore',
       book: 'cet4', bookName: '四级 CET-4', total: 3820, mastered: 640, today: 17,
       settings: { mode: 'dictation', accent: 'en-GB', sound: true, dailyGoal: 50 } }],
-    'progress.export': [{ ok: true, words: 812, history: true }],
+    'progress.export': [{ ok: true, started: true }],
     'book.export': [{ ok: true, words: 3820 }],
   });
   await p.page.click('#settingsBtn');
@@ -170,8 +170,11 @@ test('backups: restore asks twice, then the restored progress is shown', async (
   await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportProgress', cancelled: true }));
   assert.deepEqual(await p.sent('progress.export'), []);  // cancelled: nothing written
   await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportProgress', path: '/b/q.zip' }));
-  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('已导出进度'));
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('正在导出进度'));
   assert.deepEqual(await p.sent('progress.export'), [{ path: '/b/q.zip' }]);
+  // Written while practice goes on: the outcome comes when it is done.
+  await p.page.evaluate(() => window.__preview.emit('progress.exported', { ok: true, path: '/b/q.zip', words: 812, history: true, lists: 0 }));
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('已导出进度：812 个词的记录和学习记录'));
 
   await p.page.click('#setExportList');
   await p.page.evaluate(() => window.__preview.emit('file.chosen', { purpose: 'exportList', path: '/b/CET-4.csv' }));

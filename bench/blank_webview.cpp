@@ -7,6 +7,7 @@
 // killed. With --keys the page is one line of text instead, typed into 200 times the way the
 // benchmark types into the program; it writes "keys " and the median and 99th percentile of
 // the times to the letter's frame begun and rendered, in ms (a title holds no 400 samples).
+// With --card it shows a word card and a typing line that take real keys.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -55,6 +56,27 @@ constexpr const char* kKeysPage =
     "setTimeout(one, 3000);"
     "</script></body></html>";
 
+// A word card and its typing line, the least a trainer draws: the floor for real keys sent
+// through the X server (--card). Letters typed are shown; "shown" once painted.
+constexpr const char* kCardPage =
+    "<!DOCTYPE html><html><body style='margin:0;background:#17110B;color:#F3ECDD;"
+    "font:20px sans-serif;display:flex;align-items:center;justify-content:center;height:100vh'>"
+    "<div style='background:#E8D4A8;color:#2A2018;border-radius:12px;padding:28px 40px;"
+    "width:380px'><div style='font:bold 56px serif'>abandon</div>"
+    "<div>/əˈbændən/</div><div>vt. 放弃，抛弃</div></div>"
+    "<div style='margin-left:40px;border:1px solid #B8935A;border-radius:12px;padding:28px;"
+    "width:380px;font:40px monospace'><span id='typed'></span><span style='opacity:.3'>|</span>"
+    "</div><script>"
+    "const typed = document.getElementById('typed');"
+    "document.addEventListener('keydown', function (e) {"
+    "  if (e.key.length !== 1) return;"
+    "  typed.textContent = (typed.textContent.length > 12 ? '' : typed.textContent) + e.key;"
+    "});"
+    "requestAnimationFrame(function () {"
+    "  setTimeout(function () { document.title = 'shown'; }, 0);"
+    "});"
+    "</script></body></html>";
+
 void onTitle(WebKitWebView* view, GParamSpec*, gpointer) {
     const gchar* title = webkit_web_view_get_title(view);
     if (!title || (std::strcmp(title, "shown") != 0 && std::strncmp(title, "keys ", 5) != 0))
@@ -67,9 +89,11 @@ void onTitle(WebKitWebView* view, GParamSpec*, gpointer) {
 
 int main(int argc, char** argv) {
     bool keys = false;
+    bool card = false;
     bool gl = false;
     for (int i = 1; i < argc; ++i) {
         keys = keys || std::strcmp(argv[i], "--keys") == 0;
+        card = card || std::strcmp(argv[i], "--card") == 0;
         gl = gl || std::strcmp(argv[i], "--gl") == 0;
     }
     const nimbra::PaintChoice paint = gl ? nimbra::PaintChoice{} : nimbra::SetPaintPath();
@@ -82,7 +106,8 @@ int main(int argc, char** argv) {
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
-    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view), keys ? kKeysPage : kPage, nullptr);
+    webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
+                              keys ? kKeysPage : card ? kCardPage : kPage, nullptr);
     gtk_main();
     return 0;
 }

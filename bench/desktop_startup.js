@@ -13,6 +13,9 @@
 //   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys, to
 //        the end of the frame that shows it (and to that frame's start); the floor typed into
 //        the same way (blank_webview --keys: one line of text)
+//   6. CPU while typing: % of one core over 15 s of real keys sent through the X server
+//      (xdotool, XTEST) a key every 135 ms, the word's own letters; beside the floor typed
+//      into the same way (blank_webview --card: a word card and a typing line)
 // Each start waits until every process of the one before has gone; the program's and the
 // floors' starts are taken in turn.
 // Prints figures; asserts nothing. Run after a build: node bench/desktop_startup.js
@@ -20,7 +23,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const { spawn } = require('node:child_process');
+const { spawn, execFileSync } = require('node:child_process');
 const d = require('../tests/desktop/support/desktop');
 
 const FLOOR = path.join(d.ROOT, 'build', 'bench', 'blank_webview');
@@ -233,9 +236,75 @@ async function floorKeystrokes(display, which) {
   return figures;
 }
 
+// Real keys through the X server, a key every KEY_MS, for TYPING_S seconds: the program is
+// typed the word on screen, letter by letter (read through WebDriver between words).
+const KEY_MS = 135;
+const TYPING_S = 15;
+function xkeys(display, letters) {
+  execFileSync('xdotool', ['type', '--delay', String(KEY_MS), letters], { env: { ...process.env, DISPLAY: display } });
+}
+function pointInto(display) {
+  execFileSync('xdotool', ['mousemove', '400', '300'], { env: { ...process.env, DISPLAY: display } });
+}
+
+async function typingCpu(display) {
+  const home = d.makeHome();
+  const marker = `${process.pid}-${Date.now()}-typing`;
+  const server = await d.startDriver({ ...home.env, DISPLAY: display, QM_BENCH: marker });
+  const driver = await d.openProgram(server.url);
+  const read = (id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
+  await d.waitFor(async () => (await read('wordText')) !== '—');
+  await d.sleep(5000); // past the start's own work
+  pointInto(display);
+  const pids = marked(marker).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebDriver'));
+  const before = cpuTicks(pids);
+  const t0 = Date.now();
+  let keys = 0;
+  while (Date.now() - t0 < TYPING_S * 1000) {
+    const word = (await read('wordText')).replace(/[^a-z]/gi, '');
+    const typed = (await read('typedText')).length;
+    const rest = word.slice(typed, typed + Math.max(1, Math.floor((TYPING_S * 1000 - (Date.now() - t0)) / KEY_MS)));
+    if (!rest) { await d.sleep(KEY_MS); continue; }
+    xkeys(display, rest);
+    keys += rest.length;
+  }
+  const seconds = (Date.now() - t0) / 1000;
+  const percent = (cpuTicks(pids) - before) / TICK / seconds * 100;
+  await driver.quit();
+  server.stop();
+  await home.remove();
+  return { percent, keys, seconds };
+}
+
+async function floorTypingCpu(display) {
+  const home = d.makeHome();
+  const p = await start(FLOOR, ['--card'], { ...home.env, DISPLAY: display }, (out) => out.includes('shown'));
+  await d.sleep(3000);
+  pointInto(display);
+  const before = cpuTicks(p.pids());
+  const t0 = Date.now();
+  const letters = 'abandonment'.repeat(20).slice(0, Math.floor(TYPING_S * 1000 / KEY_MS));
+  xkeys(display, letters);
+  const seconds = (Date.now() - t0) / 1000;
+  const percent = (cpuTicks(p.pids()) - before) / TICK / seconds * 100;
+  await p.stop();
+  await home.remove();
+  return { percent, keys: letters.length, seconds };
+}
+
+// `node bench/desktop_startup.js typing` measures only the typing.
+const ONLY_TYPING = process.argv[2] === 'typing';
+
 (async () => {
   const display = await d.startDisplay();
   try {
+    if (ONLY_TYPING) {
+      const typing = await typingCpu(display.display);
+      const floorTyping = await floorTypingCpu(display.display);
+      console.log(`CPU while typing (real X keys)  ${typing.percent.toFixed(1)} %   floor ${floorTyping.percent.toFixed(1)} %` +
+        `   (${typing.keys} and ${floorTyping.keys} keys, one every ${KEY_MS} ms)`);
+      return;
+    }
     const starts = await startups(display.display);
     const floor = await measure(display.display, 'floor');
     const floorGl = await measure(display.display, 'floor-gl');
@@ -259,6 +328,10 @@ async function floorKeystrokes(display, which) {
     keyRow('keystroke to its frame rendered', keys.rendered, floorKeys.rendered, glKeys.rendered);
     keyRow('keystroke to its frame begun', keys.begun, floorKeys.begun, glKeys.begun);
     console.log(`avatar frame, script and 2D drawing  ${keys.frameUs.toFixed(1)} µs`);
+    const typing = await typingCpu(display.display);
+    const floorTyping = await floorTypingCpu(display.display);
+    console.log(`${'CPU while typing (real X keys)'.padEnd(36)} ${typing.percent.toFixed(1).padStart(8)} %    floor ${floorTyping.percent.toFixed(1).padStart(8)} %   ratio ${ratio(typing.percent, floorTyping.percent)}` +
+      `   (${typing.keys} and ${floorTyping.keys} keys, one every ${KEY_MS} ms)`);
   } finally {
     display.stop();
   }

@@ -157,14 +157,19 @@ function create(canvas, covered) {
   document.addEventListener('pointerdown', loop.wake);
   document.addEventListener('keyup', loop.uncovered); // Escape closed the panel over it
   document.addEventListener('click', loop.wake); // after a click that closed a panel over it
+  // What it answers (a wrong key, a word done, a word said) is drawn, and settles for a
+  // moment after; a new word or a letter typed changes nothing it shows and wakes nothing.
+  var SETTLE_MS = 600;
   return {
     setState: function (name) {
-      loop.wake();
-      if (name === 'error') loop.yieldFrame(); // the refused key's own frame first
       motion.setState(name);
+      if (name !== 'error' && name !== 'correct' && name !== 'speak') return;
+      loop.wake(SETTLE_MS);
+      if (name === 'error') loop.yieldFrame(); // the refused key's own frame first
     },
-    setViseme: function (v) { loop.wake(); motion.setViseme(v); },
-    say: function (timeline, durationMs) { loop.wake(); motion.say(timeline, durationMs); },
+    // A key's blip shows only on a picture that is being drawn anyway.
+    setViseme: function (v) { motion.setViseme(v); },
+    say: function (timeline, durationMs) { loop.wake(SETTLE_MS); motion.say(timeline, durationMs); },
     isResting: loop.isResting
   };
 }

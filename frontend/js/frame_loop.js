@@ -1,14 +1,16 @@
 // A frame loop that draws only what is worth a frame. While `busy()` (a word being said, a
-// pulse or a shake fading) it draws every frame; otherwise the picture only drifts, and a
-// fifteen frames a second show that as smoothly; once nothing has woken it for REST_MS, or
-// while `covered()` says nothing of it can be seen, it draws nothing at all, and `wake`
-// starts it again. A learner typing, thinking over a word or reading a panel over it costs no
-// frames of it. `update(dt)` moves the picture on by dt seconds, `draw()` paints it.
+// pulse or a shake fading) it draws thirty frames a second; otherwise the picture only drifts, and
+// fifteen frames a second show that as smoothly; `wake(ms)` keeps it drifting that long
+// (REST_MS by default) after the last busy frame, and then, or while `covered()` says nothing
+// of it can be seen, it draws nothing at all. A learner typing, thinking over a word or
+// reading a panel over it costs no frames of it. `update(dt)` moves the picture on by dt
+// seconds, `draw()` paints it.
 export function createFrameLoop(update, draw, covered, busy) {
   var IDLE_MS = 1000 / 15;
+  var BUSY_MS = 1000 / 30; // a mouth moving or a pulse fading: smooth at thirty
   var REST_MS = 4000;
   var MAX_STEP = 0.1; // seconds: a long pause is not played back
-  var lastWake = performance.now();
+  var restAt = performance.now() + REST_MS;
   var lastFrame = 0;
   var timer = null;
   var running = false;
@@ -40,8 +42,9 @@ export function createFrameLoop(update, draw, covered, busy) {
     if (letterFirst) letterFirst = false;
     else draw();
     if (busy && busy()) {
-      schedule(0);
-    } else if (t - lastWake < REST_MS) {
+      restAt = Math.max(restAt, performance.now() + settle);
+      schedule(BUSY_MS);
+    } else if (performance.now() < restAt) {
       schedule(IDLE_MS);
     } else {
       running = false;
@@ -49,9 +52,11 @@ export function createFrameLoop(update, draw, covered, busy) {
     }
   }
 
-  function wake() {
+  var settle = 0; // how long the last wake drifts after its busy frames
+  function wake(ms) {
     hidden = false;
-    lastWake = performance.now();
+    settle = typeof ms === 'number' ? ms : REST_MS;
+    restAt = Math.max(restAt, performance.now() + settle);
     if (timer !== null) {
       // Drifting: something to show now, not at the next idle frame.
       clearTimeout(timer);
@@ -70,6 +75,7 @@ export function createFrameLoop(update, draw, covered, busy) {
     wake: wake,
     // Shows the picture again if a cover over it has gone (a panel closed by a key).
     uncovered: function () { if (hidden && !(covered && covered())) wake(); },
+    isRunning: function () { return running; },
     isResting: function () { return !running; }
   };
 }

@@ -9,7 +9,8 @@ const os = require('node:os');
 const path = require('node:path');
 
 const ROOT = path.resolve(__dirname, '..', '..', '..');
-const PROGRAM = path.join(ROOT, 'build', 'quillmere');
+// QM_PROGRAM: another build of the program, for a benchmark's before and after.
+const PROGRAM = process.env.QM_PROGRAM || path.join(ROOT, 'build', 'quillmere');
 const SHOTS = path.join(ROOT, 'build', 'screenshots');
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));

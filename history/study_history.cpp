@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <unordered_map>
 
 #include "base/app_paths.h"
 #include "base/boot_log.h"
@@ -47,7 +48,8 @@ constexpr Column kColumns[] = {
     {"interval_days", "INTEGER NOT NULL"},  // after the answer
     {"ease", "REAL NOT NULL"},
     {"clean", "INTEGER NOT NULL DEFAULT 0", 2},
-    {"rating", "INTEGER NOT NULL DEFAULT 0", 5},  // 1..4 as the schedule took it; 0: none
+    // 1..4 as the schedule took it; 0: none; -1: an answer from before, rated by kLegacyRating
+    {"rating", "INTEGER NOT NULL DEFAULT 0", 5},
 };
 
 // Columns a file of `version` has.
@@ -128,7 +130,7 @@ constexpr int kRatingSince = 5;
     "(CASE action WHEN 'known' THEN 4 WHEN 'skip' THEN 1 WHEN 'grade' THEN"                       \
     " (CASE WHEN quality >= 5 THEN 4 WHEN quality = 4 THEN 3 WHEN quality = 3 THEN 2 ELSE 1 END)" \
     " ELSE 0 END)"
-// Rewriting every row of a heavy history took seconds at its first start: the older rows are
+// Rewriting every row of a heavy history held up its first start: the older rows are
 // left as they are, marked -1 by the new column's default, and read by the rule of then.
 constexpr const char* kAddRating =
     "ALTER TABLE answers ADD COLUMN rating INTEGER NOT NULL DEFAULT -1;";
@@ -197,14 +199,6 @@ constexpr const char* kDropWordSummary = "DELETE FROM word_summary WHERE word = 
 constexpr const char* kWordSummaryOfWord =
     QM_WORD_SUMMARY_FROM_ANSWERS("?2") " WHERE word = ?1 GROUP BY word";
 
-// The summaries of a history written before they existed, made once from its answers.
-constexpr const char* kWordSummaryFromAnswers =
-    QM_WORD_SUMMARY_FROM_ANSWERS("0") " GROUP BY word;"
-    "WITH recent AS (SELECT word, clean,"
-    "  ROW_NUMBER() OVER (PARTITION BY word ORDER BY at DESC, id DESC) AS n FROM answers)"
-    " UPDATE word_summary SET weak = 1 WHERE word IN (SELECT word FROM recent WHERE n <= 3"
-    "  GROUP BY word HAVING SUM(NOT clean) > 0"
-    "  AND SUM(CASE WHEN n <= 2 AND clean THEN 1 ELSE 0 END) < 2);";
 #undef QM_WORD_SUMMARY_FROM_ANSWERS
 
 }  // namespace
@@ -863,34 +857,77 @@ bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
 }
 
 int StudyHistory::summarizeAnswers() {
-    if (const int rc = exec(kWordSummaryFromAnswers); rc != SQLITE_OK) return rc;
-    // Days are local: counted here, where the local midnight of each answer is known.
+    // One pass over the answers in the order they were written, not a query per summary: on a
+    // heavy history the start that upgrades it waits for this.
+    struct Word {
+        std::int64_t first = 0, last = 0, lastId = 0, wrongKeys = 0, wrongAnswers = 0;
+        std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, bool>> recent;  // newest 3
+    };
     struct Day {
         std::int64_t answers = 0, clean = 0, ms = 0;
     };
+    std::unordered_map<std::string, Word> words;
     std::map<std::int64_t, Day> days;
     std::int64_t from = 1, to = 0, midnight = 0;  // the day of the previous answer
-    int rc = query(db_.get(), "SELECT at, clean, elapsed_ms FROM answers", [&](sqlite3_stmt* r) {
-        const std::int64_t at = sqlite3_column_int64(r, 0);
-        if (at < from || at >= to) {
-            midnight = nimbra::LocalMidnight(at);
-            from = midnight;
-            to = nimbra::LocalMidnight(at, 1);
-        }
-        Day& day = days[midnight];
-        day.answers += 1;
-        day.clean += sqlite3_column_int(r, 1) != 0 ? 1 : 0;
-        day.ms += sqlite3_column_int64(r, 2);
-    });
+    int rc = query(db_.get(),
+                   "SELECT id, at, word, clean, elapsed_ms, wrong_keys FROM answers ORDER BY id",
+                   [&](sqlite3_stmt* r) {
+                       const std::int64_t id = sqlite3_column_int64(r, 0);
+                       const std::int64_t at = sqlite3_column_int64(r, 1);
+                       const bool clean = sqlite3_column_int(r, 3) != 0;
+                       const std::int64_t wrong = sqlite3_column_int64(r, 5);
+                       Word& w = words[columnText(r, 2)];
+                       if (w.recent.empty() || at < w.first) w.first = at;
+                       if (w.recent.empty() || at >= w.last) w.last = at;
+                       if (wrong > 0) {
+                           w.wrongKeys += wrong;
+                           ++w.wrongAnswers;
+                       }
+                       // The word's three latest answers by time (then by id), newest first.
+                       w.recent.push_back({{at, id}, clean});
+                       std::sort(w.recent.begin(), w.recent.end(),
+                                 [](const auto& x, const auto& y) { return x.first > y.first; });
+                       if (w.recent.size() > 3) w.recent.pop_back();
+                       if (at < from || at >= to) {
+                           midnight = nimbra::LocalMidnight(at);
+                           from = midnight;
+                           to = nimbra::LocalMidnight(at, 1);
+                       }
+                       Day& day = days[midnight];
+                       day.answers += 1;
+                       day.clean += clean ? 1 : 0;
+                       day.ms += sqlite3_column_int64(r, 4);
+                   });
     if (rc != SQLITE_OK) {
         fail("cannot summarize the answers");
         return rc;
     }
     sqlite3_stmt* raw = nullptr;
     rc = sqlite3_prepare_v2(db_.get(),
-                            "INSERT INTO day_summary (day, answers, clean, elapsed_ms)"
-                            " VALUES (?, ?, ?, ?)",
+                            "INSERT INTO word_summary (word, first_at, last_at, weak, wrong_keys,"
+                            " wrong_answers) VALUES (?, ?, ?, ?, ?, ?)",
                             -1, &raw, nullptr);
+    Statement word(raw);
+    for (const auto& [spelling, w] : words) {
+        if (rc != SQLITE_OK) break;
+        std::vector<bool> lastThree;
+        for (const auto& answer : w.recent) lastThree.push_back(answer.second);
+        sqlite3_bind_text(word.get(), 1, spelling.data(), static_cast<int>(spelling.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_int64(word.get(), 2, w.first);
+        sqlite3_bind_int64(word.get(), 3, w.last);
+        sqlite3_bind_int(word.get(), 4, isWeak(lastThree) ? 1 : 0);
+        sqlite3_bind_int64(word.get(), 5, w.wrongKeys);
+        sqlite3_bind_int64(word.get(), 6, w.wrongAnswers);
+        rc = sqlite3_step(word.get()) == SQLITE_DONE ? SQLITE_OK : sqlite3_errcode(db_.get());
+        sqlite3_reset(word.get());
+    }
+    raw = nullptr;
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db_.get(),
+                                "INSERT INTO day_summary (day, answers, clean, elapsed_ms)"
+                                " VALUES (?, ?, ?, ?)",
+                                -1, &raw, nullptr);
     Statement put(raw);
     for (const auto& [day, d] : days) {
         if (rc != SQLITE_OK) break;

@@ -66,10 +66,10 @@ function show(answer) {
   appendInPieces(body, words, rowOf);
 }
 
-// A thousand rows at once froze the panel for a third of a second: the first screenful is
+// A thousand rows at once froze the panel while they were built: the first screenful is
 // drawn at once, the rest a piece a frame. A list shown again stops the pieces of the last.
 const FIRST_ROWS = 40;
-const ROWS_A_FRAME = 150;
+const ROWS_A_FRAME = 80;
 let showing = 0;
 function appendInPieces(body, items, rowOf) {
   const turn = ++showing;

@@ -4,6 +4,10 @@
 //   2. for each command that reads the history or many records: its time from the page's call
 //      to its answer, and the page's longest gap between frames meanwhile (a frozen window
 //      shows as a long gap; one frame is 16.7 ms)
+//   3. the error book's list opened from the statistics: to its first rows drawn and to all of
+//      them drawn (a frame after the change), with the longest frame gap
+//   4. a backup exported while practising: the next word's answer meanwhile, and the backup's
+//      own time to its file
 // The learners' data is the one build/bench/heavy_bench makes (20,000 records and 100,000 or
 // 1,000,000 answers); it is made here first when missing. The first start of each heavy
 // learner upgrades its history (the summaries are made), and is timed apart.
@@ -91,9 +95,35 @@ async function commandFigures(home, display) {
           await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
           out.push([cmd + (args.id ? ' ' + args.id : ''), ms, longest]);
         }
+        // The error book's list, opened as the learner opens it, timed until drawn.
+        const drawn = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
+        const rows = () => document.querySelectorAll('#errorsRows tr').length;
+        await new Promise((r) => setTimeout(r, 300));
+        longest = 0;
+        const t0 = performance.now();
+        document.getElementById('statsBtn').click();
+        document.getElementById('statsErrors').click();
+        while (!rows()) await new Promise((r) => setTimeout(r, 1));
+        await drawn();
+        const first = performance.now() - t0;
+        let count = -1;
+        while (count !== rows()) { count = rows(); await drawn(); await drawn(); }
+        out.push(['error book list (' + count + ' rows)', first, longest, performance.now() - t0]);
+        document.getElementById('errorsClose').click();
+        // A backup while practising: the next word meanwhile.
+        await new Promise((r) => setTimeout(r, 300));
+        longest = 0;
+        const exported = new Promise((r) => window.__nimbra__.listen('progress.exported', r));
+        const e0 = performance.now();
+        await window.__nimbra__.invoke('progress.export', { path: arguments[1] });
+        const w0 = performance.now();
+        await window.__nimbra__.invoke('word.next', {});
+        out.push(['word.next during a backup', performance.now() - w0, longest, w0 - e0]);
+        await exported;
+        out.push(['the backup written', performance.now() - e0, longest, 0]);
         looping = false;
         done(out);
-      })().catch((e) => done(String(e)));`, COMMANDS);
+      })().catch((e) => done(String(e)));`, COMMANDS, path.join(home.dir, 'backup.zip'));
   } finally {
     await driver.quit();
     server.stop();
@@ -122,9 +152,12 @@ async function commandFigures(home, display) {
     for (const l of homes) {
       const figures = await commandFigures(l.home, display.display);
       if (!Array.isArray(figures)) throw new Error(figures);
-      for (const [cmd, ms, gap] of figures) {
-        console.log(`${l.name.padEnd(11)} ${cmd.padEnd(18)} answer ${ms.toFixed(1).padStart(7)} ms   longest frame gap ${gap.toFixed(1).padStart(6)} ms`);
+      for (const [cmd, ms, gap, more] of figures) {
+        const extra = cmd.startsWith('error book') ? `   all drawn ${more.toFixed(0)} ms`
+          : cmd.startsWith('word.next during') ? `   (the export's own answer ${more.toFixed(1)} ms)` : '';
+        console.log(`${l.name.padEnd(11)} ${cmd.padEnd(26)} ${cmd.startsWith('error book') ? 'first rows' : 'answer'} ${ms.toFixed(1).padStart(7)} ms   longest frame gap ${gap.toFixed(1).padStart(6)} ms${extra}`);
       }
+
     }
     for (const l of homes) await l.home.remove();
   } finally {

@@ -285,6 +285,19 @@ void BM_OpenHistoryOfFormat2(benchmark::State& state) {
 void BM_OpenHistoryOfFormat4(benchmark::State& state) {
     openOlder(state, "history-format-4.sqlite3");
 }
+// Every answer word by word, as the memory model's replay and fit read them.
+void BM_EachReview(benchmark::State& state) {
+    const fs::path& dir = learnerDir(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        std::size_t n = 0;
+        std::string why;
+        StudyHistory::eachReview(
+            dir / "history.sqlite3", [&](const Review&) { ++n; }, why);
+        benchmark::DoNotOptimize(n);
+    }
+    name(state);
+}
+BENCHMARK(BM_EachReview)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(3);
 BENCHMARK(BM_OpenHistoryOfFormat2)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(1);
 BENCHMARK(BM_OpenHistoryOfFormat4)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(3);
 

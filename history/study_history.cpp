@@ -1129,20 +1129,56 @@ bool StudyHistory::eachReview(const std::filesystem::path& file,
                               const std::function<void(const Review&)>& each, std::string& why) {
     const Db db = openFromOutside(file, why);
     if (!db) return false;
-    Review r;
+    // Read in the order the rows lie, then put word by word here: asked for in that order, the
+    // database walked its word index and looked each row up, a million lookups on a heavy
+    // history, at the first start that replays it.
+    struct Row {
+        std::uint32_t word, action, mode;
+        std::int32_t rating, interval;
+        std::int64_t at, id;
+    };
+    std::vector<Row> rows;
+    std::vector<std::string> texts;  // words, actions and modes, each once
+    std::unordered_map<std::string, std::uint32_t> index;
+    const auto intern = [&](sqlite3_stmt* s, int column) {
+        const auto [it, fresh] =
+            index.try_emplace(columnText(s, column), static_cast<std::uint32_t>(texts.size()));
+        if (fresh) texts.push_back(it->first);
+        return it->second;
+    };
     const std::string select = std::string("SELECT word, at, action, ") + kRatingOf +
-                               ", mode, interval_days FROM answers ORDER BY word, at, id";
+                               ", mode, interval_days, id FROM answers";
     const int rc = query(db.get(), select.c_str(), [&](sqlite3_stmt* s) {
-        r.word = columnText(s, 0);
-        r.at = sqlite3_column_int64(s, 1);
-        r.action = columnText(s, 2);
-        r.rating = sqlite3_column_int(s, 3);
-        r.mode = columnText(s, 4);
-        r.interval = sqlite3_column_int(s, 5);
-        each(r);
+        rows.push_back({intern(s, 0), intern(s, 2), intern(s, 4), sqlite3_column_int(s, 3),
+                        sqlite3_column_int(s, 5), sqlite3_column_int64(s, 1),
+                        sqlite3_column_int64(s, 6)});
     });
-    if (rc != SQLITE_OK) why = sqlite3_errmsg(db.get());
-    return rc == SQLITE_OK;
+    if (rc != SQLITE_OK) {
+        why = sqlite3_errmsg(db.get());
+        return false;
+    }
+    // Words in the order of their spelling, as the database gave them: ranked once.
+    std::vector<std::uint32_t> byText(texts.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i) byText[i] = i;
+    std::sort(byText.begin(), byText.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return texts[a] < texts[b]; });
+    std::vector<std::uint32_t> rank(texts.size());
+    for (std::uint32_t i = 0; i < byText.size(); ++i) rank[byText[i]] = i;
+    std::sort(rows.begin(), rows.end(), [&](const Row& a, const Row& b) {
+        if (a.word != b.word) return rank[a.word] < rank[b.word];
+        return a.at != b.at ? a.at < b.at : a.id < b.id;
+    });
+    Review r;
+    for (const Row& row : rows) {
+        r.word = texts[row.word];
+        r.at = row.at;
+        r.action = texts[row.action];
+        r.rating = row.rating;
+        r.mode = texts[row.mode];
+        r.interval = row.interval;
+        each(r);
+    }
+    return true;
 }
 
 std::vector<WrongWord> StudyHistory::mostWrongKeys(int limit) {

@@ -7,7 +7,8 @@
 // killed. With --keys the page is one line of text instead, typed into 200 times the way the
 // benchmark types into the program; it writes "keys " and the median and 99th percentile of
 // the times to the letter's frame begun and rendered, in ms (a title holds no 400 samples).
-// With --card it shows a word card and a typing line that take real keys.
+// With --card it shows a word card and a typing line that take real keys, and writes
+// "shown rect X Y WIDTH HEIGHT", the typing line's box in the window.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -73,13 +74,16 @@ constexpr const char* kCardPage =
     "  typed.textContent = (typed.textContent.length > 12 ? '' : typed.textContent) + e.key;"
     "});"
     "requestAnimationFrame(function () {"
-    "  setTimeout(function () { document.title = 'shown'; }, 0);"
+    "  setTimeout(function () {"
+    "    const r = typed.parentNode.getBoundingClientRect();"
+    "    document.title = 'shown rect ' + [r.x, r.y, r.width, r.height].map(Math.round).join(' ');"
+    "  }, 0);"
     "});"
     "</script></body></html>";
 
 void onTitle(WebKitWebView* view, GParamSpec*, gpointer) {
     const gchar* title = webkit_web_view_get_title(view);
-    if (!title || (std::strcmp(title, "shown") != 0 && std::strncmp(title, "keys ", 5) != 0))
+    if (!title || (std::strncmp(title, "shown", 5) != 0 && std::strncmp(title, "keys ", 5) != 0))
         return;
     std::puts(title);
     std::fflush(stdout);
@@ -107,7 +111,10 @@ int main(int argc, char** argv) {
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
     webkit_web_view_load_html(WEBKIT_WEB_VIEW(view),
-                              keys ? kKeysPage : card ? kCardPage : kPage, nullptr);
+                              keys   ? kKeysPage
+                              : card ? kCardPage
+                                     : kPage,
+                              nullptr);
     gtk_main();
     return 0;
 }

@@ -7,13 +7,17 @@
 //      of 11; both found the same way: a task after the next animation frame); the program's
 //      first start (its welcome follows the word) and a returning learner's start
 //      (a progress file of an earlier start)
-//   2. memory: PSS of all the processes 12 s after start
+//   2. memory: PSS of all the processes 12 s after start; CPU-seconds of all of them in the
+//      first 15 s after start
 //   3. idle CPU: % of one core over 20 s, once 10 s have passed without input; once from the
 //      start, once after typing two letters of a word (its clock ticking, sound on)
 //   4-5. keystroke to letter shown, inside the page: median and 99th percentile of 200 keys, to
 //        the end of the frame that shows it (and to that frame's start); the floor typed into
 //        the same way (blank_webview --keys: one line of text)
-//   6. CPU while typing: % of one core over 15 s of real keys sent through the X server
+//   6. real key to its pixels: each letter sent through the X server (XTEST) and the screen
+//      read back until the typing line changes (build/bench/key_to_pixels), median and 99th
+//      percentile, beside the word-card floor
+//   7. CPU while typing: % of one core over 15 s of real keys sent through the X server
 //      (xdotool, XTEST) a key every 135 ms, the word's own letters; beside the floor typed
 //      into the same way (blank_webview --card: a word card and a typing line)
 // Each start waits until every process of the one before has gone; the program's and the
@@ -123,15 +127,18 @@ async function measure(display, which) {
   const p = await s.run();
   await d.sleep(12000 - p.ms);
   const memory = pssKiB(p.pids());
-  // No input at all: the tutor arrives just after the first word and rests 10 s later; the
+  await d.sleep(3000);
+  // From the start: every process is counted from its own start, which came after it.
+  const firstSeconds = cpuTicks(p.pids()) / TICK;
+  // No input at all: the tutor arrives just after the first word and rests soon after; the
   // idle count starts 15 s after the first word.
-  await d.sleep(Math.max(0, p.ms + 15000 - 12000));
+  await d.sleep(Math.max(0, p.ms + 15000 - 15000));
   const before = cpuTicks(p.pids());
   await d.sleep(20000);
   const idle = (cpuTicks(p.pids()) - before) / TICK / 20 * 100;
   await p.stop();
   await s.remove();
-  return { memoryMiB: memory / 1024, idlePercent: idle };
+  return { memoryMiB: memory / 1024, idlePercent: idle, firstSeconds };
 }
 
 // The learner types two letters of the word and thinks: the word's clock goes on ticking, the
@@ -243,6 +250,12 @@ const TYPING_S = 15;
 function xkeys(display, letters) {
   execFileSync('xdotool', ['type', '--delay', String(KEY_MS), letters], { env: { ...process.env, DISPLAY: display } });
 }
+// 跟写: every word is shown, so the benchmark can type it (a recall hides the spelling).
+function copyMode(driver) {
+  return driver.executeScript(
+    "const m = document.getElementById('setMode'); m.value = 'copy'; m.dispatchEvent(new Event('change'));");
+}
+
 function pointInto(display) {
   execFileSync('xdotool', ['mousemove', '400', '300'], { env: { ...process.env, DISPLAY: display } });
 }
@@ -254,6 +267,7 @@ async function typingCpu(display) {
   const driver = await d.openProgram(server.url);
   const read = (id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
   await d.waitFor(async () => (await read('wordText')) !== '—');
+  await copyMode(driver);
   await d.sleep(5000); // past the start's own work
   pointInto(display);
   const pids = marked(marker).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebDriver'));
@@ -274,6 +288,75 @@ async function typingCpu(display) {
   server.stop();
   await home.remove();
   return { percent, keys, seconds };
+}
+
+const KEY_TO_PIXELS = path.join(d.ROOT, 'build', 'bench', 'key_to_pixels');
+
+// The screen position of the window of process `pid`.
+function windowOrigin(display, pid) {
+  const env = { ...process.env, DISPLAY: display };
+  const ids = execFileSync('xdotool', ['search', '--pid', String(pid)], { env, encoding: 'utf8' }).trim().split('\n');
+  for (const id of ids.reverse()) {
+    const g = execFileSync('xdotool', ['getwindowgeometry', '--shell', id], { env, encoding: 'utf8' });
+    const v = Object.fromEntries(g.trim().split('\n').map((l) => l.split('=')));
+    if (Number(v.WIDTH) > 300) return { x: Number(v.X), y: Number(v.Y) };
+  }
+  throw new Error('no window of ' + pid);
+}
+
+function keySamples(display, box, letters) {
+  const out = execFileSync(KEY_TO_PIXELS, [box.x, box.y, box.w, box.h, letters, '150'].map(String),
+    { env: { ...process.env, DISPLAY: display }, encoding: 'utf8' });
+  return out.trim().split(' ').slice(1).map(Number);
+}
+
+const figuresOf = (samples) => {
+  const v = samples.slice().sort((a, b) => a - b);
+  return { median: v[Math.floor(v.length / 2)], p99: v[Math.min(v.length - 1, Math.floor(v.length * 0.99))], n: v.length };
+};
+
+async function realKeys(display) {
+  const home = d.makeHome();
+  const marker = `${process.pid}-${Date.now()}-pixels`;
+  const server = await d.startDriver({ ...home.env, DISPLAY: display, QM_BENCH: marker });
+  const driver = await d.openProgram(server.url);
+  const read = (id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
+  await d.waitFor(async () => (await read('wordText')) !== '—');
+  await copyMode(driver);
+  await d.sleep(5000);
+  const program = marked(marker).find((pid) => fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith(d.PROGRAM));
+  const origin = windowOrigin(display, program);
+  const rect = await driver.executeScript(
+    "const r = document.querySelector('.typed-line').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];");
+  const box = { x: origin.x + Math.round(rect[0]), y: origin.y + Math.round(rect[1]), w: Math.round(rect[2]), h: Math.round(rect[3]) };
+  pointInto(display);
+  const samples = [];
+  for (let tries = 0; samples.length < 100 && tries < 300; tries++) {
+    const word = (await read('wordText')).replace(/[^a-z]/gi, '');
+    const typed = (await read('typedText')).length;
+    const rest = word.slice(typed);
+    if (!rest) { await d.sleep(200); continue; }
+    samples.push(...keySamples(display, box, rest));
+  }
+  if (process.env.QM_BENCH_DEBUG) console.error('box', box, 'samples', samples.length);
+  await driver.quit();
+  server.stop();
+  await home.remove();
+  return figuresOf(samples);
+}
+
+async function floorRealKeys(display) {
+  const home = d.makeHome();
+  const rectLine = (out) => /shown rect (\d+) (\d+) (\d+) (\d+)/.exec(out);
+  const p = await start(FLOOR, ['--card'], { ...home.env, DISPLAY: display }, (out) => rectLine(out) !== null);
+  await d.sleep(2000);
+  const [, x, y, w, h] = rectLine(p.output()).map(Number);
+  const origin = windowOrigin(display, p.pids().find((pid) => fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith(FLOOR)));
+  pointInto(display);
+  const samples = keySamples(display, { x: origin.x + x, y: origin.y + y, w, h }, 'abandonment'.repeat(10).slice(0, 100));
+  await p.stop();
+  await home.remove();
+  return figuresOf(samples);
 }
 
 async function floorTypingCpu(display) {
@@ -299,6 +382,10 @@ const ONLY_TYPING = process.argv[2] === 'typing';
   const display = await d.startDisplay();
   try {
     if (ONLY_TYPING) {
+      const pixels = await realKeys(display.display);
+      const floorPixels = await floorRealKeys(display.display);
+      console.log(`real key to its pixels  median ${pixels.median.toFixed(1)} ms, p99 ${pixels.p99.toFixed(1)} ms (${pixels.n} keys)` +
+        `   floor ${floorPixels.median.toFixed(1)} / ${floorPixels.p99.toFixed(1)} ms (${floorPixels.n})`);
       const typing = await typingCpu(display.display);
       const floorTyping = await floorTypingCpu(display.display);
       console.log(`CPU while typing (real X keys)  ${typing.percent.toFixed(1)} %   floor ${floorTyping.percent.toFixed(1)} %` +
@@ -319,6 +406,7 @@ const ONLY_TYPING = process.argv[2] === 'typing';
     const all = (times) => times.map((t) => t.toFixed(0)).join(' ');
     console.log(`${''.padEnd(36)} (program ${all(starts.program)}; returning ${all(starts.returning)}; floor ${all(starts.floor)}; GL floor ${all(starts['floor-gl'])}; taken in turn)`);
     row('memory 12 s after start (PSS)', program.memoryMiB, floor.memoryMiB, floorGl.memoryMiB, 'MiB');
+    row('CPU in the first 15 s (CPU-s)', program.firstSeconds, floor.firstSeconds, floorGl.firstSeconds, 's  ');
     row('idle CPU (% of one core, 20 s)', program.idlePercent, floor.idlePercent, floorGl.idlePercent, '%  ');
     row('  thinking over a word, 2 letters in', await idleOnWord(display.display), floor.idlePercent, floorGl.idlePercent, '%  ');
     const keys = await keystrokes(display.display);
@@ -328,6 +416,9 @@ const ONLY_TYPING = process.argv[2] === 'typing';
     keyRow('keystroke to its frame rendered', keys.rendered, floorKeys.rendered, glKeys.rendered);
     keyRow('keystroke to its frame begun', keys.begun, floorKeys.begun, glKeys.begun);
     console.log(`avatar frame, script and 2D drawing  ${keys.frameUs.toFixed(1)} µs`);
+    const pixels = await realKeys(display.display);
+    const floorPixels = await floorRealKeys(display.display);
+    console.log(`${'real key to its pixels (XTEST)'.padEnd(36)} median ${pixels.median.toFixed(1)} ms, p99 ${pixels.p99.toFixed(1)} ms   floor ${floorPixels.median.toFixed(1)} / ${floorPixels.p99.toFixed(1)} ms (${pixels.n} and ${floorPixels.n} keys)`);
     const typing = await typingCpu(display.display);
     const floorTyping = await floorTypingCpu(display.display);
     console.log(`${'CPU while typing (real X keys)'.padEnd(36)} ${typing.percent.toFixed(1).padStart(8)} %    floor ${floorTyping.percent.toFixed(1).padStart(8)} %   ratio ${ratio(typing.percent, floorTyping.percent)}` +

@@ -20,7 +20,7 @@ elif [ "${1:-}" != "--program" ]; then
     git clang-14 libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     chromium
-    xvfb xauth xdotool webkit2gtk-driver imagemagick poppler-utils
+    xvfb xauth xdotool libxtst-dev webkit2gtk-driver imagemagick poppler-utils
     desktop-file-utils appstream dpkg-dev
   )
 fi

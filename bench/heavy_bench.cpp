@@ -105,6 +105,7 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
         store.words[words[static_cast<std::size_t>(i)]] = p;
     }
     std::ofstream(dir / "words.json") << serializeProgress(store, 0);
+    fs::copy_file(dir / "words.json", dir / "words.json.first");  // records from before the model
 
     const fs::path history = dir / "history.sqlite3";
     { StudyHistory created(history); }  // its schema, as the program makes it
@@ -244,6 +245,30 @@ void BM_StartToFirstWord(benchmark::State& state) {
     }
     name(state);
 }
+
+// The first start of this version for a learner of before: the history upgraded from the
+// format before summaries, and every record's memory state replayed from it.
+void BM_FirstStartUpgrading(benchmark::State& state) {
+    const fs::path& dir = learnerDir(static_cast<int>(state.range(0)));
+    const fs::path home = dir.string() + "-first";
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(home);
+        fs::create_directories(home);
+        fs::copy_file(dir / "history-format-2.sqlite3", home / "history.sqlite3");
+        fs::copy_file(dir / "words.json.first", home / "words.json");
+        state.ResumeTiming();
+        auto app = std::make_unique<App>(home);
+        benchmark::DoNotOptimize(app->run("boot"));
+        benchmark::DoNotOptimize(app->run("word.next"));
+        state.PauseTiming();
+        app.reset();
+        state.ResumeTiming();
+    }
+    fs::remove_all(home);
+    name(state);
+}
+BENCHMARK(BM_FirstStartUpgrading)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2)->Iterations(1);
 
 // The first import after the start, into a folder holding the learner's lists.
 void BM_FirstImport(benchmark::State& state) {

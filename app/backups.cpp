@@ -131,12 +131,6 @@ BackupOutcome writeBackup(BackupSnapshot& snapshot, const fs::path& target) {
     return out;
 }
 
-BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
-                             const fs::path& target) {
-    BackupSnapshot snapshot = takeBackupSnapshot(records, library);
-    return writeBackup(snapshot, target);
-}
-
 namespace {
 
 // The learner's lists a backup carries, each checked; none for a backup made before backups

@@ -33,9 +33,6 @@ BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& li
 // manifest, into a zip file; throws std::runtime_error when it cannot be written. Touches
 // nothing but the snapshot and the files it names.
 BackupOutcome writeBackup(BackupSnapshot& snapshot, const std::filesystem::path& target);
-// The two in one, on the calling thread.
-BackupOutcome exportProgress(LearnerRecords& records, const WordLibrary& library,
-                             const std::filesystem::path& target);
 // Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one that is
 // not sound: nothing is changed), keeps the current words.json and history aside, then takes
 // the backup's and opens the book it names. Its words.json must be one the program can read

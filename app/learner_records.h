@@ -137,9 +137,6 @@ class LearnerRecords {
     std::filesystem::path unfinishedWrites() const {
         return file_.path().parent_path() / "unfinished-writes";
     }
-    bool copyHistoryTo(const std::filesystem::path& file) {
-        return history_ && history_->copyTo(file);
-    }
     // Distinct words answered since local midnight (今日词); 0 without a history.
     std::int64_t wordsToday();
     // Words met for the first time since local midnight; nothing without a history.

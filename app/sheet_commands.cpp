@@ -12,14 +12,14 @@ namespace quillmere {
 namespace {
 
 // A sheet longer than this is no dictation: 40 pages at 50 a page.
-constexpr std::int64_t kMaxSheetWords = 2000;
+constexpr int kMaxSheetWords = 2000;
 
-std::int64_t wholeArg(const Json& args, const char* key, std::int64_t fallback, std::int64_t high) {
-    const auto it = args.find(key);
-    if (it == args.end() || it->is_null()) return fallback;
-    const auto value = nimbra::ReadWholeNumber(*it, 1, high);
-    if (!value) throw nimbra::ArgumentError(key, "应为 1 到 " + std::to_string(high) + " 的整数");
-    return *value;
+// A whole number within [1, high], `fallback` when not given.
+std::int64_t countArg(const Json& args, const char* key, int fallback, int high) {
+    const int value = nimbra::ArgInt(args, key, fallback);
+    if (value < 1 || value > high)
+        throw nimbra::ArgumentError(key, "应为 1 到 " + std::to_string(high) + " 的整数");
+    return value;
 }
 
 }  // namespace
@@ -27,8 +27,8 @@ std::int64_t wholeArg(const Json& args, const char* key, std::int64_t fallback, 
 Json sheetWords(const CommandContext& ctx, const Json& args) {
     nimbra::ArgKeysWithin(args, {"source", "from", "count"});
     const std::string source = nimbra::ArgRequiredString(args, "source");
-    const std::int64_t from = wholeArg(args, "from", 1, 1'000'000);
-    const std::int64_t count = wholeArg(args, "count", 50, kMaxSheetWords);
+    const std::int64_t from = countArg(args, "from", 1, 1'000'000);
+    const std::int64_t count = countArg(args, "count", 50, kMaxSheetWords);
     WordService& s = ctx.service;
     std::vector<WordEntry> entries;
     std::string title;

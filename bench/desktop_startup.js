@@ -260,34 +260,48 @@ function pointInto(display) {
   execFileSync('xdotool', ['mousemove', '400', '300'], { env: { ...process.env, DISPLAY: display } });
 }
 
-async function typingCpu(display) {
+// The program ready to be typed into, in 跟写, past the start's own work: `use` gets the
+// session, a reader of an element's text, the letters of the word on screen still to type,
+// and the marker its processes carry; then it is stopped and its home removed.
+async function typingSession(display, use) {
   const home = d.makeHome();
   const marker = `${process.pid}-${Date.now()}-typing`;
   const server = await d.startDriver({ ...home.env, DISPLAY: display, QM_BENCH: marker });
   const driver = await d.openProgram(server.url);
-  const read = (id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
-  await d.waitFor(async () => (await read('wordText')) !== '—');
-  await copyMode(driver);
-  await d.sleep(5000); // past the start's own work
-  pointInto(display);
-  const pids = marked(marker).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebDriver'));
-  const before = cpuTicks(pids);
-  const t0 = Date.now();
-  let keys = 0;
-  while (Date.now() - t0 < TYPING_S * 1000) {
-    const word = (await read('wordText')).replace(/[^a-z]/gi, '');
-    const typed = (await read('typedText')).length;
-    const rest = word.slice(typed, typed + Math.max(1, Math.floor((TYPING_S * 1000 - (Date.now() - t0)) / KEY_MS)));
-    if (!rest) { await d.sleep(KEY_MS); continue; }
-    xkeys(display, rest);
-    keys += rest.length;
+  try {
+    const read = (id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
+    const untyped = async () => {
+      const word = (await read('wordText')).replace(/[^a-z]/gi, '');
+      return word.slice((await read('typedText')).length);
+    };
+    await d.waitFor(async () => (await read('wordText')) !== '—');
+    await copyMode(driver);
+    await d.sleep(5000);
+    pointInto(display);
+    return await use({ driver, untyped, marker });
+  } finally {
+    await driver.quit();
+    server.stop();
+    await home.remove();
   }
-  const seconds = (Date.now() - t0) / 1000;
-  const percent = (cpuTicks(pids) - before) / TICK / seconds * 100;
-  await driver.quit();
-  server.stop();
-  await home.remove();
-  return { percent, keys, seconds };
+}
+
+function typingCpu(display) {
+  return typingSession(display, async ({ untyped, marker }) => {
+    const pids = marked(marker).filter((pid) => !fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').includes('WebKitWebDriver'));
+    const before = cpuTicks(pids);
+    const t0 = Date.now();
+    let keys = 0;
+    while (Date.now() - t0 < TYPING_S * 1000) {
+      const left = Math.max(1, Math.floor((TYPING_S * 1000 - (Date.now() - t0)) / KEY_MS));
+      const rest = (await untyped()).slice(0, left);
+      if (!rest) { await d.sleep(KEY_MS); continue; }
+      xkeys(display, rest);
+      keys += rest.length;
+    }
+    const seconds = (Date.now() - t0) / 1000;
+    return { percent: (cpuTicks(pids) - before) / TICK / seconds * 100, keys, seconds };
+  });
 }
 
 const KEY_TO_PIXELS = path.join(d.ROOT, 'build', 'bench', 'key_to_pixels');
@@ -315,34 +329,21 @@ const figuresOf = (samples) => {
   return { median: v[Math.floor(v.length / 2)], p99: v[Math.min(v.length - 1, Math.floor(v.length * 0.99))], n: v.length };
 };
 
-async function realKeys(display) {
-  const home = d.makeHome();
-  const marker = `${process.pid}-${Date.now()}-pixels`;
-  const server = await d.startDriver({ ...home.env, DISPLAY: display, QM_BENCH: marker });
-  const driver = await d.openProgram(server.url);
-  const read = (id) => driver.executeScript(`return document.getElementById('${id}').textContent`);
-  await d.waitFor(async () => (await read('wordText')) !== '—');
-  await copyMode(driver);
-  await d.sleep(5000);
-  const program = marked(marker).find((pid) => fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith(d.PROGRAM));
-  const origin = windowOrigin(display, program);
-  const rect = await driver.executeScript(
-    "const r = document.querySelector('.typed-line').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];");
-  const box = { x: origin.x + Math.round(rect[0]), y: origin.y + Math.round(rect[1]), w: Math.round(rect[2]), h: Math.round(rect[3]) };
-  pointInto(display);
-  const samples = [];
-  for (let tries = 0; samples.length < 100 && tries < 300; tries++) {
-    const word = (await read('wordText')).replace(/[^a-z]/gi, '');
-    const typed = (await read('typedText')).length;
-    const rest = word.slice(typed);
-    if (!rest) { await d.sleep(200); continue; }
-    samples.push(...keySamples(display, box, rest));
-  }
-  if (process.env.QM_BENCH_DEBUG) console.error('box', box, 'samples', samples.length);
-  await driver.quit();
-  server.stop();
-  await home.remove();
-  return figuresOf(samples);
+function realKeys(display) {
+  return typingSession(display, async ({ driver, untyped, marker }) => {
+    const program = marked(marker).find((pid) => fs.readFileSync(`/proc/${pid}/cmdline`, 'utf8').startsWith(d.PROGRAM));
+    const origin = windowOrigin(display, program);
+    const rect = await driver.executeScript(
+      "const r = document.querySelector('.typed-line').getBoundingClientRect(); return [r.x, r.y, r.width, r.height];");
+    const box = { x: origin.x + Math.round(rect[0]), y: origin.y + Math.round(rect[1]), w: Math.round(rect[2]), h: Math.round(rect[3]) };
+    const samples = [];
+    for (let tries = 0; samples.length < 100 && tries < 300; tries++) {
+      const rest = await untyped();
+      if (!rest) { await d.sleep(200); continue; }
+      samples.push(...keySamples(display, box, rest));
+    }
+    return figuresOf(samples);
+  });
 }
 
 async function floorRealKeys(display) {

@@ -421,11 +421,6 @@ bool HistorySnapshot::copyTo(const std::filesystem::path& file, std::string& why
     return backUpInto(db_, file, why);
 }
 
-bool StudyHistory::copyTo(const std::filesystem::path& file) {
-    if (!db_) return false;
-    return backUpInto(db_.get(), file, error_);
-}
-
 StudyHistory::Db StudyHistory::openFromOutside(const std::filesystem::path& file,
                                                std::string& why) {
     sqlite3* raw = nullptr;
@@ -1006,17 +1001,18 @@ std::unordered_map<std::string, std::int64_t> StudyHistory::lastMisses(
     std::unordered_map<std::string, std::int64_t> out;
     if (!db_) return out;
     // By the word's own index, newest first: one row read per word.
-    const std::string lastMiss = std::string("SELECT at FROM answers WHERE word = ?1 AND") +
-                                 " (wrong_keys > 0 OR " + kRatingOf + " = 1)" +
-                                 " ORDER BY at DESC LIMIT 1";
+    const std::string sql = std::string("SELECT at FROM answers WHERE word = ?1 AND") +
+                            " (wrong_keys > 0 OR " + kRatingOf + " = 1)" +
+                            " ORDER BY at DESC LIMIT 1";
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) return out;
+    const Statement lastMiss(raw);
     for (const std::string& word : words) {
-        query(
-            db_.get(), lastMiss.c_str(),
-            [&](sqlite3_stmt* s) {
-                sqlite3_bind_text(s, 1, word.data(), static_cast<int>(word.size()),
-                                  SQLITE_TRANSIENT);
-            },
-            [&](sqlite3_stmt* s) { out[word] = sqlite3_column_int64(s, 0); });
+        sqlite3_bind_text(lastMiss.get(), 1, word.data(), static_cast<int>(word.size()),
+                          SQLITE_STATIC);
+        if (sqlite3_step(lastMiss.get()) == SQLITE_ROW)
+            out[word] = sqlite3_column_int64(lastMiss.get(), 0);
+        sqlite3_reset(lastMiss.get());
     }
     return out;
 }

@@ -117,9 +117,6 @@ class StudyHistory {
     // Why the history is unavailable, or why the last write failed; empty otherwise.
     const std::string& error() const { return error_; }
 
-    // A consistent copy of the whole history into a new database file at `file`; false (with
-    // error()) when unavailable or the copy fails.
-    bool copyTo(const std::filesystem::path& file);
     // True when `file` is a sound database holding an answers table of ours; else false with
     // the reason in `why`.
     static bool isHistoryFile(const std::filesystem::path& file, std::string& why);

@@ -41,37 +41,33 @@ void HostApp::ConnectToDesktop() {
     if (window_) window_->OnWindowThread([w = window_.get()] { w->ConnectToDesktop(); });
 }
 
-bool HostApp::ChooseFile(const FileChoice& choice,
-                         std::function<void(const std::string& path)> done) {
-    if (!window_ || choosing_.exchange(true)) return false;
-    window_->OnWindowThread([this, w = window_.get(), choice, done = std::move(done)] {
-        const bool shown = w->ChooseFile(choice, [this, done](const std::string& path) {
-            choosing_ = false;
-            done(path);
+bool HostApp::OneAtATime(std::atomic<bool>& busy, const Begin& begin, Done done,
+                         const std::string& whenGone) {
+    if (!window_ || busy.exchange(true)) return false;
+    window_->OnWindowThread([&busy, w = window_.get(), begin, done = std::move(done), whenGone] {
+        const bool begun = begin(*w, [&busy, done](const std::string& outcome) {
+            busy = false;
+            done(outcome);
         });
-        if (!shown) {
-            // No window any more: nothing was picked.
-            choosing_ = false;
-            done("");
+        if (!begun) {
+            // No window any more.
+            busy = false;
+            done(whenGone);
         }
     });
     return true;
 }
 
-bool HostApp::PrintPage(const std::string& pdfPath,
-                        std::function<void(const std::string& error)> done) {
-    if (!window_ || printing_.exchange(true)) return false;
-    window_->OnWindowThread([this, w = window_.get(), pdfPath, done = std::move(done)] {
-        const bool started = w->PrintPage(pdfPath, [this, done](const std::string& error) {
-            printing_ = false;
-            done(error);
-        });
-        if (!started) {
-            printing_ = false;
-            done("没有可以打印的窗口");
-        }
-    });
-    return true;
+bool HostApp::ChooseFile(const FileChoice& choice, Done done) {
+    return OneAtATime(
+        choosing_, [choice](PlatformWindow& w, Done end) { return w.ChooseFile(choice, end); },
+        std::move(done), "");  // nothing was picked
+}
+
+bool HostApp::PrintPage(const std::string& pdfPath, Done done) {
+    return OneAtATime(
+        printing_, [pdfPath](PlatformWindow& w, Done end) { return w.PrintPage(pdfPath, end); },
+        std::move(done), "没有可以打印的窗口");
 }
 
 }  // namespace nimbra

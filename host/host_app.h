@@ -46,6 +46,13 @@ class HostApp : public WindowControl {
     VirtualFS& Vfs() { return vfs_; }
 
   private:
+    using Done = std::function<void(const std::string&)>;
+    using Begin = std::function<bool(PlatformWindow&, Done)>;
+    // A dialog or a print: begun on the window's thread while no other of its kind (`busy`)
+    // runs; `done` gets its outcome, or `whenGone` when the window has gone meanwhile.
+    bool OneAtATime(std::atomic<bool>& busy, const Begin& begin, Done done,
+                    const std::string& whenGone);
+
     AppConfig config_;
     HostOptions options_;
     CommandRegistry& registry_;

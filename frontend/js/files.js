@@ -10,7 +10,6 @@ import * as notice from './notice.js';
 import { applyBook } from './book.js';
 import * as library from './library.js';
 import * as preview from './import_preview.js';
-import { KIND_NAMES } from './import_preview.js';
 import * as printSheet from './print_sheet.js';
 import { apply as applySettings } from './settings.js';
 import { nextWord, updateStats } from './practice.js';
@@ -29,7 +28,7 @@ function importFile(path, rows, onConflict) {
       }
       if (answer.ok !== true) return;
       var note = '已导入「' + answer.name + '」：' + answer.total + ' 个词';
-      if (answer.encoding && answer.encoding !== 'UTF-8' && !KIND_NAMES[answer.encoding]) note += '（按 ' + answer.encoding + ' 编码读取）';
+      if (answer.encoding && answer.encoding !== 'UTF-8' && !preview.KIND_NAMES[answer.encoding]) note += '（按 ' + answer.encoding + ' 编码读取）';
       if (answer.skipped) note += '，跳过 ' + answer.skipped + ' 行';
       if (answer.filled || answer.phonetics) note += '；释义和音标已从内置词库补全';
       notice.info(note);

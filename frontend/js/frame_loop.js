@@ -75,7 +75,6 @@ export function createFrameLoop(update, draw, covered, busy) {
     wake: wake,
     // Shows the picture again if a cover over it has gone (a panel closed by a key).
     uncovered: function () { if (hidden && !(covered && covered())) wake(); },
-    isRunning: function () { return running; },
     isResting: function () { return !running; }
   };
 }

@@ -34,7 +34,7 @@ function shuffled(words) {
   return out;
 }
 
-function heading(sheet, title, facts) {
+function heading(title, facts) {
   const head = document.createElement('header');
   head.appendChild(textElement('h1', title));
   head.appendChild(textElement('p', facts, 'sheet-facts'));
@@ -53,7 +53,7 @@ function layOut(answer, options) {
 
   const page = document.createElement('section');
   page.className = 'sheet-page';
-  page.appendChild(heading(sheet, '听写单 · ' + answer.title, facts));
+  page.appendChild(heading('听写单 · ' + answer.title, facts));
   page.appendChild(textElement('p', '姓名 ____________　班级 ________　得分 ________', 'sheet-who'));
   const items = document.createElement('ol');
   items.className = 'sheet-items';
@@ -71,7 +71,7 @@ function layOut(answer, options) {
   if (options.key) {
     const key = document.createElement('section');
     key.className = 'sheet-page sheet-key';
-    key.appendChild(heading(sheet, '答案 · ' + answer.title, facts));
+    key.appendChild(heading('答案 · ' + answer.title, facts));
     const list = document.createElement('ol');
     list.className = 'sheet-answers';
     words.forEach(function (w) {

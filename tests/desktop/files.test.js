@@ -14,16 +14,29 @@ let display;
 test.before(async () => { display = await d.startDisplay(); });
 test.after(() => display?.stop());
 
-test('import a list through the file dialog, back up, reset and restore', async () => {
+// The real program for one test, in a home of its own, its first word shown: `use` gets the
+// home, the WebDriver session and a reader of an element's text; then all of it is stopped
+// and removed, whatever happened.
+async function withProgram(use) {
   const home = d.makeHome();
   const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
   let driver = null;
-  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-  const click = (id) => d.click(driver, By.id(id));
-  const progress = (check, what) => d.waitFor(() => { const p = home.readProgress(); return p && check(p) ? p : null; }, { what });
   try {
     driver = await d.openProgram(server.url);
+    const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
     await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+    return await use({ home, driver, text });
+  } finally {
+    if (driver) await driver.quit();
+    server.stop();
+    await home.remove();
+  }
+}
+
+test('import a list through the file dialog, back up, reset and restore', async () => {
+  await withProgram(async ({ home, driver, text }) => {
+    const click = (id) => d.click(driver, By.id(id));
+    const progress = (check, what) => d.waitFor(() => { const p = home.readProgress(); return p && check(p) ? p : null; }, { what });
 
     // A GB18030 list (苹果 / 香蕉), as many Chinese teachers' files are, in a folder named on
     // Windows: its name (资料) is GBK bytes, not UTF-8.
@@ -68,21 +81,11 @@ test('import a list through the file dialog, back up, reset and restore', async 
     await d.waitFor(async () => /已恢复进度/.test(await text('noticeToast')), { what: 'the restore notice' });
     assert.ok(fs.existsSync(home.progressFile + '.before-restore'));
     fs.writeFileSync(path.join(d.SHOTS, 'desktop-restored.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
-  } finally {
-    if (driver) await driver.quit();
-    server.stop();
-    await home.remove();
-  }
+  });
 });
 
 test('an Excel list is read in the web view and imported with its examples apart', async () => {
-  const home = d.makeHome();
-  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
-  let driver = null;
-  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-  try {
-    driver = await d.openProgram(server.url);
-    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+  await withProgram(async ({ home, driver, text }) => {
     home.choose(path.join(__dirname, '..', 'fixtures', 'week3.xlsx'));
     await d.click(driver, By.id('backBtn'));
     await d.click(driver, By.id('libImport'));
@@ -96,32 +99,24 @@ test('an Excel list is read in the web view and imported with its examples apart
     assert.match(lines[1], /^abandon\tv::放弃¦抛弃\t\t[^\t]*\tDon't abandon hope\.$/);
     assert.match(lines[2], /^look forward to\t盼望/);
     assert.match(lines[3], /^rock 'n' roll\t摇滚乐/);
-  } finally {
-    if (driver) await driver.quit();
-    server.stop();
-    await home.remove();
-  }
+  });
 });
 
 // Word and PDF lists as teachers hand them out, made here: read in the web view by its own
 // parsers, then imported as any list is.
 test('Word and PDF lists are read in the web view; a scanned PDF is refused saying so', async () => {
   const { makeDocx } = require('./support/docx');
-  const home = d.makeHome();
-  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
-  let driver = null;
-  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-  const books = path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books');
-  const imported = async (file, summary, name) => {
-    home.choose(file);
-    await d.click(driver, By.id('libImport'));
-    await d.waitFor(async () => summary.test(await text('previewSummary')), { what: 'the preview of ' + name });
-    await d.click(driver, By.id('previewImport'));
-    const list = path.join(books, name + '.txt');
-    await d.waitFor(() => fs.existsSync(list), { what: 'the imported ' + name });
-    return fs.readFileSync(list, 'utf8').split('\n').filter(Boolean).map((l) => l.split('\t').slice(0, 2).join(' '));
-  };
-  try {
+  await withProgram(async ({ home, driver, text }) => {
+    const books = path.join(home.env.XDG_DATA_HOME, 'Quillmere', 'books');
+    const imported = async (file, summary, name) => {
+      home.choose(file);
+      await d.click(driver, By.id('libImport'));
+      await d.waitFor(async () => summary.test(await text('previewSummary')), { what: 'the preview of ' + name });
+      await d.click(driver, By.id('previewImport'));
+      const list = path.join(books, name + '.txt');
+      await d.waitFor(() => fs.existsSync(list), { what: 'the imported ' + name });
+      return fs.readFileSync(list, 'utf8').split('\n').filter(Boolean).map((l) => l.split('\t').slice(0, 2).join(' '));
+    };
     const pdfs = fs.mkdtempSync(path.join(home.dir, 'pdf-'));
     require('node:child_process').execFileSync(path.join(d.ROOT, 'build', 'tests', 'make_test_pdfs'), [pdfs]);
     const docx = path.join(home.dir, 'Unit 4.docx');
@@ -131,8 +126,6 @@ test('Word and PDF lists are read in the web view; a scanned PDF is refused sayi
       rows: [['单词', '释义'], ['academic', 'adj. 学术的'], ['accent', 'n. 口音']]
     }));
 
-    driver = await d.openProgram(server.url);
-    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
     await d.click(driver, By.id('backBtn'));
     assert.deepEqual(await imported(docx, /共 6 个词 · Word 文档/, 'Unit 4'), ['# Unit 4',
       'abandon v::放弃', 'ability n::能力', 'absence n::缺席', 'absorb v::吸收', 'academic adj::学术的', 'accent n::口音']);
@@ -155,24 +148,14 @@ test('Word and PDF lists are read in the web view; a scanned PDF is refused sayi
     // The page goes on: the library closes and a word is asked.
     await d.click(driver, By.id('libClose'));
     assert.notEqual(await text('wordText'), '—');
-  } finally {
-    if (driver) await driver.quit();
-    server.stop();
-    await home.remove();
-  }
+  });
 });
 
 // 打印听写单 through the web view's own printing into a PDF: numbered meanings and lines on the
 // learners' pages, no word among them, the key on a page of its own.
 test('a dictation sheet is printed into a PDF with its answer key apart', async () => {
   const { execFileSync } = require('node:child_process');
-  const home = d.makeHome();
-  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
-  let driver = null;
-  const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-  try {
-    driver = await d.openProgram(server.url);
-    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+  await withProgram(async ({ home, driver, text }) => {
     const words = await driver.executeScript(
       "return window.__nimbra__.invoke('sheet.words', { source: 'book', count: 30 })");
     const pdf = path.join(home.dir, '听写单.pdf');
@@ -204,9 +187,5 @@ test('a dictation sheet is printed into a PDF with its answer key apart', async 
     for (const w of twenty) assert.ok(key.includes(w.spelling), `${w.spelling} in the key`);
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', '1', '-l', '1', pdf, path.join(d.SHOTS, 'desktop-print-sheet')]);
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', String(pages), '-l', String(pages), pdf, path.join(d.SHOTS, 'desktop-print-key')]);
-  } finally {
-    if (driver) await driver.quit();
-    server.stop();
-    await home.remove();
-  }
+  });
 });

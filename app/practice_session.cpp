@@ -199,7 +199,8 @@ const std::vector<std::size_t>& PracticeSession::newWordOrder() {
     const BookInfo* book = findBook(active_.id);
     const bool own = !book || !book->folder.empty() || active_.id == kErrorBookId;
     const std::string order = own ? "file" : records_.settings().newOrder;
-    const std::string key = active_.id + '\n' + order + '\n' + std::to_string(active_.entries.size());
+    const std::string key =
+        active_.id + '\n' + order + '\n' + std::to_string(active_.entries.size());
     if (key == orderOf_) return order_;
     orderOf_ = key;
     order_.resize(active_.entries.size());

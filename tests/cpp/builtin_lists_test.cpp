@@ -15,8 +15,7 @@ namespace {
 // sounds in brackets, and the separators between variants; no look-alike from another script
 // (Cyrillic ә, Greek ε) and no ASCII stand-in (' : g).
 bool IsIpa(const std::string& phonetic) {
-    static const std::u32string kAllowed =
-        U"abdefhijklmnoprstuvwzɑæɒɔəɜɛɪʊʌʃʒθðŋɡɚˈˌː().,; -/";
+    static const std::u32string kAllowed = U"abdefhijklmnoprstuvwzɑæɒɔəɜɛɪʊʌʃʒθðŋɡɚˈˌː().,; -/";
     for (std::size_t i = 0; i < phonetic.size();) {
         char32_t c = static_cast<unsigned char>(phonetic[i]);
         const int extra = c < 0x80 ? 0 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : 3;

@@ -7,7 +7,7 @@
 
 namespace quillmere {
 
-Json bookList(const CommandContext& ctx, const Json&) {
+Json bookList(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
     const auto counts = s.session().countsByBook();
     Json books = Json::array();
@@ -30,14 +30,13 @@ Json bookList(const CommandContext& ctx, const Json&) {
     return books;
 }
 
-Json bookSwitch(const CommandContext& ctx, const Json& args) {
+Json bookSwitch(const CommandContext& ctx, const Args& args) {
     WordService& s = ctx.service;
-    const std::string id = nimbra::ArgString(args, "id", "");
+    const std::string id = args.text("id");
     const auto save = s.session().switchTo(id);
     if (!save) throw nimbra::Refusal("没有这个词库：" + id.substr(0, 64));
     const std::string name = s.session().findBook(id)->name;
-    Json answer = {{"ok", true},
-                   {"id", id},
+    Json answer = {{"id", id},
                    {"name", name},
                    {"total", s.session().total()},
                    {"mastered", s.session().mastered()}};
@@ -49,13 +48,10 @@ namespace {
 
 // Rows of a spreadsheet the page has read: text or numbers in cells, within what a list file
 // may hold.
-SheetRows rowsArg(const Json& args) {
-    const auto it = args.find("rows");
-    if (it == args.end() || it->is_null()) return {};
-    if (!it->is_array()) throw nimbra::ArgumentError("rows", "应为行的数组");
+SheetRows rowsArg(const Args& args) {
     SheetRows rows;
     std::size_t bytes = 0;
-    for (const Json& row : *it) {
+    for (const Json& row : args.json("rows")) {
         if (!row.is_array()) throw nimbra::ArgumentError("rows", "每一行应为单元格的数组");
         std::vector<std::string> cells;
         for (const Json& cell : row) {
@@ -80,12 +76,11 @@ SheetRows rowsArg(const Json& args) {
 // the page must read first (its bytes are then in `page`, the kind in `kind`). Rows the page
 // read are taken only for a file of a kind the page reads.
 std::optional<ImportedList> readImport(WordLibrary& library, const std::filesystem::path& path,
-                                       const Json& args, std::string& page, ImportKind& kind) {
+                                       const Args& args, std::string& page, ImportKind& kind) {
     std::string bytes = WordLibrary::readImportFile(path);
     kind = importKind(bytes);
     if (kind == ImportKind::Text) return library.readList(bytes);
-    if (args.contains("rows") && !args["rows"].is_null())
-        return library.readList(rowsArg(args), kind);
+    if (args.has("rows")) return library.readList(rowsArg(args), kind);
     // Only what the page's parser needs, inflated here within bounds first.
     page = kind == ImportKind::Pdf ? std::move(bytes) : boundedPackage(bytes, kind);
     return std::nullopt;
@@ -104,7 +99,7 @@ constexpr std::size_t kPreviewRows = 8;
 
 }  // namespace
 
-Json bookPreview(const CommandContext& ctx, const Json& args) {
+Json bookPreview(const CommandContext& ctx, const Args& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
@@ -131,17 +126,11 @@ Json bookPreview(const CommandContext& ctx, const Json& args) {
     });
 }
 
-Json bookImport(const CommandContext& ctx, const Json& args) {
-    const std::string conflict = nimbra::ArgString(args, "onConflict", "ask");
-    OnConflict onConflict = OnConflict::Ask;
-    if (conflict == "replace") {
-        onConflict = OnConflict::Replace;
-    } else if (conflict == "keepBoth") {
-        onConflict = OnConflict::KeepBoth;
-    } else if (conflict != "ask") {
-        throw nimbra::ArgumentError(
-            "onConflict", "应为 ask、replace 或 keepBoth，而不是“" + conflict.substr(0, 64) + "”");
-    }
+Json bookImport(const CommandContext& ctx, const Args& args) {
+    const std::string conflict = args.text("onConflict");  // one of the declared choices
+    const OnConflict onConflict = conflict == "replace"    ? OnConflict::Replace
+                                  : conflict == "keepBoth" ? OnConflict::KeepBoth
+                                                           : OnConflict::Ask;
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
@@ -153,8 +142,7 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};
         ctx.service.session().bookChanged(out.id);
-        return {{"ok", true},
-                {"id", out.id},
+        return {{"id", out.id},
                 {"name", out.name},
                 {"total", out.total},
                 {"level", kOwnBookLevel},
@@ -165,15 +153,14 @@ Json bookImport(const CommandContext& ctx, const Json& args) {
     });
 }
 
-Json bookRemove(const CommandContext& ctx, const Json& args) {
+Json bookRemove(const CommandContext& ctx, const Args& args) {
     WordService& s = ctx.service;
-    const std::string id = nimbra::ArgString(args, "id", "");
+    const std::string id = args.text("id");
     return learnerRefusals([&]() -> Json {
         s.library().removeOwnBook(id);
         s.session().bookChanged(id);
         const BookInfo* active = s.session().findBook(s.session().active().id);
-        return {{"ok", true},
-                {"book", s.session().active().id},
+        return {{"book", s.session().active().id},
                 {"name", active ? active->name : ""},
                 {"total", s.session().total()},
                 {"mastered", s.session().mastered()}};

@@ -1,170 +1,296 @@
-#include <malloc.h>
-
+// Every command the page may send, declared once: its arguments (decoded at the door by
+// nimbra::Args), the shape of its answer and whether it saves. The page reads the same
+// declarations from the boot answer; tests check real and faked answers against them.
 #include <stdexcept>
-#include <utility>
+#include <string>
+#include <vector>
 
 #include "app/commands.h"
-#include "base/boot_log.h"
-#include "base/file_uri.h"
-#include "base/json_read.h"
-#include "base/utf8.h"
-#include "speech/speech_address.h"
-#include "speech/viseme.h"
+#include "progress/settings_schema.h"
 
 namespace quillmere {
-
 namespace {
-// "speak" says one word: a longer text is cut, so no answer waits on a novel.
-constexpr std::size_t kMaxSpokenBytes = 256;
+
+using nimbra::ArgSpec;
+using nimbra::KeySpec;
+using K = nimbra::Kind;
+
+using Handler = Json (*)(const CommandContext&, const Args&);
+
+struct Command {
+    nimbra::CommandSpec spec;
+    Handler handler;
+};
+
+// What the main screen shows after an answer, a reset or a restore (noteCounts). Without a
+// history the page counts today's words itself.
+constexpr KeySpec kCounts[] = {{"today", K::Integer, false},
+                               {"mastered", K::Integer},
+                               {"total", K::Integer},
+                               {"due", K::Integer}};
+
+constexpr std::string_view kConflicts[] = {"ask", "replace", "keepBoth"};
+constexpr std::string_view kPurposes[] = {"import",       "restore",    "exportProgress",
+                                          "exportErrors", "exportList", "printSheet"};
+constexpr std::string_view kSheetSources[] = {"book", "errors", "today"};
+
+constexpr ArgSpec kPath = {.name = "path", .required = true};
+constexpr ArgSpec kPathOnly[] = {kPath};
+constexpr ArgSpec kMode[] = {{.name = "mode", .choices = kModes, .fallbackText = "spelling"}};
+constexpr ArgSpec kIdAndSlot[] = {{.name = "id"}, {.name = "slot", .kind = K::Integer}};
+constexpr ArgSpec kBookId[] = {{.name = "id", .required = true}};
+
+constexpr ArgSpec kGradeArgs[] = {
+    {.name = "id", .required = true},
+    {.name = "typed", .required = true},
+    {.name = "errorCount", .kind = K::Integer, .low = 0, .high = INT32_MAX},
+    {.name = "hints", .kind = K::Integer, .low = 0, .high = INT32_MAX},
+    {.name = "elapsedMs", .kind = K::Number},
+    {.name = "slot", .kind = K::Integer},
+    {.name = "action"},  // the event that finished the word, for the page's own use
+};
+constexpr ArgSpec kMoreNewArgs[] = {{.name = "count",
+                                     .kind = K::Integer,
+                                     .low = settingRule("newPerDay").low,
+                                     .high = settingRule("newPerDay").high,
+                                     .fallbackNumber = kMoreNewWords}};
+constexpr ArgSpec kPinArgs[] = {{.name = "on", .kind = K::Boolean, .required = true}};
+constexpr ArgSpec kSpeakArgs[] = {{.name = "text", .required = true},
+                                  {.name = "slow", .kind = K::Boolean}};
+constexpr ArgSpec kPreviewArgs[] = {kPath, {.name = "rows", .kind = K::List}};
+constexpr ArgSpec kImportArgs[] = {
+    kPath,
+    {.name = "rows", .kind = K::List},
+    {.name = "onConflict", .choices = kConflicts, .fallbackText = "ask"}};
+constexpr ArgSpec kChooseArgs[] = {{.name = "purpose", .required = true, .choices = kPurposes}};
+constexpr ArgSpec kSheetWordsArgs[] = {
+    {.name = "source", .required = true, .choices = kSheetSources},
+    {.name = "from", .kind = K::Integer, .low = 1, .high = 1e6, .fallbackNumber = 1},
+    {.name = "count", .kind = K::Integer, .low = 1, .high = 2000, .fallbackNumber = 50}};
+constexpr ArgSpec kSheetPrintArgs[] = {{.name = "path"}};  // none: to the printer
+
+constexpr KeySpec kBootAnswer[] = {
+    {"version", K::Text},    {"book", K::Text},
+    {"bookName", K::Text},   {"firstStart", K::Boolean},
+    {"history", K::Object},  {"settings", K::Object},
+    {"contract", K::Object}, {"progressNotice", K::Text, false},
+};
+constexpr KeySpec kPinAnswer[] = {{"on", K::Boolean}};
+constexpr KeySpec kSpeakAnswer[] = {{"url", K::Text, false},
+                                    {"seconds", K::Number, false},
+                                    {"voice", K::Text, false},
+                                    {"visemes", K::List}};
+constexpr KeySpec kWordAnswer[] = {
+    {"id", K::Text},
+    {"spelling", K::Text, false},
+    {"pos", K::Text, false},
+    {"meaning", K::Text, false},
+    {"phrases", K::Text, false},
+    {"phonetic", K::Text, false},
+    {"example", K::Text, false},
+    {"slot", K::Integer, false},
+    {"mode", K::Text, false},
+    {"show", K::Text, false},
+    // The day is done: what comes tomorrow.
+    {"done", K::Boolean, false},
+    {"finished", K::Boolean, false},
+    {"dueTomorrow", K::Integer, false},
+    {"newToday", K::Integer, false},
+    {"unmet", K::Integer, false},
+    {"more", K::Integer, false},
+    {"nextReview", K::Integer, false},
+};
+constexpr KeySpec kGradeAnswer[] = {{"correct", K::Boolean}, {"clean", K::Boolean}};
+constexpr KeySpec kUndoAnswer[] = {{"word", K::Object, false}};
+constexpr KeySpec kMoreNewAnswer[] = {{"allowed", K::Integer}};
+constexpr KeySpec kSaveAnswer[] = {{"path", K::Text}, {"at", K::Integer}};
+constexpr KeySpec kBookListAnswer[] = {
+    {"id", K::Text},          {"name", K::Text},        {"level", K::Text},
+    {"total", K::Integer},    {"learning", K::Integer}, {"young", K::Integer},
+    {"mastered", K::Integer}, {"path", K::Text},        {"own", K::Boolean}};
+constexpr KeySpec kBookAnswer[] = {
+    {"id", K::Text}, {"name", K::Text}, {"total", K::Integer}, {"mastered", K::Integer}};
+constexpr KeySpec kRemoveAnswer[] = {
+    {"book", K::Text}, {"name", K::Text}, {"total", K::Integer}, {"mastered", K::Integer}};
+constexpr KeySpec kPreviewAnswer[] = {
+    // A spreadsheet or a document, for the page to read first.
+    {"sheet", K::Text, false},      {"kind", K::Text, false},
+    {"name", K::Text, false},       {"exists", K::Boolean, false},
+    {"encoding", K::Text, false},   {"columns", K::List, false},
+    {"total", K::Integer, false},   {"rows", K::List, false},
+    {"skipped", K::Integer, false}, {"skippedLines", K::List, false},
+    {"filled", K::Integer, false},  {"phonetics", K::Integer, false},
+};
+constexpr KeySpec kImportAnswer[] = {
+    // Not a failure: a list of that name is there already.
+    {"conflict", K::Boolean, false},  {"name", K::Text},
+    {"id", K::Text, false},           {"total", K::Integer, false},
+    {"level", K::Text, false},        {"encoding", K::Text, false},
+    {"skipped", K::Integer, false},   {"filled", K::Integer, false},
+    {"phonetics", K::Integer, false},
+};
+constexpr KeySpec kHistoryAnswer[] = {{"available", K::Boolean}, {"date", K::Text},
+                                      {"goal", K::Integer},      {"today", K::Object},
+                                      {"streak", K::Integer},    {"days", K::List},
+                                      {"wrongWords", K::List},   {"historyError", K::Text, false}};
+constexpr KeySpec kScheduleAnswer[] = {{"due", K::List}, {"books", K::List}};
+constexpr KeySpec kErrorsAnswer[] = {{"available", K::Boolean},
+                                     {"total", K::Integer},
+                                     {"words", K::List},
+                                     {"historyError", K::Text, false}};
+constexpr KeySpec kMemoryAnswer[] = {{"available", K::Boolean},
+                                     {"working", K::Boolean},
+                                     {"scheduler", K::Text},
+                                     {"needed", K::Integer},
+                                     {"readError", K::Text, false},
+                                     {"judged", K::Integer, false},
+                                     {"model", K::Object, false},
+                                     {"ease", K::Object, false},
+                                     {"retention30", K::Number, false},
+                                     {"predicted30", K::Number, false},
+                                     {"reviews30", K::Integer, false},
+                                     {"fit", K::Object, false}};
+constexpr KeySpec kExportAnswer[] = {{"started", K::Boolean}};
+constexpr KeySpec kRestoreAnswer[] = {
+    {"words", K::Integer}, {"history", K::Boolean}, {"keptAs", K::Text},    {"lists", K::Integer},
+    {"book", K::Text},     {"bookName", K::Text},   {"settings", K::Object}};
+constexpr KeySpec kWordsAnswer[] = {{"words", K::Integer}};
+constexpr KeySpec kSheetAnswer[] = {{"title", K::Text},
+                                    {"date", K::Text},
+                                    {"total", K::Integer},
+                                    {"from", K::Integer},
+                                    {"words", K::List}};
+
+// settings.set takes each setting the learner sets, by its rule; it answers all of them.
+nimbra::Kind kindOf(const SettingRule& rule) {
+    return std::visit(
+        [](auto member) {
+            using Value = std::remove_cvref_t<decltype(Settings{}.*member)>;
+            if constexpr (std::is_same_v<Value, std::string>) return K::Text;
+            if constexpr (std::is_same_v<Value, bool>) return K::Boolean;
+            if constexpr (std::is_same_v<Value, double>) return K::Number;
+            return K::Integer;
+        },
+        rule.member);
+}
+
+const std::vector<ArgSpec>& settingArgs() {
+    static const std::vector<ArgSpec> args = [] {
+        std::vector<ArgSpec> out;
+        for (const SettingRule& rule : kSettingsFields) {
+            if (!rule.learnerSets) continue;
+            out.push_back({.name = rule.key,
+                           .kind = kindOf(rule),
+                           .low = rule.low,
+                           .high = rule.high,
+                           .choices = rule.choices,
+                           .refusal = rule.refusal});
+        }
+        return out;
+    }();
+    return args;
+}
+
+const std::vector<KeySpec>& settingKeys() {
+    static const std::vector<KeySpec> keys = [] {
+        std::vector<KeySpec> out;
+        for (const SettingRule& rule : kSettingsFields) out.push_back({rule.key, kindOf(rule)});
+        return out;
+    }();
+    return keys;
+}
+
+const std::vector<Command>& commands() {
+    using nimbra::AnswerSpec;
+    constexpr auto one = [](std::span<const KeySpec> keys) { return AnswerSpec{K::Object, keys}; };
+    constexpr auto counted = [](std::span<const KeySpec> keys) {
+        return AnswerSpec{K::Object, keys, kCounts};
+    };
+    static const std::vector<Command> table = {
+        {{"boot", {}, counted(kBootAnswer)}, bootCommand},
+        {{"boot.shown", {}, one({})}, bootShown},
+        {{"word.next", kMode, one(kWordAnswer)}, wordNext},
+        {{"word.grade", kGradeArgs, counted(kGradeAnswer), true}, wordGrade},
+        {{"word.known", kIdAndSlot, counted({}), true}, wordKnown},
+        {{"word.skip", kIdAndSlot, counted({}), true}, wordSkip},
+        {{"word.undo", kMode, counted(kUndoAnswer), true}, wordUndo},
+        {{"word.moreNew", kMoreNewArgs, one(kMoreNewAnswer)}, wordMoreNew},
+        {{"progress.save", {}, one(kSaveAnswer), true}, progressSave},
+        {{"progress.reset", {}, counted({}), true}, progressReset},
+        {{"book.list", {}, {K::List, kBookListAnswer}}, bookList},
+        {{"book.switch", kBookId, one(kBookAnswer), true}, bookSwitch},
+        {{"book.preview", kPreviewArgs, one(kPreviewAnswer)}, bookPreview},
+        {{"book.import", kImportArgs, one(kImportAnswer)}, bookImport},
+        {{"book.remove", kBookId, one(kRemoveAnswer)}, bookRemove},
+        {{"book.export", kPathOnly, one(kWordsAnswer)}, bookExport},
+        {{"speak", kSpeakArgs, one(kSpeakAnswer)}, speakCommand},
+        {{"window.pin", kPinArgs, one(kPinAnswer), true}, windowPin},
+        {{"settings.set", settingArgs(), one(settingKeys()), true}, settingsSet},
+        {{"stats.history", {}, one(kHistoryAnswer)}, statsHistory},
+        {{"stats.schedule", {}, one(kScheduleAnswer)}, statsSchedule},
+        {{"errors.list", {}, one(kErrorsAnswer)}, errorsList},
+        {{"stats.memory", {}, one(kMemoryAnswer)}, statsMemory},
+        {{"memory.fit", {}, one(kMemoryAnswer)}, memoryFit},
+        {{"progress.export", kPathOnly, one(kExportAnswer)}, progressExport},
+        {{"progress.restore", kPathOnly, counted(kRestoreAnswer)}, progressRestore},
+        {{"progress.exportErrors", kPathOnly, one(kWordsAnswer)}, progressExportErrors},
+        {{"file.choose", kChooseArgs, one({})}, fileChoose},
+        {{"sheet.words", kSheetWordsArgs, one(kSheetAnswer)}, sheetWords},
+        {{"sheet.print", kSheetPrintArgs, one({})}, sheetPrint},
+    };
+    return table;
+}
+
+// Answers checked against their declarations as they go out: on for tests.
+bool gCheckAnswers = false;
+
 }  // namespace
 
 void registerCommands(const CommandContext& ctx) {
-    using Handler = Json (*)(const CommandContext&, const Json&);
-    static constexpr std::pair<const char*, Handler> kTable[] = {
-        {"boot", bootCommand},
-        {"boot.shown", bootShown},
-        {"word.next", wordNext},
-        {"word.grade", wordGrade},
-        {"word.known", wordKnown},
-        {"word.skip", wordSkip},
-        {"word.undo", wordUndo},
-        {"word.moreNew", wordMoreNew},
-        {"progress.save", progressSave},
-        {"progress.reset", progressReset},
-        {"book.list", bookList},
-        {"book.switch", bookSwitch},
-        {"book.preview", bookPreview},
-        {"book.import", bookImport},
-        {"speak", speakCommand},
-        {"window.pin", windowPin},
-        {"settings.set", settingsSet},
-        {"stats.history", statsHistory},
-        {"stats.schedule", statsSchedule},
-        {"errors.list", errorsList},
-        {"stats.memory", statsMemory},
-        {"memory.fit", memoryFit},
-        {"book.remove", bookRemove},
-        {"progress.export", progressExport},
-        {"progress.restore", progressRestore},
-        {"progress.exportErrors", progressExportErrors},
-        {"book.export", bookExport},
-        {"file.choose", fileChoose},
-        {"sheet.words", sheetWords},
-        {"sheet.print", sheetPrint},
-    };
-    for (const auto& row : kTable) {
-        const Handler handler = row.second;
-        ctx.bridge.Register(row.first,
-                            [ctx, handler](const Json& args) { return handler(ctx, args); });
+    for (const Command& command : commands()) {
+        const nimbra::CommandSpec* spec = &command.spec;
+        const Handler handler = command.handler;
+        ctx.bridge.Register(std::string(spec->name), [ctx, spec, handler](const Json& raw) {
+            Json answer = handler(ctx, Args(*spec, raw));
+            if (gCheckAnswers) {
+                const std::string problem = nimbra::AnswerProblem(*spec, answer);
+                if (!problem.empty())
+                    throw std::logic_error("answer unlike its declaration: " + problem);
+            }
+            return answer;
+        });
     }
 }
 
-Json learnerRefusals(const std::function<Json()>& act) {
-    try {
-        return act();
-    } catch (const nimbra::ArgumentError&) {
-        throw;  // the page's fault, named with the command
-    } catch (const std::invalid_argument& e) {
-        throw nimbra::Refusal(e.what());
-    } catch (const nimbra::Refusal&) {
-        throw;
-    } catch (const std::runtime_error& e) {
-        throw nimbra::Refusal(e.what());
-    }
+void checkAnswersAgainstContract(bool on) {
+    gCheckAnswers = on;
 }
 
-std::filesystem::path requiredPath(const Json& args) {
-    const std::string path = nimbra::PathFromPage(nimbra::ArgString(args, "path", ""));
-    if (path.empty()) throw std::invalid_argument("没有指定文件");
-    return path;
-}
-
-void noteCounts(Json& answer, WordService& service) {
-    // Without a history the page counts the session's answers itself.
-    if (service.records().historyAvailable()) answer["today"] = service.records().wordsToday();
-    answer["mastered"] = service.session().mastered();
-    answer["total"] = service.session().total();
-    answer["due"] = service.records().dueToday();
-}
-
-void noteSave(Json& answer, const SaveOutcome& save) {
-    if (save.saved) return;
-    answer["saved"] = false;
-    answer["saveError"] = save.error;
-}
-
-Json bootCommand(const CommandContext& ctx, const Json&) {
-    WordService& s = ctx.service;
-    nimbra::WriteBootLog("boot called");
-    ctx.window.DetachInputMethod();
-    if (s.records().settings().alwaysOnTop) ctx.window.SetTopmost(true);
-    const std::string& id = s.session().active().id;
-    const BookInfo* book = s.session().findBook(id);
-    Json answer = {
-        {"version", kVersion},
-        {"book", id},
-        {"bookName", book ? book->name : id},
-        {"firstStart", s.firstStart()},
-        {"today", s.records().wordsToday()},
-        {"history", s.records().historyAvailable()
-                        ? Json{{"available", true}}
-                        : Json{{"available", false}, {"error", s.records().historyError()}}},
-        {"settings", settingsToJson(s.records().settings())}};
-    if (!s.records().progressNotice().empty())
-        answer["progressNotice"] = s.records().progressNotice();
-    noteCounts(answer, s);
-    return answer;
-}
-
-// The page has painted its first word: the boot log times a start by what the learner saw,
-// once a run whatever the page sends. What the start read only once (the lists it counted, the
-// progress file's text) is handed back to the system then, not kept free in the heap. The
-// window's icons (decoded pictures) and what it asks of the desktop wait until now: before, the
-// main loop they hold is the one that hands WebKit's starting processes their work.
-Json bootShown(const CommandContext& ctx, const Json&) {
-    if (ctx.service.takeFirstShown()) {
-        nimbra::WriteBootLog("first word shown");
-        malloc_trim(0);
-        ctx.window.ApplyAppIcon();
-        ctx.window.ConnectToDesktop();
-    }
-    return {{"ok", true}};
-}
-
-Json windowPin(const CommandContext& ctx, const Json& args) {
-    const bool on = nimbra::ArgBool(args, "on", false);
-    ctx.window.SetTopmost(on);
-    Settings next = ctx.service.records().settings();
-    next.alwaysOnTop = on;
-    Json answer = {{"on", on}};
-    noteSave(answer,
-             ctx.service.records().setSettings(next));  // a failed save keeps it for the next one
-    return answer;
-}
-
-Json speakCommand(const CommandContext& ctx, const Json& args) {
-    std::string text = nimbra::ArgString(args, "text", "");
-    if (text.size() > kMaxSpokenBytes) text = nimbra::TruncateUtf8(text, kMaxSpokenBytes);
-    const Settings& settings = ctx.service.records().settings();
-    // A second "again" soon after the first asks for the word slower.
-    const bool slow = nimbra::ArgBool(args, "slow", false);
-    const SpeechRequest request{text, settings.voice,
-                                stretchPermilleOf(speechStretch(settings.speechRate, slow))};
-    // Said now for its length and mouth shapes; the page then fetches the audio, already made.
-    if (const auto spoken =
-            ctx.service.speech().speak(request.text, request.voice, request.stretch())) {
-        Json visemes = Json::array();
-        for (const auto& [time, viseme] : spoken->visemes) visemes.push_back({time, viseme});
-        return {{"ok", true},
-                {"url", speechPath(request)},
-                {"seconds", spoken->seconds},
-                {"voice", settings.voice},
-                {"visemes", std::move(visemes)}};
-    }
-    // Not a word a voice can say (or no voice): the web view's speech tries, paced by letters.
-    Json visemes = Json::array();
-    for (const auto& [time, viseme] : visemeTimeline(text)) visemes.push_back({time, viseme});
-    return {{"ok", true}, {"visemes", std::move(visemes)}};
+const Json& contractJson() {
+    static const Json contract = [] {
+        std::vector<nimbra::CommandSpec> specs;
+        for (const Command& command : commands()) specs.push_back(command.spec);
+        Json settings = Json::array();
+        const Settings defaults;
+        for (const SettingRule& rule : kSettingsFields) {
+            if (!rule.learnerSets) continue;
+            Json row = {{"key", rule.key}, {"kind", nimbra::KindName(kindOf(rule))}};
+            std::visit([&](auto member) { row["default"] = defaults.*member; }, rule.member);
+            if (!rule.choices.empty())
+                row["choices"] =
+                    Json(std::vector<std::string>(rule.choices.begin(), rule.choices.end()));
+            if (rule.low < rule.high) {
+                row["low"] = rule.low;
+                row["high"] = rule.high;
+            }
+            if (!rule.refusal.empty()) row["refusal"] = rule.refusal;
+            settings.push_back(std::move(row));
+        }
+        return Json{{"version", kContractVersion},
+                    {"commands", nimbra::ContractJson(specs)},
+                    {"settings", std::move(settings)}};
+    }();
+    return contract;
 }
 
 }  // namespace quillmere

@@ -51,8 +51,8 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now,
 
 }  // namespace
 
-Json fileChoose(const CommandContext& ctx, const Json& args) {
-    const std::string purpose = nimbra::ArgString(args, "purpose", "");
+Json fileChoose(const CommandContext& ctx, const Args& args) {
+    const std::string purpose = args.text("purpose");
     const nimbra::FileChoice choice =
         choiceFor(purpose, ctx.service.records().now(), ctx.service.session());
     nimbra::CommandRegistry& bridge = ctx.bridge;
@@ -62,7 +62,7 @@ Json fileChoose(const CommandContext& ctx, const Json& args) {
                                                 : Json{{"purpose", purpose}, {"path", path}});
     });
     if (!shown) throw nimbra::Refusal("已经有一个文件对话框打开了");
-    return {{"ok", true}};
+    return Json::object();
 }
 
 }  // namespace quillmere

@@ -1,4 +1,7 @@
 
+#include <algorithm>
+#include <cstdint>
+
 #include "app/commands.h"
 #include "base/boot_log.h"
 #include "base/json_read.h"
@@ -6,8 +9,10 @@
 namespace quillmere {
 namespace {
 
-// The more new words 再学 offers at the day's end.
-constexpr std::int32_t kMoreNewWords = 10;
+// A word's place in its book as the page was given it; any integer, kept within 32 bits.
+int slotOf(const Args& args) {
+    return static_cast<int>(std::clamp<std::int64_t>(args.integer("slot"), INT32_MIN, INT32_MAX));
+}
 
 // A word to type, as word.next and word.undo give it.
 Json wordJson(WordService& s, const WordEntry& entry, const std::string& mode) {
@@ -45,10 +50,9 @@ Json dayDone(WordService& s) {
 
 }  // namespace
 
-Json wordNext(const CommandContext& ctx, const Json& args) {
-    nimbra::ArgKeysWithin(args, {"mode"});
+Json wordNext(const CommandContext& ctx, const Args& args) {
     WordService& s = ctx.service;
-    const std::string mode = nimbra::ArgString(args, "mode", "spelling");
+    const std::string mode = args.text("mode");
     const WordEntry* entry = s.session().nextWord();
     // Not a failure: the day is done (or the book finished) until its next review.
     if (!entry && s.session().total() > 0) return dayDone(s);
@@ -67,17 +71,14 @@ Json wordNext(const CommandContext& ctx, const Json& args) {
     return wordJson(s, *entry, mode);
 }
 
-Json wordGrade(const CommandContext& ctx, const Json& args) {
-    // What the page's typing sends with a finished word; "action" names the event.
-    nimbra::ArgKeysWithin(args,
-                          {"id", "typed", "errorCount", "hints", "elapsedMs", "slot", "action"});
-    const std::string id = nimbra::ArgString(args, "id", "");
+Json wordGrade(const CommandContext& ctx, const Args& args) {
+    const std::string id = args.text("id");
     if (id.empty()) throw nimbra::ArgumentError("id", "不能为空");
-    const std::string typed = nimbra::ArgRequiredString(args, "typed");
-    const int errors = nimbra::ArgInt(args, "errorCount", 0);
-    const int hints = nimbra::ArgInt(args, "hints", 0);
-    const double elapsedMs = nimbra::ArgDouble(args, "elapsedMs", 0.0);
-    const int slot = nimbra::ArgInt(args, "slot", 0);
+    const std::string typed = args.text("typed");
+    const auto errors = static_cast<int>(args.integer("errorCount"));
+    const auto hints = static_cast<int>(args.integer("hints"));
+    const double elapsedMs = args.number("elapsedMs");
+    const int slot = slotOf(args);
 
     const AnswerOutcome outcome =
         ctx.service.session().grade(id, typed, slot, {errors, hints, elapsedMs});
@@ -90,13 +91,12 @@ Json wordGrade(const CommandContext& ctx, const Json& args) {
 namespace {
 
 // 认识 and 跳过 take the same arguments; with no word (an empty book) they record nothing.
-Json answerWithoutTyping(const CommandContext& ctx, const Json& args,
+Json answerWithoutTyping(const CommandContext& ctx, const Args& args,
                          AnswerOutcome (PracticeSession::*answer)(const std::string&, int)) {
     WordService& s = ctx.service;
-    nimbra::ArgKeysWithin(args, {"id", "slot"});
-    const std::string id = nimbra::ArgString(args, "id", "");
-    const int slot = nimbra::ArgInt(args, "slot", 0);
-    Json result = {{"ok", true}};
+    const std::string id = args.text("id");
+    const int slot = slotOf(args);
+    Json result = Json::object();
     if (!id.empty()) noteSave(result, (s.session().*answer)(id, slot).save);
     noteCounts(result, s);
     return result;
@@ -104,30 +104,25 @@ Json answerWithoutTyping(const CommandContext& ctx, const Json& args,
 
 }  // namespace
 
-Json wordKnown(const CommandContext& ctx, const Json& args) {
+Json wordKnown(const CommandContext& ctx, const Args& args) {
     return answerWithoutTyping(ctx, args, &PracticeSession::markKnown);
 }
 
-Json wordSkip(const CommandContext& ctx, const Json& args) {
+Json wordSkip(const CommandContext& ctx, const Args& args) {
     return answerWithoutTyping(ctx, args, &PracticeSession::skip);
 }
 
-Json wordMoreNew(const CommandContext& ctx, const Json& args) {
-    nimbra::ArgKeysWithin(args, {"count"});
-    const int count = nimbra::ArgInt(args, "count", kMoreNewWords);
-    if (count < 1 || count > kMaxNewPerDay)
-        throw nimbra::ArgumentError("count", "应在 1 到 500 之间");
-    ctx.service.session().allowMoreNew(count);
-    return {{"ok", true}, {"allowed", ctx.service.session().newAllowed()}};
+Json wordMoreNew(const CommandContext& ctx, const Args& args) {
+    ctx.service.session().allowMoreNew(static_cast<int>(args.integer("count")));
+    return {{"allowed", ctx.service.session().newAllowed()}};
 }
 
-Json wordUndo(const CommandContext& ctx, const Json& args) {
-    nimbra::ArgKeysWithin(args, {"mode"});
+Json wordUndo(const CommandContext& ctx, const Args& args) {
     WordService& s = ctx.service;
-    const std::string mode = nimbra::ArgString(args, "mode", "spelling");
+    const std::string mode = args.text("mode");
     const auto undone = s.session().undo();
     if (!undone) throw nimbra::Refusal("没有可以撤销的回答（只能撤销刚才那一个）");
-    Json answer = {{"ok", true}};
+    Json answer = Json::object();
     // The word is asked again; gone from the book meanwhile, the next word is.
     if (undone->entry) answer["word"] = wordJson(s, *undone->entry, mode);
     noteCounts(answer, s);

@@ -9,26 +9,12 @@
 #include "library/list_export.h"
 
 namespace quillmere {
-namespace {
 
-// A sheet longer than this is no dictation: 40 pages at 50 a page.
-constexpr int kMaxSheetWords = 2000;
-
-// A whole number within [1, high], `fallback` when not given.
-std::int64_t countArg(const Json& args, const char* key, int fallback, int high) {
-    const int value = nimbra::ArgInt(args, key, fallback);
-    if (value < 1 || value > high)
-        throw nimbra::ArgumentError(key, "应为 1 到 " + std::to_string(high) + " 的整数");
-    return value;
-}
-
-}  // namespace
-
-Json sheetWords(const CommandContext& ctx, const Json& args) {
-    nimbra::ArgKeysWithin(args, {"source", "from", "count"});
-    const std::string source = nimbra::ArgRequiredString(args, "source");
-    const std::int64_t from = countArg(args, "from", 1, 1'000'000);
-    const std::int64_t count = countArg(args, "count", 50, kMaxSheetWords);
+Json sheetWords(const CommandContext& ctx, const Args& args) {
+    // Declared within bounds: a sheet longer than 2,000 words (40 pages) is no dictation.
+    const std::string source = args.text("source");
+    const std::int64_t from = args.integer("from");
+    const std::int64_t count = args.integer("count");
     WordService& s = ctx.service;
     std::vector<WordEntry> entries;
     std::string title;
@@ -47,7 +33,7 @@ Json sheetWords(const CommandContext& ctx, const Json& args) {
         }
         title = "今天练过的词";
     } else {
-        throw nimbra::ArgumentError("source", "应为 book、errors 或 today");
+        throw nimbra::ArgumentError("source", "不认识");  // not among the declared choices
     }
     if (entries.empty()) {
         throw nimbra::Refusal(source == "today" ? "今天还没有练过词，没有可以打印的"
@@ -71,10 +57,9 @@ Json sheetWords(const CommandContext& ctx, const Json& args) {
             {"words", std::move(words)}};
 }
 
-Json sheetPrint(const CommandContext& ctx, const Json& args) {
-    nimbra::ArgKeysWithin(args, {"path"});
+Json sheetPrint(const CommandContext& ctx, const Args& args) {
     std::string pdf;
-    if (args.contains("path") && !args["path"].is_null()) {
+    if (args.has("path")) {
         pdf = requiredPath(args).string();
         // The printer writes what it is told; a name without .pdf would hide what the file is.
         if (pdf.size() < 4 || !nimbra::EndsWithIgnoringAsciiCase(pdf, ".pdf")) pdf += ".pdf";
@@ -92,7 +77,7 @@ Json sheetPrint(const CommandContext& ctx, const Json& args) {
         }
     });
     if (!started) throw nimbra::Refusal("正在打印另一份，请等它完成");
-    return {{"ok", true}};
+    return Json::object();
 }
 
 }  // namespace quillmere

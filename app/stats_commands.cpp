@@ -3,6 +3,7 @@
 
 #include "app/commands.h"
 #include "base/local_day.h"
+#include "progress/settings_schema.h"
 
 namespace quillmere {
 namespace {
@@ -16,13 +17,13 @@ constexpr std::size_t kErrorListRows = 1000;
 
 // A hand-edited goal out of range is shown as the default rather than as nonsense.
 std::int32_t goalOf(const Settings& settings) {
-    const std::int32_t goal = settings.dailyGoal;
-    return goal >= kMinDailyGoal && goal <= kMaxDailyGoal ? goal : Settings{}.dailyGoal;
+    return keepsRule(settingRule("dailyGoal"), settings) ? settings.dailyGoal
+                                                         : Settings{}.dailyGoal;
 }
 
 }  // namespace
 
-Json statsHistory(const CommandContext& ctx, const Json&) {
+Json statsHistory(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
     const HistoryStats h = s.records().historyStats(kActivityDays, kWrongWords);
     Json wrong = Json::array();
@@ -54,7 +55,7 @@ Json statsHistory(const CommandContext& ctx, const Json&) {
     return answer;
 }
 
-Json statsSchedule(const CommandContext& ctx, const Json&) {
+Json statsSchedule(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
     const auto counts = s.session().countsByBook();
     Json books = Json::array();
@@ -69,7 +70,7 @@ Json statsSchedule(const CommandContext& ctx, const Json&) {
     return {{"due", s.records().dueForecast(kForecastDays)}, {"books", std::move(books)}};
 }
 
-Json errorsList(const CommandContext& ctx, const Json&) {
+Json errorsList(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
     const std::vector<WeakWord> weak = s.records().weakList();
     Json words = Json::array();
@@ -128,11 +129,11 @@ Json memoryJson(LearnerRecords& records) {
 
 }  // namespace
 
-Json statsMemory(const CommandContext& ctx, const Json&) {
+Json statsMemory(const CommandContext& ctx, const Args&) {
     return memoryJson(ctx.service.records());
 }
 
-Json memoryFit(const CommandContext& ctx, const Json&) {
+Json memoryFit(const CommandContext& ctx, const Args&) {
     LearnerRecords& records = ctx.service.records();
     if (!records.historyAvailable()) throw nimbra::Refusal("学习记录暂不可用，无法按记录调整");
     records.fitModel();  // already under way: the page waits for that one

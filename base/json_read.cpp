@@ -77,7 +77,9 @@ class DepthLimitedDom : public nlohmann::json_sax<Json> {
     std::string error_;
 };
 
-const char* typeName(const Json& v) {
+}  // namespace
+
+const char* JsonTypeName(const Json& v) {
     switch (v.type()) {
         case Json::value_t::null:
             return "空值";
@@ -93,8 +95,6 @@ const char* typeName(const Json& v) {
             return "数字";
     }
 }
-
-}  // namespace
 
 ArgumentError::ArgumentError(std::string name, const std::string& reason)
     : std::invalid_argument(name.empty() ? "参数" + reason : "参数 " + name + " " + reason),
@@ -146,64 +146,6 @@ int ReadInt32(const nlohmann::json& value) {
         }
         default:
             throw JsonError(std::string("a number was expected, not ") + value.type_name());
-    }
-}
-
-namespace {
-
-// Null stands for no arguments: every key then takes its default.
-const nlohmann::json* FindArg(const nlohmann::json& args, const char* key) {
-    if (args.is_null()) return nullptr;
-    if (!args.is_object())
-        throw ArgumentError("", std::string("应为对象，而不是") + typeName(args));
-    const auto it = args.find(key);
-    return it == args.end() ? nullptr : &*it;
-}
-
-[[noreturn]] void wrongType(const char* key, const char* expected, const nlohmann::json& v) {
-    throw ArgumentError(key, std::string("应为") + expected + "，而不是" + typeName(v));
-}
-
-}  // namespace
-
-int ArgInt(const nlohmann::json& args, const char* key, int fallback) {
-    const auto* v = FindArg(args, key);
-    if (!v) return fallback;
-    if (!v->is_number() && !v->is_boolean()) wrongType(key, "数字", *v);
-    return ReadInt32(*v);
-}
-
-double ArgDouble(const nlohmann::json& args, const char* key, double fallback) {
-    const auto* v = FindArg(args, key);
-    if (!v) return fallback;
-    if (!v->is_number()) wrongType(key, "数字", *v);
-    return v->get<double>();
-}
-
-bool ArgBool(const nlohmann::json& args, const char* key, bool fallback) {
-    const auto* v = FindArg(args, key);
-    if (!v) return fallback;
-    if (!v->is_boolean()) wrongType(key, "是或否", *v);
-    return v->get<bool>();
-}
-
-std::string ArgString(const nlohmann::json& args, const char* key, const std::string& fallback) {
-    const auto* v = FindArg(args, key);
-    if (!v) return fallback;
-    if (!v->is_string()) wrongType(key, "文字", *v);
-    return v->get<std::string>();
-}
-
-std::string ArgRequiredString(const nlohmann::json& args, const char* key) {
-    if (!FindArg(args, key)) throw ArgumentError(key, "不能缺少");
-    return ArgString(args, key, "");
-}
-
-void ArgKeysWithin(const nlohmann::json& args, std::initializer_list<std::string_view> known) {
-    if (!args.is_object()) return;  // null: no arguments; another shape is refused by FindArg
-    for (const auto& [key, value] : args.items()) {
-        if (std::find(known.begin(), known.end(), key) == known.end())
-            throw ArgumentError(key, "不是这个命令的参数");
     }
 }
 

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <initializer_list>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,16 +42,7 @@ int ReadInt32(const nlohmann::json& value);
 std::optional<std::int64_t> ReadWholeNumber(const nlohmann::json& value, std::int64_t low,
                                             std::int64_t high);
 
-// Command arguments, read per key with a default. Arguments that are neither an object nor
-// null, or a present key of the wrong type, throw ArgumentError.
-int ArgInt(const nlohmann::json& args, const char* key, int fallback);
-double ArgDouble(const nlohmann::json& args, const char* key, double fallback);
-bool ArgBool(const nlohmann::json& args, const char* key, bool fallback);
-std::string ArgString(const nlohmann::json& args, const char* key, const std::string& fallback);
-// A key the command cannot do without: missing, it throws ArgumentError naming it.
-std::string ArgRequiredString(const nlohmann::json& args, const char* key);
-// Throws ArgumentError naming the first key of `args` that is not one of `known`: a misspelt
-// argument is refused, never taken for a missing one with its default.
-void ArgKeysWithin(const nlohmann::json& args, std::initializer_list<std::string_view> known);
+// A JSON value's type as the learner reads it in an error: 文字, 数字, 列表 ...
+const char* JsonTypeName(const nlohmann::json& value);
 
 }  // namespace nimbra

@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "base/json_read.h"
+
 namespace nimbra {
 
 CommandRegistry& CommandRegistry::Instance() {
@@ -25,18 +27,33 @@ Reply CommandRegistry::Dispatch(const std::string& name, const Json& args) {
     {
         std::lock_guard lock(mutex_);
         auto it = handlers_.find(name);
-        if (it == handlers_.end()) return {false, "没有这个命令：" + name.substr(0, 64)};
+        if (it == handlers_.end())
+            return {false, "没有这个命令：" + name.substr(0, 64), FailureKind::Internal};
         handler = it->second;
     }
     // Outside the lock: a handler may register commands or emit events itself.
     try {
         return {true, handler(args)};
     } catch (const Refusal& e) {
-        return {false, e.what()};
+        return {false, e.what(), FailureKind::Refusal};
+    } catch (const ArgumentError& e) {
+        return {false, name + "：" + e.what(), FailureKind::Argument};
     } catch (const std::exception& e) {
         // The command's name first: an error without it cannot be traced to its caller.
-        return {false, name + "：" + e.what()};
+        return {false, name + "：" + e.what(), FailureKind::Internal};
     }
+}
+
+std::string_view FailureKindName(FailureKind kind) {
+    switch (kind) {
+        case FailureKind::Refusal:
+            return "refusal";
+        case FailureKind::Argument:
+            return "argument";
+        case FailureKind::Internal:
+            break;
+    }
+    return "internal";
 }
 
 void CommandRegistry::Emit(const std::string& event, const Json& payload) {

@@ -24,10 +24,16 @@ class Refusal : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Why a command gave no result: a refusal the learner reads as it stands, arguments the page
+// got wrong, or a fault of the program (an unknown command among them).
+enum class FailureKind { Refusal, Argument, Internal };
+std::string_view FailureKindName(FailureKind kind);
+
 // One command's outcome: the result, or why there is none.
 struct Reply {
     bool ok = false;
     Json value;  // the result when ok, else the error text
+    FailureKind failure = FailureKind::Internal;
 };
 using ScriptRunner = std::function<void(const std::string&)>;
 

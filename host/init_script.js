@@ -57,7 +57,8 @@
     });
   };
 
-  // Replies come as values: {id, ok: true, result} or {id, ok: false, error}.
+  // Replies come as values: {id, ok: true, result} or {id, ok: false, error, kind}; a failure's
+  // kind (refusal, argument, internal) goes with its error.
   if (webview) {
     webview.addEventListener('message', function (e) {
       var reply = e.data;
@@ -66,7 +67,11 @@
       if (!record) return;
       delete nimbra._invokeCallbacks[reply.id];
       if (reply.ok === true) record.resolve(reply.result);
-      else record.reject(new Error(String(reply.error)));
+      else {
+        var failure = new Error(String(reply.error));
+        failure.kind = typeof reply.kind === 'string' ? reply.kind : 'internal';
+        record.reject(failure);
+      }
     });
   }
 

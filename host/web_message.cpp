@@ -27,6 +27,7 @@ void HandleWebMessage(CommandRegistry& registry, std::string_view messageJsonTex
                                       args == message.end() ? kNoArgs : *args);
     Json out = {{"id", ReadInt32(*id)}, {"ok", r.ok}};
     out[r.ok ? "result" : "error"] = r.value;
+    if (!r.ok) out["kind"] = FailureKindName(r.failure);
     reply(DumpCompact(out));
 }
 

@@ -92,11 +92,11 @@ simdjson::dom::object requireObject(element e, const char* what) {
     return simdjson::dom::object(e);
 }
 
-template <typename T, std::size_t N>
-void readObject(element value, const char* what, const Field<T> (&table)[N], T& out) {
+template <typename T, typename Row, std::size_t N>
+void readObject(element value, const char* what, const Row (&table)[N], T& out) {
     for (const auto member : requireObject(value, what)) {
         // Keys of other builds are passed over: a file stays readable by every version.
-        const Field<T>* field = findField(table, member.key);
+        const Row* field = findField(table, member.key);
         if (!field) continue;
         std::visit([&](auto target) { readInto(member.value, out.*target); }, field->member);
     }

@@ -8,23 +8,15 @@
 #include <variant>
 
 #include "practice/word_progress.h"
+#include "progress/field.h"
 #include "progress/progress_store.h"
-#include "progress/settings.h"
+#include "progress/settings_schema.h"
 
 namespace quillmere {
 
 // The file format this build writes. A file of a newer version is left as it is: its fields
 // may mean what this build cannot know.
 inline constexpr std::int32_t kProgressVersion = 1;
-
-template <typename T>
-using FieldMember = std::variant<std::int32_t T::*, double T::*, std::string T::*, bool T::*>;
-
-template <typename T>
-struct Field {
-    std::string_view key;
-    FieldMember<T> member;
-};
 
 // In byte order of their keys: the order the file has always been written in.
 // Readers of every version pass over keys they do not know in a record, so keys may be added.
@@ -38,33 +30,15 @@ inline constexpr Field<WordProgress> kRecordFields[] = {
     {"slot", &WordProgress::slot},         {"stability", &WordProgress::stability},
 };
 
-inline constexpr Field<Settings> kSettingsFields[] = {
-    {"accent", &Settings::accent},
-    {"alwaysOnTop", &Settings::alwaysOnTop},
-    {"background", &Settings::background},
-    {"chapterSize", &Settings::chapterSize},
-    {"dailyGoal", &Settings::dailyGoal},
-    {"lastBook", &Settings::lastBook},
-    {"maxInterval", &Settings::maxInterval},
-    {"mode", &Settings::mode},
-    {"newOrder", &Settings::newOrder},
-    {"newPerDay", &Settings::newPerDay},
-    {"retention", &Settings::retention},
-    {"scheduler", &Settings::scheduler},
-    {"sound", &Settings::sound},
-    {"speakNew", &Settings::speakNew},
-    {"speechRate", &Settings::speechRate},
-    {"voice", &Settings::voice},
-};
-
 inline constexpr Field<Relearn> kRelearnFields[] = {
     {"wait", &Relearn::wait},
     {"word", &Relearn::word},
 };
 
-template <typename T, std::size_t N>
-const Field<T>* findField(const Field<T> (&table)[N], std::string_view key) {
-    for (const Field<T>& f : table) {
+// A row of a table of fields (Field, SettingRule: any with a `key`) by its key.
+template <typename Row, std::size_t N>
+const Row* findField(const Row (&table)[N], std::string_view key) {
+    for (const Row& f : table) {
         if (f.key == key) return &f;
     }
     return nullptr;

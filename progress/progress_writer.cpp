@@ -84,11 +84,11 @@ class TextWriter {
     std::string out_;
 };
 
-template <typename T, std::size_t N>
-void writeObject(TextWriter& w, const T& object, const Field<T> (&table)[N], int spaces) {
+template <typename T, typename Row, std::size_t N>
+void writeObject(TextWriter& w, const T& object, const Row (&table)[N], int spaces) {
     w.raw("{\n");
     bool first = true;
-    for (const Field<T>& field : table) {
+    for (const Row& field : table) {
         if (!first) w.raw(",\n");
         first = false;
         // The table's keys are plain ASCII: written as they are, not checked per record.

@@ -52,6 +52,7 @@ set(qm_resource_rows
   /js/book.js "${QM_FRONTEND_DIR}/js/book.js"
   /js/bridge.js "${QM_FRONTEND_DIR}/js/bridge.js"
   /js/commands.js "${QM_FRONTEND_DIR}/js/commands.js"
+  /js/contract.js "${QM_FRONTEND_DIR}/js/contract.js"
   /js/dom.js "${QM_FRONTEND_DIR}/js/dom.js"
   /js/documents.js "${QM_FRONTEND_DIR}/js/documents.js"
   /js/dot_painter.js "${QM_FRONTEND_DIR}/js/dot_painter.js"

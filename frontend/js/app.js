@@ -2,7 +2,8 @@
 // start_requests.js), then each part wires its own controls; the tutor, the first start's
 // questions, the files and the tone context come after the first word is painted.
 import { $ } from './dom.js';
-import { state, takeFirstStart, takeToday } from './state.js';
+import { state, setPhase, takeDefaults, takeFirstStart, takeToday } from './state.js';
+import * as contract from './contract.js';
 import { call } from './commands.js';
 import { listen } from './bridge.js';
 import * as notice from './notice.js';
@@ -134,11 +135,21 @@ function start() {
   return booted
     .then(function (boot) {
       showFrame();
+      // A boot that failed has said why; one whose declarations this page does not know
+      // stops here, before anything is shown or sent as the page would guess it.
+      const unknown = boot ? contract.take(boot.contract, settings.controlFor) : [];
+      if (unknown.length) {
+        notice.error('页面与程序的版本不一致，无法开始练习：' + unknown.join('；'));
+        setPhase('refused');
+        return false;
+      }
+      if (boot) takeDefaults(contract.settings());
       applyBoot(boot);
       practice.updateStats();
-      return practice.nextWord(firstWord);
+      return practice.nextWord(firstWord).then(function () { return true; });
     })
-    .then(function () {
+    .then(function (started) {
+      if (!started) return;
       // The next frame paints the first word; a task after it runs once it is painted.
       requestAnimationFrame(function () {
         setTimeout(function () {

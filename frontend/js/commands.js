@@ -1,13 +1,10 @@
 // Every command of the page goes through here: a refusal is shown to the learner and resolves
 // to null, so no caller mistakes it for a result; an answer whose save failed raises the
-// lasting warning, and a later good save clears it. While an answer is slow to come the page
+// lasting warning, and a later good answer of a command declared to save clears it. While an answer is slow to come the page
 // says it is fetching; the learner types on meanwhile.
 import { invoke } from './bridge.js';
 import * as notice from './notice.js';
-
-// The commands that save progress, so a good answer from one of them clears the warning.
-const SAVING = new Set(['word.grade', 'word.known', 'word.skip', 'word.undo', 'settings.set',
-  'book.switch', 'window.pin', 'progress.reset', 'progress.restore']);
+import { saves } from './contract.js';
 
 // Answers sooner than this are not worth a word: most come within a frame or two.
 const SLOW_MS = 150;
@@ -33,7 +30,7 @@ export function call(cmd, args) {
   return invoke(cmd, args).finally(ended).then(function (answer) {
     if (answer && typeof answer === 'object' && !Array.isArray(answer)) {
       if (answer.saved === false) notice.unsaved(answer.saveError || '');
-      else if (SAVING.has(cmd)) notice.saved();
+      else if (saves(cmd)) notice.saved();
     }
     return answer;
   }, function (failure) {

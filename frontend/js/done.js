@@ -10,10 +10,10 @@ let lastCount = null; // today's answers when last looked at; null before the fi
 export function checkGoal(celebrate) {
   const before = lastCount;
   lastCount = state.wordCount;
-  if (before === null || state.goal <= 0) return; // a count the page started with is no moment
-  if (before >= state.goal || state.wordCount < state.goal) return;
+  if (before === null || state.dailyGoal <= 0) return; // a count the page started with is no moment
+  if (before >= state.dailyGoal || state.wordCount < state.dailyGoal) return;
   celebrate();
-  notice.info('今日目标完成：' + state.goal + ' 个词！' +
+  notice.info('今日目标完成：' + state.dailyGoal + ' 个词！' +
     (state.due > 0 ? '还有 ' + state.due + ' 个词待复习，可以接着练。' : '可以换一本词库，或看看错词本。'));
 }
 

@@ -26,7 +26,6 @@ function importFile(path, rows, onConflict) {
         askConflict({ path: path, rows: rows }, answer.name);
         return;
       }
-      if (answer.ok !== true) return;
       var note = '已导入「' + answer.name + '」：' + answer.total + ' 个词';
       if (answer.encoding && answer.encoding !== 'UTF-8' && !preview.KIND_NAMES[answer.encoding]) note += '（按 ' + answer.encoding + ' 编码读取）';
       if (answer.skipped) note += '，跳过 ' + answer.skipped + ' 行';
@@ -74,24 +73,24 @@ var ACTIONS = {
   import: function (path) { return previewFile(path); },
   restore: function (path) {
     return call('progress.restore', { path: path }).then(function (answer) {
-      if (answer && answer.ok === true) return applyRestore(answer);
+      if (answer) return applyRestore(answer);
     });
   },
   // The backup is written while practice goes on; its outcome comes as "progress.exported".
   exportProgress: function (path) {
     return call('progress.export', { path: path }).then(function (answer) {
-      if (answer && answer.ok === true) notice.info('正在导出进度，可以接着练习……');
+      if (answer) notice.info('正在导出进度，可以接着练习……');
     });
   },
   exportErrors: function (path) {
     return call('progress.exportErrors', { path: path }).then(function (answer) {
-      if (answer && answer.ok === true) notice.info('已导出 ' + answer.words + ' 个错词');
+      if (answer) notice.info('已导出 ' + answer.words + ' 个错词');
     });
   },
   printSheet: function (path) { return printSheet.onPathChosen(path); },
   exportList: function (path) {
     return call('book.export', { path: path }).then(function (answer) {
-      if (answer && answer.ok === true) notice.info('已导出词库：' + answer.words + ' 个词');
+      if (answer) notice.info('已导出词库：' + answer.words + ' 个词');
     });
   }
 };

@@ -45,7 +45,7 @@ function highlight() {
 
 export function select(id, name) {
   return call('book.switch', { id: id }).then(function (answer) {
-    if (!answer || answer.ok !== true) return;
+    if (!answer) return;
     applyBook(id, name || answer.name, answer);
     highlight();
     close();
@@ -75,7 +75,7 @@ function removeButton(id, name) {
     }
     clearTimeout(timer);
     call('book.remove', { id: id }).then(function (answer) {
-      if (!answer || answer.ok !== true) return;
+      if (!answer) return;
       notice.info('已移除「' + name + '」，学习记录仍然保留');
       const moved = answer.book !== state.bookId;
       if (moved) applyBook(answer.book, answer.name, answer);

@@ -334,7 +334,7 @@ function reveal() {
 // 再学 N 个新词 at the day's end: the day allows that many more, and the next word comes.
 function moreNewWords(count) {
   return call('word.moreNew', { count: count }).then(function (answer) {
-    if (answer && answer.ok === true) return nextWord();
+    if (answer) return nextWord();
   });
 }
 

@@ -1,8 +1,9 @@
-// The settings popover: mode, saying new words, sound, pin, the daily goal and new words, the voice, the
-// version, backups, and resetting progress. The native side keeps every setting within its
-// rules; the controls show what it answers.
+// The settings popover: a control for each setting the native side declares, the version,
+// backups, and resetting progress. The native side keeps every setting within its rules; the
+// controls show what it answers.
 import { $ } from './dom.js';
 import { state, takeSettings, takeCounts, takeToday, resetSession } from './state.js';
+import { settings as declaredSettings } from './contract.js';
 import { call } from './commands.js';
 import { showPass } from './book.js';
 import { nextWord, showMode, updateStats } from './practice.js';
@@ -33,7 +34,7 @@ function armed(id, idle, asking, act) {
 
 function reset() {
   return call('progress.reset').then(function (answer) {
-    if (!answer || answer.ok !== true) return;
+    if (!answer) return;
     withdrawUndo();
     resetSession();
     takeCounts(answer);
@@ -44,34 +45,61 @@ function reset() {
   });
 }
 
+// Each declared setting has one control, [data-setting=<key>]: a checkbox for a yes or no, a
+// select or a number field for the rest. A number field shows its value times data-scale (the
+// retention as a percentage) and takes its range from the declaration.
+function controlOf(key) {
+  return document.querySelector('[data-setting="' + key + '"]');
+}
+
+// Whether the page has a control for a setting, and the values a select offers: the contract
+// refuses a declaration the page cannot show.
+export function controlFor(key) {
+  const control = controlOf(key);
+  if (!control) return { found: false };
+  return { found: true, values: control.tagName === 'SELECT' ? Array.from(control.options, (o) => o.value) : null };
+}
+
+function scaleOf(control) {
+  return Number(control.dataset.scale || 1);
+}
+
+// The number fields' ranges, from the declarations.
+function prepare() {
+  for (const rule of declaredSettings()) {
+    const control = controlOf(rule.key);
+    if (control.type !== 'number' || typeof rule.low !== 'number') continue;
+    const scale = scaleOf(control);
+    control.min = String(Math.round(rule.low * scale));
+    control.max = String(Math.round(rule.high * scale));
+    const row = control.closest('.row');
+    if (row) {
+      const range = '（' + control.min + ' 到 ' + control.max + (control.dataset.unit || '') + '）';
+      row.title = (row.dataset.title || (row.dataset.title = row.title)) + range;
+    }
+  }
+}
+
+function show(control, value) {
+  if (control.type === 'checkbox') control.checked = value === true;
+  else if (control.type === 'number') control.value = String(Math.round(value * scaleOf(control)));
+  else control.value = String(value);
+}
+
 // Settings as the native side holds them, shown in the controls.
 export function apply(s) {
   if (!s) return;
   takeSettings(s);
   showMode();
-  $('setMode').value = state.mode;
-  $('setSpeakNew').value = state.speakNew;
-  $('setBackground').value = state.background;
+  for (const rule of declaredSettings()) show(controlOf(rule.key), state[rule.key]);
   document.documentElement.classList.toggle('plain-bg', state.background === 'plain');
-  $('setVoice').value = state.voice;
-  $('setRate').value = String(state.speechRate);
-  $('setSound').checked = state.sound;
-  $('setPin').checked = state.alwaysOnTop;
-  $('setGoal').value = String(state.goal);
-  $('setNewPerDay').value = String(state.newPerDay);
-  $('setNewOrder').value = state.newOrder;
-  $('setChapterSize').value = String(state.chapterSize);
-  $('setScheduler').value = state.scheduler;
-  $('setRetention').value = String(Math.round(state.retention * 100));
-  $('setMaxInterval').value = String(state.maxInterval);
   showTodayGoal();
 }
 
 // Sends one change; whatever the answer, the controls show the settings then in force.
 export function change(args) {
   return call('settings.set', args).then(function (answer) {
-    if (answer) apply(answer);
-    else apply(Object.assign({}, state, { dailyGoal: state.goal }));
+    apply(answer || state);
   });
 }
 
@@ -80,6 +108,34 @@ export function change(args) {
 function countOf(text) {
   const trimmed = String(text).trim();
   return /^[0-9]+$/.test(trimmed) ? Number(trimmed) : trimmed;
+}
+
+// The value a control holds, as its setting's kind.
+function valueOf(control, rule) {
+  if (rule.kind === 'boolean') return control.checked;
+  if (rule.kind === 'text') return control.value;
+  if (control.tagName === 'SELECT') return Number(control.value);
+  const n = countOf(control.value);
+  return typeof n === 'number' ? n / scaleOf(control) : n;
+}
+
+// The pin also raises the window at once: its own command, which keeps the setting too.
+function pin(on) {
+  call('window.pin', { on: on }).then(function (answer) {
+    apply({ alwaysOnTop: answer ? answer.on === true : state.alwaysOnTop });
+  });
+}
+
+function wireSettings() {
+  prepare();
+  for (const rule of declaredSettings()) {
+    const control = controlOf(rule.key);
+    control.addEventListener('change', function () {
+      const value = valueOf(control, rule);
+      if (rule.key === 'alwaysOnTop') pin(value);
+      else change({ [rule.key]: value });
+    });
+  }
 }
 
 export function showVersion(version) {
@@ -95,29 +151,7 @@ export function wire() {
   document.addEventListener('click', function (e) {
     if (!pop.contains(e.target)) pop.classList.remove('open');
   });
-  $('setSound').addEventListener('change', function (e) { change({ sound: e.target.checked }); });
-  $('setPin').addEventListener('change', function (e) {
-    call('window.pin', { on: e.target.checked }).then(function (answer) {
-      apply({ alwaysOnTop: answer ? answer.on === true : state.alwaysOnTop });
-    });
-  });
-  $('setVoice').addEventListener('change', function (e) { change({ voice: e.target.value }); });
-  $('setRate').addEventListener('change', function (e) { change({ speechRate: Number(e.target.value) }); });
-  $('setMode').addEventListener('change', function (e) { change({ mode: e.target.value }); });
-  $('setBackground').addEventListener('change', function (e) { change({ background: e.target.value }); });
-  $('setSpeakNew').addEventListener('change', function (e) { change({ speakNew: e.target.value }); });
-  $('setGoal').addEventListener('change', function (e) { change({ dailyGoal: countOf(e.target.value) }); });
-  $('setNewPerDay').addEventListener('change', function (e) { change({ newPerDay: countOf(e.target.value) }); });
-  $('setNewOrder').addEventListener('change', function (e) { change({ newOrder: e.target.value }); });
-  $('setChapterSize').addEventListener('change', function (e) { change({ chapterSize: countOf(e.target.value) }); });
-  $('setScheduler').addEventListener('change', function (e) { change({ scheduler: e.target.value }); });
-  $('setRetention').addEventListener('change', function (e) {
-    const n = countOf(e.target.value);
-    change({ retention: typeof n === 'number' ? n / 100 : n });
-  });
-  $('setMaxInterval').addEventListener('change', function (e) {
-    change({ maxInterval: countOf(e.target.value) });
-  });
+  wireSettings();
   // The path chosen comes back as an event, which files.js acts on.
   const choose = (purpose) => call('file.choose', { purpose: purpose });
   $('setExport').addEventListener('click', function () { choose('exportProgress'); });

@@ -1,22 +1,12 @@
+import { settings as declaredSettings } from './contract.js';
+
 // The page's state, owned here: the other modules read `state` and change it only through the
 // functions below, each of which says what happened rather than which field to set.
 export const state = {
   bookId: 'cet6',
   bookName: 'CET-6',
-  voice: 'rms', // the voice the native side says words in
-  speechRate: 1, // 0.8 to 1.2
-  mode: 'spelling', // 'dictation': heard, the spelling hidden; 'copy': shown, never scheduled
-  speakNew: 'auto', // say each word as it appears: 'auto' (in dictation), 'on', 'off'
-  sound: true,
-  goal: 30, // answers a day the learner aims for
-  newPerDay: 20, // words never met a day at most
-  newOrder: 'frequency', // a built-in book's new words: 'frequency', 'alphabet' or 'random'
-  chapterSize: 50, // words a chapter; 0: no chapters
-  alwaysOnTop: false,
-  background: 'pattern', // behind the frame: 'pattern' or 'plain'
-  scheduler: 'fsrs', // what sets the next review: 'fsrs' or 'sm2'
-  retention: 0.9, // recall aimed for at a review
-  maxInterval: 36500, // days
+  // Each setting the native side declares, by its key (mode, voice, dailyGoal ...): its
+  // default until boot answers with the learner's, then theirs.
   mastered: 0,
   total: 0,
   due: 0, // reviews due by the end of today (待复习)
@@ -69,25 +59,21 @@ export function takeCounts(answer) {
   if (typeof answer.today === 'number') state.wordCount = answer.today;
 }
 
-// Settings as the native side holds them: it keeps them within its rules.
+// The declared settings' defaults, before the learner's own come.
+export function takeDefaults(settings) {
+  for (const s of settings) state[s.key] = s.default;
+}
+
+// Settings as the native side holds them: it keeps them within its rules. A value not of its
+// setting's declared kind is passed over.
 export function takeSettings(s) {
   if (!s) return;
-  if (typeof s.voice === 'string') state.voice = s.voice;
-  if (typeof s.speechRate === 'number') state.speechRate = s.speechRate;
-  if (typeof s.background === 'string') state.background = s.background;
-  if (typeof s.speakNew === 'string') state.speakNew = s.speakNew;
-  if (typeof s.mode === 'string') {
-    state.mode = s.mode === 'dictation' || s.mode === 'copy' ? s.mode : 'spelling';
+  for (const rule of declaredSettings()) {
+    const value = s[rule.key];
+    const fits = rule.kind === 'boolean' ? typeof value === 'boolean'
+      : rule.kind === 'text' ? typeof value === 'string' : typeof value === 'number';
+    if (fits) state[rule.key] = value;
   }
-  if (typeof s.sound === 'boolean') state.sound = s.sound;
-  if (typeof s.alwaysOnTop === 'boolean') state.alwaysOnTop = s.alwaysOnTop;
-  if (typeof s.dailyGoal === 'number') state.goal = s.dailyGoal;
-  if (typeof s.newPerDay === 'number') state.newPerDay = s.newPerDay;
-  if (typeof s.newOrder === 'string') state.newOrder = s.newOrder;
-  if (typeof s.chapterSize === 'number') state.chapterSize = s.chapterSize;
-  if (typeof s.scheduler === 'string') state.scheduler = s.scheduler;
-  if (typeof s.retention === 'number') state.retention = s.retention;
-  if (typeof s.maxInterval === 'number') state.maxInterval = s.maxInterval;
 }
 
 export function takeFirstStart(first) { state.firstStart = first === true; }

@@ -57,7 +57,7 @@ function refresh() {
 }
 
 function goalOf(history) {
-  return history && typeof history.goal === 'number' ? history.goal : state.goal;
+  return history && typeof history.goal === 'number' ? history.goal : state.dailyGoal;
 }
 
 function showGoal(fill, done, goal) {
@@ -253,8 +253,8 @@ function onResize() {
 
 // The goal beside 今日词, updated with every answer.
 function showTodayGoal() {
-  $('stGoal').textContent = '/' + state.goal;
-  showGoal($('goalFill'), state.wordCount, state.goal);
+  $('stGoal').textContent = '/' + state.dailyGoal;
+  showGoal($('goalFill'), state.wordCount, state.dailyGoal);
 }
 
 function wire() {

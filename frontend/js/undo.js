@@ -31,7 +31,7 @@ export function undo() {
   if (!offered()) return Promise.resolve();
   withdraw();
   return call('word.undo', { mode: state.mode }).then(function (answer) {
-    if (!answer || answer.ok !== true) return;
+    if (!answer) return;
     uncountAnswer();
     return askAgain(answer);
   });

@@ -20,6 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::CommandHarness;
 using testing_support::ReadFile;
+using testing_support::Succeeded;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Json = nlohmann::json;
@@ -101,7 +102,7 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     const std::string beforeRestore = ReadFile(app->ProgressPath());
 
     const Json restored = call("progress.restore", out("backup.zip"));
-    EXPECT_EQ(restored["ok"], true);
+    EXPECT_TRUE(Succeeded(restored));
     EXPECT_EQ(restored["words"], 2);
     EXPECT_EQ(restored["history"], true);
     EXPECT_EQ(restored["keptAs"], "words.json.before-restore");
@@ -130,7 +131,7 @@ TEST_F(BackupTest, RestoredRecordsTakeTheirMemoryFromTheRestoredHistory) {
     }
     const quillmere::WordProgress remembered = *app->service().records().record("alpha");
     fs::create_directories(out(""));
-    ASSERT_EQ(call("progress.export", out("backup.zip"))["ok"], true);
+    ASSERT_TRUE(Succeeded(call("progress.export", out("backup.zip"))));
     for (int i = 0; i < 3; ++i) {
         app->now += 86400;
         app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 4}});
@@ -146,7 +147,7 @@ TEST_F(BackupTest, RestoredRecordsTakeTheirMemoryFromTheRestoredHistory) {
     }
     std::string error;
     ASSERT_TRUE(nimbra::WriteZip(out("old.zip"), members, error)) << error;
-    ASSERT_EQ(call("progress.restore", out("old.zip"))["ok"], true);
+    ASSERT_TRUE(Succeeded(call("progress.restore", out("old.zip"))));
     const quillmere::WordProgress& restored = *app->service().records().record("alpha");
     EXPECT_NEAR(restored.stability, remembered.stability, 1e-9);
     EXPECT_NEAR(restored.difficulty, remembered.difficulty, 1e-9);
@@ -160,7 +161,7 @@ TEST_F(BackupTest, ARestoreStoppedPartWayIsFinishedOrLeftWhole) {
     app->Invoke("settings.set", {{"mode", "dictation"}});
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}});
     fs::create_directories(out(""));
-    ASSERT_EQ(call("progress.export", out("backup.zip"))["ok"], true);
+    ASSERT_TRUE(Succeeded(call("progress.export", out("backup.zip"))));
     app->now += 60;
     app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}});
     const Members members = Unzip(out("backup.zip"));
@@ -201,7 +202,7 @@ TEST_F(BackupTest, ARestoreStoppedPartWayIsFinishedOrLeftWhole) {
 
 TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
     fs::create_directories(out(""));
-    ASSERT_EQ(call("progress.export", out("empty.zip"))["ok"], true);
+    ASSERT_TRUE(Succeeded(call("progress.export", out("empty.zip"))));
     const auto keptHasAlpha = [&](const std::string& keptAs) {
         const Json kept = Json::parse(ReadFile(data() / keptAs));
         return kept["words"].contains("alpha");
@@ -219,7 +220,7 @@ TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
     EXPECT_NE(app->Invoke("boot")["progressNotice"].get<std::string>().find("words.json.link"),
               std::string::npos);
     const Json linked = call("progress.restore", out("empty.zip"));
-    ASSERT_EQ(linked["ok"], true) << linked;
+    ASSERT_TRUE(Succeeded(linked)) << linked;
     EXPECT_FALSE(fs::is_symlink(app->ProgressPath()));
     EXPECT_TRUE(Json::parse(ReadFile(real))["words"].contains("alpha"));  // untouched
 
@@ -232,7 +233,7 @@ TEST_F(BackupTest, TheKeptCopyHoldsWhatTheLearnerHad) {
     app->Start();
     ASSERT_NE(app->service().records().record("alpha"), nullptr);
     const Json damaged = call("progress.restore", out("empty.zip"));
-    ASSERT_EQ(damaged["ok"], true) << damaged;
+    ASSERT_TRUE(Succeeded(damaged)) << damaged;
     EXPECT_TRUE(keptHasAlpha(damaged["keptAs"]));
 }
 
@@ -303,7 +304,7 @@ TEST_F(BackupTest, OnlySoundAnswersAreTakenFromAHistory) {
                                   {"history.sqlite3", ReadFile(file)}},
                                  error));
     const Json restored = call("progress.restore", out("stranger.zip"));
-    ASSERT_EQ(restored["ok"], true) << restored;
+    ASSERT_TRUE(Succeeded(restored)) << restored;
     EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 2);
 }
 
@@ -394,7 +395,7 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
             ASSERT_TRUE(nimbra::WriteZip(file, c.members, error)) << error;
         }
         const Json answer = call("progress.restore", file);
-        EXPECT_EQ(answer["ok"], false);
+        EXPECT_FALSE(Succeeded(answer));
         EXPECT_NE(answer["error"].get<std::string>().find(c.reason), std::string::npos)
             << answer["error"];
         EXPECT_EQ(ReadFile(app->ProgressPath()), progress);
@@ -402,7 +403,7 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
         EXPECT_EQ(HistoryRows(data() / "history.sqlite3"), 1);
     }
     for (const fs::path& path : {out("missing.zip"), out("")})
-        EXPECT_EQ(call("progress.restore", path)["ok"], false) << path;
+        EXPECT_FALSE(Succeeded(call("progress.restore", path))) << path;
     EXPECT_EQ(app->service().records().record("alpha")->learning,
               quillmere::WordProgress::kLearning);  // the copy before, kept
 }
@@ -411,7 +412,7 @@ TEST_F(BackupTest, AnUnsoundBackupIsRefusedAndChangesNothing) {
 // library again; a list of the same name there is kept in removed/ first.
 TEST_F(BackupTest, TheLearnersOwnListsTravelWithTheBackup) {
     WriteFile(out("Unit 1.txt"), "apple\t苹果\nbanana\t香蕉\n");
-    ASSERT_EQ(call("book.import", out("Unit 1.txt"))["ok"], true);
+    ASSERT_TRUE(Succeeded(call("book.import", out("Unit 1.txt"))));
     EXPECT_EQ(call("progress.export", out("lists.zip"))["lists"], 1);
     const fs::path books = data() / "books";
     const std::string exported = ReadFile(books / "Unit 1.txt");
@@ -421,7 +422,7 @@ TEST_F(BackupTest, TheLearnersOwnListsTravelWithTheBackup) {
     WriteFile(books / "Unit 1.txt", "# Unit 1\ncherry\t樱桃\n");
     app->Start();
     const Json restored = call("progress.restore", out("lists.zip"));
-    EXPECT_EQ(restored["ok"], true) << restored;
+    EXPECT_TRUE(Succeeded(restored)) << restored;
     EXPECT_EQ(restored["lists"], 1);
     EXPECT_EQ(ReadFile(books / "Unit 1.txt"), exported);
     EXPECT_EQ(ReadFile(books / "removed" / "Unit 1 (2).txt"), "# Unit 1\ncherry\t樱桃\n");
@@ -465,8 +466,8 @@ TEST_F(BackupTest, ABackupThatWouldOutgrowTheProgressFileIsRefused) {
 TEST_F(BackupTest, FilesBesideATargetAreTheLearnersAndLeftoversAreOurs) {
     app->Invoke("word.grade", {{"id", "beta"}, {"typed", "beta"}, {"errorCount", 1}});
     for (const char* name : {"b.zip.part", "e.txt.tmp"}) WriteFile(out(name), "the learner's");
-    EXPECT_EQ(call("progress.export", out("b.zip"))["ok"], true);
-    EXPECT_EQ(call("progress.exportErrors", out("e.txt"))["ok"], true);
+    EXPECT_TRUE(Succeeded(call("progress.export", out("b.zip"))));
+    EXPECT_TRUE(Succeeded(call("progress.exportErrors", out("e.txt"))));
     for (const char* name : {"b.zip.part", "e.txt.tmp"})
         EXPECT_EQ(ReadFile(out(name)), "the learner's");
     EXPECT_EQ(std::distance(fs::directory_iterator(out("")), {}), 4);
@@ -570,16 +571,16 @@ TEST_F(BackupTest, ExportsForPeopleAndForImportingAgain) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
-        EXPECT_EQ(call("progress.exportErrors", out(c.file)), (Json{{"ok", true}, {"words", 1}}));
+        EXPECT_EQ(call("progress.exportErrors", out(c.file)), (Json{{"words", 1}}));
         EXPECT_EQ(ReadFile(out(c.file)), c.text);
         const Json again = call("book.import", out(c.file));
         EXPECT_EQ(again["total"], 1);
-        EXPECT_EQ(app->Invoke("book.switch", {{"id", again["id"]}})["ok"], true);
+        EXPECT_TRUE(Succeeded(app->Invoke("book.switch", {{"id", again["id"]}})));
         EXPECT_EQ(app->Invoke("word.next")["meaning"], "二");
     }
-    EXPECT_EQ(call("book.export", out("list.txt")), (Json{{"ok", true}, {"words", 1}}));
+    EXPECT_EQ(call("book.export", out("list.txt")), (Json{{"words", 1}}));
     EXPECT_EQ(ReadFile(out("list.txt")), "# text\r\n\r\n1. beta  n. 二\r\n");
-    EXPECT_EQ(call("progress.export", dir.path() / "no-such-folder" / "b.zip")["ok"], false);
+    EXPECT_FALSE(Succeeded(call("progress.export", dir.path() / "no-such-folder" / "b.zip")));
 }
 
 }  // namespace

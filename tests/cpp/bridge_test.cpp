@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/json_read.h"
+#include "host/command_contract.h"
 #include "host/command_registry.h"
 #include "host/script_queue.h"
 #include "host/web_message.h"
@@ -13,13 +14,16 @@ namespace nimbra {
 namespace {
 
 constexpr const char* kPage = "app://quillmere/index.html";
+constexpr ArgSpec kNumber[] = {{.name = "n", .kind = Kind::Integer}};
+constexpr CommandSpec kTyped = {"typed", kNumber, {}};
 
 class BridgeTest : public ::testing::Test {
   protected:
     void SetUp() override {
         registry.Register("echo", [](const Json& args) { return args; });
         registry.Register("throw", [](const Json&) -> Json { throw std::runtime_error("boom"); });
-        registry.Register("typed", [](const Json& args) { return Json(ArgInt(args, "n", 0)); });
+        registry.Register("typed",
+                          [](const Json& args) { return Json(Args(kTyped, args).integer("n")); });
         registry.Register("refuse", [](const Json&) -> Json { throw Refusal("文件不存在"); });
         registry.Register("bytes", [](const Json&) {
             return Json(
@@ -50,12 +54,14 @@ TEST_F(BridgeTest, AnswersInvokesAndDropsMalformedMessages) {
          R"({"id":1,"ok":true,"result":{"a":"中","b":2}})"},
         {R"({"id":1,"cmd":"echo","args":[1]})", R"({"id":1,"ok":true,"result":[1]})"},
         {R"({"id":2,"cmd":"nope","args":{}})",
-         R"({"error":"没有这个命令：nope","id":2,"ok":false})"},
-        {R"({"id":3,"cmd":"throw","args":{}})", R"({"error":"throw：boom","id":3,"ok":false})"},
+         R"({"error":"没有这个命令：nope","id":2,"kind":"internal","ok":false})"},
+        {R"({"id":3,"cmd":"throw","args":{}})",
+         R"({"error":"throw：boom","id":3,"kind":"internal","ok":false})"},
         {R"({"id":4,"cmd":"typed","args":{"n":"x"}})",
-         R"({"error":"typed：参数 n 应为数字，而不是文字","id":4,"ok":false})"},
+         R"({"error":"typed：参数 n 应为整数，而不是文字","id":4,"kind":"argument","ok":false})"},
         {R"({"id":5,"cmd":"typed","args":{"n":9}})", R"({"id":5,"ok":true,"result":9})"},
-        {R"({"id":5,"cmd":"refuse"})", R"({"error":"文件不存在","id":5,"ok":false})"},
+        {R"({"id":5,"cmd":"refuse"})",
+         R"({"error":"文件不存在","id":5,"kind":"refusal","ok":false})"},
         // ids: fractions cut toward zero, far values saturate
         {R"({"id":7.9,"cmd":"echo"})", R"({"id":7,"ok":true,"result":null})"},
         {R"({"id":-7.9,"cmd":"echo","args":0})", R"({"id":-7,"ok":true,"result":0})"},

@@ -15,6 +15,11 @@
 
 namespace testing_support {
 
+// Whether an answer that Invoke gave is a result, not a failure.
+inline bool Succeeded(const nlohmann::json& answer) {
+    return !(answer.is_object() && answer.value("ok", true) == false && answer.contains("error"));
+}
+
 struct FakeWindow : nimbra::WindowControl {
     std::vector<std::string> calls;
     void SetTopmost(bool on) override { calls.push_back(on ? "topmost on" : "topmost off"); }
@@ -62,6 +67,7 @@ class CommandHarness {
             std::lock_guard lock(pageMutex_);
             page.push_back("event " + s);
         });
+        quillmere::checkAnswersAgainstContract(true);
         quillmere::registerCommands({*service_, *registry_, window});
     }
 
@@ -74,6 +80,7 @@ class CommandHarness {
             *registry_, message.dump(), "app://quillmere/index.html", [&](const std::string& text) {
                 page.push_back("reply " + text);
                 const Json reply = Json::parse(text);
+                lastKind = reply.value("kind", "");
                 result = reply.at("ok") == true ? reply.at("result")
                                                 : Json{{"ok", false}, {"error", reply.at("error")}};
             });
@@ -110,6 +117,7 @@ class CommandHarness {
     Json SavedDocument() const { return Json::parse(ReadFile(ProgressPath())); }
 
     std::int64_t now = 1'700'000'000;
+    std::string lastKind;           // the last failure's kind: refusal, argument or internal
     std::vector<std::string> page;  // under pageMutex_ while a backup may be written
     FakeWindow window;
 

@@ -9,6 +9,7 @@
 namespace {
 
 using testing_support::CommandHarness;
+using testing_support::Succeeded;
 using Json = nlohmann::json;
 
 bool HasChinese(const std::string& text) {
@@ -52,11 +53,9 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     // Switch to CET-4: the reply, and the choice is on disk.
     Json switched = app.Invoke("book.switch", {{"id", "cet4"}});
     const auto cet4Total = app.service().session().findBook("cet4")->total;
-    EXPECT_EQ(switched, (Json{{"ok", true},
-                              {"id", "cet4"},
-                              {"name", "四级 CET-4"},
-                              {"total", cet4Total},
-                              {"mastered", 0}}));
+    EXPECT_EQ(
+        switched,
+        (Json{{"id", "cet4"}, {"name", "四级 CET-4"}, {"total", cet4Total}, {"mastered", 0}}));
     EXPECT_EQ(app.SavedDocument()["settings"]["lastBook"], "cet4");
 
     Json word = app.Invoke("word.next", {{"mode", "spelling"}});
@@ -118,13 +117,11 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
                     .active()
                     .entries.at(app.service().session().total() / 2 + 1)
                     .spelling;
-    EXPECT_EQ(
-        app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
-        (Json{{"ok", true}, {"today", 2}, {"mastered", 0}, {"total", cet4Total}, {"due", 0}}));
+    EXPECT_EQ(app.Invoke("word.known", {{"id", other}, {"slot", 3}}),
+              (Json{{"today", 2}, {"mastered", 0}, {"total", cet4Total}, {"due", 0}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["nextDue"], app.now + 8 * 86400);  // Easy
-    EXPECT_EQ(
-        app.Invoke("word.skip", {{"id", other}, {"slot", 3}}),
-        (Json{{"ok", true}, {"today", 2}, {"mastered", 0}, {"total", cet4Total}, {"due", 1}}));
+    EXPECT_EQ(app.Invoke("word.skip", {{"id", other}, {"slot", 3}}),
+              (Json{{"today", 2}, {"mastered", 0}, {"total", cet4Total}, {"due", 1}}));
     // A skipped recall is saved at once: back in its steps, due now.
     EXPECT_EQ(app.SavedDocument()["words"][other]["learning"], 2);
     // Today: two words (graded twice, known then skipped), from the study history.
@@ -133,18 +130,15 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
 
     // A wrong type: the command and the argument named, no member applied, nothing saved.
     const std::string before = testing_support::ReadFile(app.ProgressPath());
-    EXPECT_EQ(app.Invoke("settings.set", {{"accent", "en-GB"}, {"sound", "off"}}),
+    EXPECT_EQ(app.Invoke("settings.set", {{"speakNew", "on"}, {"sound", "off"}}),
               (Json{{"ok", false}, {"error", "settings.set：参数 sound 应为是或否，而不是文字"}}));
     EXPECT_EQ(testing_support::ReadFile(app.ProgressPath()), before);
-    EXPECT_EQ(app.service().records().settings().accent, "en-US");
-    EXPECT_EQ(app.Invoke("settings.set",
-                         {{"sound", false}, {"accent", "en-GB"}, {"lastBook", "gre"}})["sound"],
-              false);
+    EXPECT_EQ(app.service().records().settings().speakNew, "auto");
+    EXPECT_EQ(app.Invoke("settings.set", {{"sound", false}, {"speakNew", "on"}})["sound"], false);
 
     app.now += 50;
     Json saveReply = app.Invoke("progress.save");
-    EXPECT_EQ(saveReply,
-              (Json{{"ok", true}, {"path", app.ProgressPath().string()}, {"at", app.now}}));
+    EXPECT_EQ(saveReply, (Json{{"path", app.ProgressPath().string()}, {"at", app.now}}));
     EXPECT_EQ(app.SavedDocument()["words"][other]["learning"], 2);
 
     // A restart finds the same state.
@@ -160,20 +154,17 @@ TEST(CommandScenarioTest, APracticeSessionAndARestart) {
     EXPECT_EQ(boot["book"], "cet4");
     EXPECT_EQ(boot["mastered"], 0);
     EXPECT_EQ(boot["settings"]["sound"], false);
-    EXPECT_EQ(boot["settings"]["accent"], "en-GB");
+    EXPECT_EQ(boot["settings"]["speakNew"], "on");
 
     // Reset forgets every record of every book, keeps the settings and the history: today's
     // answers are still counted.
     EXPECT_GT(boot["today"], 0);
-    EXPECT_EQ(app.Invoke("progress.reset"), (Json{{"ok", true},
-                                                  {"today", boot["today"]},
-                                                  {"mastered", 0},
-                                                  {"total", cet4Total},
-                                                  {"due", 0}}));
+    EXPECT_EQ(app.Invoke("progress.reset"),
+              (Json{{"today", boot["today"]}, {"mastered", 0}, {"total", cet4Total}, {"due", 0}}));
     saved = app.SavedDocument();
     EXPECT_EQ(saved["words"], Json::object());
     EXPECT_EQ(saved["books"], Json::object());
-    EXPECT_EQ(saved["settings"]["accent"], "en-GB");
+    EXPECT_EQ(saved["settings"]["speakNew"], "on");
     app.Start();
     EXPECT_EQ(app.Invoke("boot")["mastered"], 0);
     EXPECT_EQ(app.service().session().active().id, "cet4");
@@ -226,7 +217,7 @@ TEST(CommandScenarioTest, BooksThatShareWordsShareTheirRecords) {
     for (const Step& s : steps) {
         SCOPED_TRACE(std::string(s.book) + " " + *s.word);
         const Json switched = app.Invoke("book.switch", {{"id", s.book}});
-        ASSERT_EQ(switched["ok"], true);
+        ASSERT_TRUE(Succeeded(switched));
         const Json graded = grade(*s.word);
         const Json saved = app.SavedDocument()["words"][*s.word];
         EXPECT_EQ(saved["reps"], s.reps);
@@ -348,7 +339,7 @@ TEST_F(RecallFlowTest, NewWordsStopAtTheDailyLimit) {
         met.insert(id);
     }
     EXPECT_EQ(met.size(), 5u);
-    EXPECT_EQ(app->Invoke("word.moreNew", {{"count", 0}})["ok"], false);
+    EXPECT_FALSE(Succeeded(app->Invoke("word.moreNew", {{"count", 0}})));
 
     // The next day: the setting again, and yesterday's words come back as reviews first.
     app->now += 3 * 86400;

@@ -15,6 +15,7 @@
 namespace {
 
 using Json = nlohmann::json;
+using testing_support::Succeeded;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kInstrumented = true;
@@ -86,19 +87,18 @@ class Arguments {
         } else if (cmd == "book.switch") {
             static const char* kBooks[] = {"cet4", "cet6", "gre", "primary", "托福", "nope"};
             a["id"] = kBooks[pick(0, 5)];
-            a["chapter"] = pick(1, 3);
         } else if (cmd == "settings.set") {
             a["sound"] = pick(0, 1) == 1;
-            a["accent"] = pick(0, 1) ? "en-US" : "en-GB";
+            a["speakNew"] = pick(0, 1) ? "on" : "off";
         } else if (cmd == "speak") {
             a["text"] = word();
         } else if (cmd == "window.pin") {
             a["on"] = pick(0, 1) == 1;
         }
         if (odd) {
-            static const char* kKeys[] = {"id",     "typed", "errorCount", "elapsedMs",
-                                          "slot",   "combo", "chapter",    "sound",
-                                          "accent", "mode",  "on",         "text"};
+            static const char* kKeys[] = {"id",       "typed", "errorCount", "elapsedMs",
+                                          "slot",     "combo", "chapter",    "sound",
+                                          "speakNew", "mode",  "on",         "text"};
             a[kKeys[pick(0, 11)]] = value();
         }
         if (pick(0, 99) == 0) return value();  // arguments that are not an object at all
@@ -153,7 +153,7 @@ TEST(CommandSoakTest, MixedCommandsLeaveTheFileEqualToTheStore) {
             " RSS%s\n",
             kTotal, errors, app.service().records().store().words.size(), rss.c_str());
 
-        ASSERT_EQ(app.Invoke("progress.save")["ok"], true);
+        ASSERT_TRUE(Succeeded(app.Invoke("progress.save")));
         quillmere::ProgressStore reread;
         quillmere::ProgressFile file(reread, [&] { return app.ProgressPath(); });
         ASSERT_TRUE(file.load());

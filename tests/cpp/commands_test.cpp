@@ -18,6 +18,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing_support::CommandHarness;
+using testing_support::Succeeded;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Json = nlohmann::json;
@@ -45,12 +46,13 @@ class CommandsTest : public ::testing::Test {
 TEST_F(CommandsTest, BookSwitchFailuresChangeNothing) {
     const std::string before = app->service().session().active().id;
     for (const Json& args :
-         {Json{{"id", "CET4"}}, Json::object(), Json{{"id", "empty"}}, Json{{"id", "nope"}}}) {
+         {Json{{"id", "CET4"}}, Json{{"id", ""}}, Json{{"id", "empty"}}, Json{{"id", "nope"}}}) {
         EXPECT_EQ(app->Invoke("book.switch", args),
                   (Json{{"ok", false}, {"error", "没有这个词库：" + args.value("id", "")}}));
     }
+    EXPECT_EQ(app->Invoke("book.switch")["error"], "book.switch：参数 id 不能缺少");
     fs::remove(words() / "cet4.txt");  // listed at start, gone now
-    EXPECT_EQ(app->Invoke("book.switch", {{"id", "cet4"}})["ok"], false);
+    EXPECT_FALSE(Succeeded(app->Invoke("book.switch", {{"id", "cet4"}})));
     EXPECT_EQ(app->service().session().active().id, before);
     EXPECT_FALSE(fs::exists(app->ProgressPath()));  // nothing saved
     EXPECT_NE(app->Invoke("word.next")["id"], "");
@@ -112,12 +114,12 @@ TEST_F(CommandsTest, EmptyWordsFolder) {
     EXPECT_EQ(boot["bookName"], "");
     EXPECT_EQ(boot["total"], 0);
     EXPECT_EQ(h.Invoke("progress.reset"),
-              (Json{{"ok", true}, {"today", 0}, {"mastered", 0}, {"total", 0}, {"due", 0}}));
+              (Json{{"today", 0}, {"mastered", 0}, {"total", 0}, {"due", 0}}));
 }
 
 TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
     app->Invoke("book.switch", {{"id", "cet4"}});
-    Json w = app->Invoke("word.next", {{"mode", "听写"}});
+    Json w = app->Invoke("word.next", {{"mode", "dictation"}});
     EXPECT_EQ(w, (Json{{"id", "map"},
                        {"spelling", "map"},
                        {"pos", "n"},
@@ -126,7 +128,7 @@ TEST_F(CommandsTest, WordNextSlotsAndTheFirstEntryOfARepeatedSpelling) {
                        {"phonetic", ""},
                        {"example", ""},
                        {"slot", 2},
-                       {"mode", "听写"},
+                       {"mode", "dictation"},
                        {"show", "copy"}}));  // never met: shown to be copied first
     app->Invoke("word.grade", {{"id", "map"}, {"typed", "map"}});
     app->Invoke("word.skip", {{"id", "map"}});
@@ -229,15 +231,20 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
         {{{"id", "beta"}, {"typed", "beta"}, {"elapsedMs", "x"}},
          "word.grade：参数 elapsedMs 应为数字，而不是文字"},
         {{{"id", "beta"}, {"typed", "beta"}, {"slot", "1"}},
-         "word.grade：参数 slot 应为数字，而不是文字"},
+         "word.grade：参数 slot 应为整数，而不是文字"},
         {{{"id", "beta"}, {"typed", 5}}, "word.grade：参数 typed 应为文字，而不是数字"},
         {{{"id", "beta"}, {"typed", "beta"}, {"hints", "2"}},
-         "word.grade：参数 hints 应为数字，而不是文字"},
+         "word.grade：参数 hints 应为整数，而不是文字"},
+        {{{"id", "beta"}, {"typed", "beta"}, {"hints", 1.5}},
+         "word.grade：参数 hints 应为整数，而不是数字"},
+        {{{"id", "beta"}, {"typed", "beta"}, {"errorCount", -1}},
+         "word.grade：参数 errorCount 应在 0 到 2147483647 之间"},
         // A misspelt key is named, never graded as a wrong answer with its default.
         {{{"id", "beta"}, {"text", "beta"}}, "word.grade：参数 text 不是这个命令的参数"},
         {{{"id", "beta"}}, "word.grade：参数 typed 不能缺少"},
-        {{{"typed", ""}}, "word.grade：参数 id 不能为空"},
-        {nullptr, "word.grade：参数 id 不能为空"},
+        {{{"typed", ""}}, "word.grade：参数 id 不能缺少"},
+        {{{"id", ""}, {"typed", ""}}, "word.grade：参数 id 不能为空"},
+        {nullptr, "word.grade：参数 id 不能缺少"},
         {"text", "word.grade：参数应为对象，而不是文字"},
     };
     for (const Bad& b : bad) {
@@ -256,10 +263,10 @@ TEST_F(CommandsTest, GradeKnownSkipRules) {
     EXPECT_EQ(app->service().records().record(""), nullptr);
 
     EXPECT_EQ(app->Invoke("word.known", {{"id", ""}}),
-              (Json{{"ok", true}, {"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
+              (Json{{"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
     // 跳过 with no word (an empty book) answers the same, recording nothing.
     EXPECT_EQ(app->Invoke("word.skip", {{"id", ""}}),
-              (Json{{"ok", true}, {"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
+              (Json{{"today", 1}, {"mastered", 0}, {"total", 2}, {"due", 1}}));
     EXPECT_EQ(app->service().records().record(""), nullptr);  // an empty id records nothing
 
     // A word outside the book has its record, but the book counts only its own words.
@@ -335,7 +342,7 @@ TEST_F(CommandsTest, FailedSaveKeepsTheChange) {
     fs::remove_all(app->ProgressPath().parent_path());
     EXPECT_EQ(app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}})["saved"], false);
     const Json failed = app->Invoke("progress.save");
-    EXPECT_EQ(failed["ok"], false);
+    EXPECT_EQ(failed["saved"], false);
     EXPECT_EQ(failed["at"], 0);
     fs::create_directories(app->ProgressPath().parent_path());
     app->Invoke("word.known", {{"id", "beta"}});
@@ -343,36 +350,41 @@ TEST_F(CommandsTest, FailedSaveKeepsTheChange) {
 }
 
 TEST_F(CommandsTest, SettingsSet) {
-    EXPECT_EQ(app->Invoke("settings.set",
-                          {{"mode", "dictation"}, {"accent", "en-GB"}, {"dailyGoal", 50}}),
-              (Json{{"accent", "en-GB"},
-                    {"alwaysOnTop", false},
-                    {"background", "pattern"},
-                    {"chapterSize", 50},
-                    {"dailyGoal", 50},
-                    {"lastBook", "cet6"},
-                    {"maxInterval", 36500},
-                    {"mode", "dictation"},
-                    {"newOrder", "frequency"},
-                    {"newPerDay", 20},
-                    {"retention", 0.9},
-                    {"scheduler", "fsrs"},
-                    {"sound", true},
-                    {"speakNew", "auto"},
-                    {"speechRate", 1.0},
-                    {"voice", "rms"}}));
+    EXPECT_EQ(
+        app->Invoke("settings.set", {{"mode", "dictation"}, {"speakNew", "on"}, {"dailyGoal", 50}}),
+        (Json{{"accent", "en-US"},
+              {"alwaysOnTop", false},
+              {"background", "pattern"},
+              {"chapterSize", 50},
+              {"dailyGoal", 50},
+              {"lastBook", "cet6"},
+              {"maxInterval", 36500},
+              {"mode", "dictation"},
+              {"newOrder", "frequency"},
+              {"newPerDay", 20},
+              {"retention", 0.9},
+              {"scheduler", "fsrs"},
+              {"sound", true},
+              {"speakNew", "on"},
+              {"speechRate", 1.0},
+              {"voice", "rms"}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "dictation");
-    app->Invoke("settings.set", {{"lastBook", "cet4"}});
+    // The last book is the program's to keep, and a misspelt setting is named.
+    EXPECT_EQ(app->Invoke("settings.set", {{"lastBook", "cet4"}})["error"],
+              "settings.set：参数 lastBook 不是这个命令的参数");
+    EXPECT_EQ(app->Invoke("settings.set", {{"dailygoal", 40}})["error"],
+              "settings.set：参数 dailygoal 不是这个命令的参数");
     EXPECT_EQ(app->SavedDocument()["settings"]["lastBook"], "cet6");
-    EXPECT_EQ(app->Invoke("settings.set", "not an object")["mode"], "dictation");
+    EXPECT_EQ(app->Invoke("settings.set", "not an object")["error"],
+              "settings.set：参数应为对象，而不是文字");
 
     // All or nothing: one bad member and none is applied or saved.
     const std::string before = testing_support::ReadFile(app->ProgressPath());
     const Json refused[] = {
-        {{"mode", "evil-mode"}, {"accent", "fr-FR"}, {"sound", "yes"}},
+        {{"mode", "evil-mode"}, {"speakNew", "never"}, {"sound", "yes"}},
         {{"sound", false}, {"mode", "meaning"}},
-        {{"sound", false}, {"accent", "zh-CN"}},
-        {{"sound", false}, {"accent", std::string(quillmere::kMaxSettingBytes + 1, 'x')}},
+        {{"sound", false}, {"accent", "en-GB"}},  // kept from files of before, set by none
+        {{"sound", false}, {"speakNew", std::string(65, 'x')}},
         {{"sound", false}, {"alwaysOnTop", 1}},
         {{"sound", false}, {"speakNew", "sometimes"}},
         {{"sound", false}, {"background", "url(x)"}},
@@ -397,8 +409,8 @@ TEST_F(CommandsTest, SettingsSet) {
         EXPECT_EQ(app->service().records().settings().mode, "dictation");
         EXPECT_EQ(testing_support::ReadFile(app->ProgressPath()), before);
     }
-    EXPECT_EQ(app->Invoke("settings.set", {{"accent", nullptr}})["error"],
-              "settings.set：参数 accent 应为文字，而不是空值");
+    // Null is the page's way of leaving a value out.
+    EXPECT_EQ(app->Invoke("settings.set", {{"speakNew", nullptr}})["speakNew"], "on");
     EXPECT_EQ(app->Invoke("settings.set", {{"mode", "meaning"}})["error"],
               "settings.set：参数 mode 应为 spelling、dictation、copy 之一，而不是“meaning”");
     EXPECT_EQ(app->Invoke("settings.set", {{"dailyGoal", 0}})["error"],
@@ -410,7 +422,8 @@ TEST_F(CommandsTest, SettingsSet) {
 TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
     EXPECT_EQ(app->Invoke("window.pin", {{"on", true}}), (Json{{"on", true}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["alwaysOnTop"], true);
-    EXPECT_EQ(app->Invoke("window.pin"), (Json{{"on", false}}));
+    EXPECT_EQ(app->Invoke("window.pin")["error"], "window.pin：参数 on 不能缺少");
+    EXPECT_EQ(app->Invoke("window.pin", {{"on", false}}), (Json{{"on", false}}));
     EXPECT_EQ(app->window.calls, (std::vector<std::string>{"topmost on", "topmost off"}));
     EXPECT_TRUE(app->Invoke("window.pin", {{"on", 1}}).contains("error"));
     EXPECT_TRUE(app->Invoke("window.pin", "x").contains("error"));
@@ -482,13 +495,13 @@ TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
     EXPECT_LT(seconds(slt), normal);
 
     // Not for a voice: the letter timeline only.
-    EXPECT_EQ(app->Invoke("speak"), Json::parse(R"({"ok":true,"visemes":[[0.0,0]]})"));
+    EXPECT_EQ(app->Invoke("speak", {{"text", ""}}), Json::parse(R"({"visemes":[[0.0,0]]})"));
     std::string chinese;
     for (int i = 0; i < 100; ++i) chinese += "词";  // 300 bytes
     for (const std::string& text :
          {chinese, std::string(65, 'a'), std::string("<b>x</b>"), std::string("42")}) {
         const Json answer = app->Invoke("speak", {{"text", text}});
-        EXPECT_EQ(answer["ok"], true);
+        EXPECT_TRUE(Succeeded(answer));
         EXPECT_FALSE(answer.contains("url")) << text;
     }
     EXPECT_EQ(app->Invoke("speak", {{"text", "map?"}})["visemes"].size(), 5u);
@@ -652,8 +665,9 @@ TEST_F(CommandsTest, ADictationSheetTakesItsWordsAndPrints) {
         {{{"source", "book"}, {"from", 3}}, "这个词库只有 2 个词，不能从第 3 个开始"},
         {{{"source", "today"}}, "今天还没有练过词，没有可以打印的"},
         {{{"source", "errors"}}, "错词本里还没有词，没有可以打印的"},
-        {{{"source", "shelf"}}, "sheet.words：参数 source 应为 book、errors 或 today"},
-        {{{"source", "book"}, {"count", 0}}, "sheet.words：参数 count 应为 1 到 2000 的整数"},
+        {{{"source", "shelf"}},
+         "sheet.words：参数 source 应为 book、errors、today 之一，而不是“shelf”"},
+        {{{"source", "book"}, {"count", 0}}, "sheet.words：参数 count 应在 1 到 2000 之间"},
         {{{"source", "book"}, {"cuont", 5}}, "sheet.words：参数 cuont 不是这个命令的参数"},
         {Json::object(), "sheet.words：参数 source 不能缺少"},
     };
@@ -672,7 +686,7 @@ TEST_F(CommandsTest, ADictationSheetTakesItsWordsAndPrints) {
     EXPECT_EQ(spellings("today"), (std::vector<std::string>{"beta", "alpha"}));
     EXPECT_EQ(spellings("errors"), (std::vector<std::string>{"beta"}));
 
-    EXPECT_EQ(app->Invoke("sheet.print", {{"path", "/tmp/class 3"}})["ok"], true);
+    EXPECT_TRUE(Succeeded(app->Invoke("sheet.print", {{"path", "/tmp/class 3"}})));
     EXPECT_EQ(app->window.calls.back(), "print /tmp/class 3.pdf");
     app->window.printError = nimbra::kPrintCancelled;
     app->Invoke("sheet.print");

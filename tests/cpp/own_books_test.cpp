@@ -14,6 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::CommandHarness;
 using testing_support::ReadFile;
+using testing_support::Succeeded;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Json = nlohmann::json;
@@ -52,14 +53,14 @@ class OwnBooksTest : public ::testing::Test {
 // still be removed and replaced.
 TEST_F(OwnBooksTest, RemovalFailuresAreSaidAndNamesNeverRunOut) {
     WriteFile(in("Unit.txt"), "apple\t苹果\n");
-    ASSERT_EQ(import(in("Unit.txt"))["ok"], true);
+    ASSERT_TRUE(Succeeded(import(in("Unit.txt"))));
     // removed/ cannot be made: a link to nowhere stands in its place.
     fs::create_symlink(dir.path() / "nowhere" / "removed", books() / "removed");
     const Json refused = app->Invoke("book.remove", {{"id", "custom:Unit"}});
-    EXPECT_EQ(refused["ok"], false);
+    EXPECT_FALSE(Succeeded(refused));
     EXPECT_NE(refused["error"].get<std::string>().find("无法移走词库文件"), std::string::npos);
     EXPECT_TRUE(fs::exists(books() / "Unit.txt"));
-    EXPECT_EQ(import(in("Unit.txt"), "replace")["ok"], false);  // the old one cannot be kept
+    EXPECT_FALSE(Succeeded(import(in("Unit.txt"), "replace")));  // the old one cannot be kept
     EXPECT_TRUE(fs::exists(books() / "Unit.txt"));
     EXPECT_FALSE(fs::exists(books() / "Unit.txt.importing"));
 
@@ -68,8 +69,8 @@ TEST_F(OwnBooksTest, RemovalFailuresAreSaidAndNamesNeverRunOut) {
     for (int n = 2; n <= 1000; ++n)
         WriteFile(books() / "removed" / ("Unit (" + std::to_string(n) + ").txt"), "old");
     WriteFile(in("Unit.txt"), "pear\t梨\n");
-    EXPECT_EQ(import(in("Unit.txt"), "replace")["ok"], true);
-    EXPECT_EQ(app->Invoke("book.remove", {{"id", "custom:Unit"}})["ok"], true);
+    EXPECT_TRUE(Succeeded(import(in("Unit.txt"), "replace")));
+    EXPECT_TRUE(Succeeded(app->Invoke("book.remove", {{"id", "custom:Unit"}})));
     EXPECT_FALSE(fs::exists(books() / "Unit.txt"));
     EXPECT_EQ(std::distance(fs::directory_iterator(books() / "removed"), {}), 1002);
 }
@@ -77,8 +78,7 @@ TEST_F(OwnBooksTest, RemovalFailuresAreSaidAndNamesNeverRunOut) {
 TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
     WriteFile(in("Unit 1.txt"), "alpha\nzeta\tz-meaning\n");
     const Json answer = import(in("Unit 1.txt"));
-    EXPECT_EQ(answer, (Json{{"ok", true},
-                            {"id", "custom:Unit 1"},
+    EXPECT_EQ(answer, (Json{{"id", "custom:Unit 1"},
                             {"name", "Unit 1"},
                             {"total", 2},
                             {"level", "自定义"},
@@ -105,7 +105,7 @@ TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
     EXPECT_TRUE(fs::exists(books() / "notes.importing"));
 
     const Json removed = app->Invoke("book.remove", {{"id", "custom:Unit 1"}});
-    EXPECT_EQ(removed["ok"], true);
+    EXPECT_TRUE(Succeeded(removed));
     EXPECT_EQ(removed["book"], "cet6");  // the learner was practising it: back to the start book
     EXPECT_TRUE(book("custom:Unit 1").is_null());
     EXPECT_FALSE(fs::exists(books() / "Unit 1.txt"));
@@ -115,14 +115,14 @@ TEST_F(OwnBooksTest, ImportedPractisedKeptAcrossARestartAndRemovedAside) {
 
     // Only the learner's own lists can be removed.
     for (const char* id : {"cet6", "错词本", "custom:Unit 1", "custom:../x"})
-        EXPECT_EQ(app->Invoke("book.remove", {{"id", id}})["ok"], false) << id;
+        EXPECT_FALSE(Succeeded(app->Invoke("book.remove", {{"id", id}}))) << id;
     EXPECT_TRUE(book("cet6").is_object());
 }
 
 TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
     WriteFile(in("a/Unit.txt"), "alpha\n");
     WriteFile(in("b/Unit.csv"), "beta,二\ngamma,三\n");
-    ASSERT_EQ(import(in("a/Unit.txt"))["ok"], true);
+    ASSERT_TRUE(Succeeded(import(in("a/Unit.txt"))));
     const std::string first = ReadFile(books() / "Unit.txt");
 
     EXPECT_EQ(import(in("b/Unit.csv")), (Json{{"conflict", true}, {"name", "Unit"}}));
@@ -139,7 +139,7 @@ TEST_F(OwnBooksTest, ASecondListOfTheSameNameIsReplacedOrKeptBeside) {
     EXPECT_EQ(ReadFile(books() / "removed" / "Unit.txt"), first);  // the old one is kept
     EXPECT_EQ(app->service().session().total(), 2);  // the open book shows the new words at once
     EXPECT_EQ(app->Invoke("book.import", {{"path", "x"}, {"onConflict", "merge"}})["error"],
-              "book.import：参数 onConflict 应为 ask、replace 或 keepBoth，而不是“merge”");
+              "book.import：参数 onConflict 应为 ask、replace、keepBoth 之一，而不是“merge”");
 }
 
 // A file named on Windows (GBK bytes, not UTF-8) comes from the dialog or a drop as a file URI:
@@ -149,7 +149,7 @@ TEST_F(OwnBooksTest, AFileNamedInGbkIsImportedUnderItsChineseName) {
     WriteFile(dir.path() / "in" / (gbkName + ".txt"), "apple\t苹果\n");
     const std::string uri = "file://" + (dir.path() / "in").string() + "/%B5%A5%B4%CA.txt";
     const Json answer = app->Invoke("book.import", {{"path", uri}});
-    EXPECT_EQ(answer["ok"], true) << answer.dump();
+    EXPECT_TRUE(Succeeded(answer)) << answer.dump();
     EXPECT_EQ(answer["name"], "单词");
     EXPECT_TRUE(fs::exists(books() / "单词.txt"));
 }
@@ -180,7 +180,7 @@ TEST_F(OwnBooksTest, BadInputIsRefusedAndChangesNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.string());
         const Json answer = import(c.path);
-        EXPECT_EQ(answer["ok"], false);
+        EXPECT_FALSE(Succeeded(answer));
         EXPECT_NE(answer["error"].get<std::string>().find(c.reason), std::string::npos)
             << answer["error"];
     }
@@ -198,7 +198,7 @@ TEST_F(OwnBooksTest, NothingIsWrittenOutsideTheLearnersFolderWhateverTheName) {
     for (const std::string& name : names) {
         WriteFile(in(name), "alpha\n");
         const Json answer = import(in(name), "keepBoth");
-        ASSERT_EQ(answer["ok"], true) << name;
+        ASSERT_TRUE(Succeeded(answer)) << name;
     }
     for (const auto& e : fs::recursive_directory_iterator(dir.path() / "data")) {
         if (e.is_directory()) continue;
@@ -223,15 +223,17 @@ TEST(FileChooseTest, TheChoiceComesAsAnEvent) {
     testing_support::TempDir dir;
     testing_support::CommandHarness app(dir.path() / "data");
     app.window.chosen = "/home/learner/Unit 1.txt";
-    EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "import"}}), (Json{{"ok", true}}));
+    EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "import"}}), (Json::object()));
     app.window.chosen = "";
     app.Invoke("file.choose", {{"purpose", "exportProgress"}});
     EXPECT_EQ(app.Events("file.chosen"),
               (std::vector<Json>{{{"purpose", "import"}, {"path", "/home/learner/Unit 1.txt"}},
                                  {{"purpose", "exportProgress"}, {"cancelled", true}}}));
     EXPECT_EQ(app.window.calls.back().rfind("choose 导出进度 save Quillmere-进度-", 0), 0u);
-    EXPECT_EQ(app.Invoke("file.choose", {{"purpose", "anything"}})["error"],
-              "file.choose：参数 purpose 不认识“anything”");
+    EXPECT_EQ(
+        app.Invoke("file.choose", {{"purpose", "anything"}})["error"],
+        "file.choose：参数 purpose 应为 import、restore、exportProgress、exportErrors、exportList、"
+        "printSheet 之一，而不是“anything”");
 }
 
 }  // namespace
@@ -261,7 +263,7 @@ TEST_F(OwnBooksTest, ATeachersListIsPreviewedThenLearntInItsOrder) {
     EXPECT_EQ(preview["phonetics"], 1);
     EXPECT_FALSE(fs::exists(books()));  // nothing written before the learner says so
 
-    ASSERT_EQ(import(in("Week 3.csv"))["ok"], true);
+    ASSERT_TRUE(Succeeded(import(in("Week 3.csv"))));
     app->Invoke("book.switch", {{"id", "custom:Week 3"}});
     for (const char* expected : {"zeta", "alpha", "beta"}) {
         const Json word = app->Invoke("word.next");
@@ -321,8 +323,10 @@ TEST_F(OwnBooksTest, SpreadsheetsAndDocumentsAreReadByThePageAndOtherFilesAreNam
     EXPECT_EQ(nimbra::Base64(ReadFile(in("Unit 3.pdf"))), pdf["sheet"]);
     // Rows sent for a text file are not the file: it is read as it is.
     WriteFile(in("Plain.txt"), "apple 苹果\n");
-    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Plain.txt").string()},
-                                           {"rows", {{"zebra", "斑马"}}}})["rows"][0]["spelling"],
+    EXPECT_EQ(app->Invoke(
+                  "book.preview",
+                  {{"path", in("Plain.txt").string()},
+                   {"rows", Json::array({Json::array({"zebra", "斑马"})})}})["rows"][0]["spelling"],
               "apple");
     // One that inflates far past any list (a cell of 40 MB, the page frozen for minutes and
     // gigabytes taken) is refused before the page sees any of it.
@@ -341,9 +345,8 @@ TEST_F(OwnBooksTest, SpreadsheetsAndDocumentsAreReadByThePageAndOtherFilesAreNam
     EXPECT_EQ(second["total"], 1);
     EXPECT_EQ(app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}})["error"],
               "这个文件要先在预览里读取，再导入");
-    EXPECT_EQ(
-        app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}, {"rows", rows}})["ok"],
-        true);
+    EXPECT_TRUE(Succeeded(
+        app->Invoke("book.import", {{"path", in("Unit.xlsx").string()}, {"rows", rows}})));
     EXPECT_EQ(ReadFile(books() / "Unit.txt"), "# Unit\napple\t苹果\n");
 
     const auto ods = nimbra::ZipBytes({{"mimetype", "x"}, {"content.xml", "<x/>"}}, error);
@@ -352,7 +355,7 @@ TEST_F(OwnBooksTest, SpreadsheetsAndDocumentsAreReadByThePageAndOtherFilesAreNam
               "这是 OpenDocument 文件（.ods 或 .odt）：请另存为 .xlsx、.docx 或 CSV 再导入");
     EXPECT_EQ(
         app->Invoke("book.preview", {{"path", in("Unit.xlsx").string()}, {"rows", "x"}})["error"],
-        "book.preview：参数 rows 应为行的数组");
+        "book.preview：参数 rows 应为列表，而不是文字");
 }
 
 }  // namespace
@@ -362,7 +365,7 @@ namespace {
 // A book with nothing due and nothing new asks nothing until a review is due, and says when.
 TEST_F(OwnBooksTest, AFinishedBookWaitsForItsReviews) {
     WriteFile(in("Two.txt"), "zeta\nalpha\n");
-    ASSERT_EQ(import(in("Two.txt"))["ok"], true);
+    ASSERT_TRUE(Succeeded(import(in("Two.txt"))));
     app->Invoke("book.switch", {{"id", "custom:Two"}});
     for (int i = 0; i < 2; ++i) app->Invoke("word.known", {{"id", app->Invoke("word.next")["id"]}});
     const Json done = app->Invoke("word.next");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "progress/progress_store.h"
+#include "progress/settings_schema.h"
 
 namespace quillmere {
 namespace {

@@ -21,6 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::CommandHarness;
 using testing_support::ReadFile;
+using testing_support::Succeeded;
 using testing_support::TempDir;
 using testing_support::WriteFile;
 using Json = nlohmann::json;
@@ -519,7 +520,7 @@ TEST_F(StudyHistoryTest, UndoTakesTheLastAnswerBack) {
         grade(word, 3);
         EXPECT_FALSE(app->service().records().relearning().empty());
         const Json undone = app->Invoke("word.undo", {{"mode", "dictation"}});
-        ASSERT_EQ(undone["ok"], true) << undone;
+        ASSERT_TRUE(Succeeded(undone)) << undone;
         EXPECT_EQ(undone["word"]["id"], word);  // asked again
         EXPECT_EQ(undone["word"]["mode"], "dictation");
         EXPECT_EQ(undone["today"], 1);  // alpha's first answer is left
@@ -539,16 +540,16 @@ TEST_F(StudyHistoryTest, UndoTakesTheLastAnswerBack) {
         EXPECT_EQ(stats.todayMs, 900);
         EXPECT_TRUE(stats.wrongWords.empty());
         // One answer back, not two.
-        EXPECT_EQ(app->Invoke("word.undo")["ok"], false);
+        EXPECT_FALSE(Succeeded(app->Invoke("word.undo")));
     }
 
     grade("beta", 0);
     app->now += quillmere::PracticeSession::kUndoSeconds + 1;
-    EXPECT_EQ(app->Invoke("word.undo")["ok"], false);  // too late
+    EXPECT_FALSE(Succeeded(app->Invoke("word.undo")));  // too late
     grade("beta", 0);
     app->Invoke("book.switch", {{"id", "错词本"}});
     app->Invoke("book.switch", {{"id", "cet6"}});
-    EXPECT_EQ(app->Invoke("word.undo")["ok"], false);  // given in a book left since
+    EXPECT_FALSE(Succeeded(app->Invoke("word.undo")));  // given in a book left since
     EXPECT_EQ(Rows(db()).size(), 3u);
 }
 

@@ -234,12 +234,12 @@ test('nothing inline runs and no other document invokes a command', async () => 
     assert.equal(boot.settings.sound, true);
     // A lone surrogate half in an argument is answered, not dropped with the promise pending.
     const spoken = await app.driver.executeAsyncScript(
-      'const done = arguments[0]; __nimbra__.invoke("speak", {text: "a\\ud800b"}).then((r) => done(r.ok), (e) => done(String(e)));');
+      'const done = arguments[0]; __nimbra__.invoke("speak", {text: "a\\ud800b"}).then((r) => done(Array.isArray(r.visemes)), (e) => done(String(e)));');
     assert.equal(spoken, true);
-    // And in a key.
+    // And in a key: answered, as a key boot does not take.
     const keyed = await app.driver.executeAsyncScript(
-      'const done = arguments[0]; __nimbra__.invoke("boot", {["k\\ud800"]: 1}).then((r) => done(typeof r.book), (e) => done(String(e)));');
-    assert.equal(keyed, 'string');
+      'const done = arguments[0]; __nimbra__.invoke("boot", {["k\\ud800"]: 1}).then((r) => done(typeof r.book), (e) => done(e.kind + " " + e.message));');
+    assert.match(keyed, /^argument boot：参数 k.* 不是这个命令的参数$/);
     // A word's audio comes from the app scheme, made for the address; anything else there is a 404.
     const audio = await app.driver.executeAsyncScript(`const done = arguments[0];
       __nimbra__.invoke('speak', { text: 'remember' }).then(async (r) => {

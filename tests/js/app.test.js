@@ -5,17 +5,26 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const { createPage, ROOT } = require('./support/page');
+const { createPage, contract, ROOT } = require('./support/page');
+
+const CONTRACT = contract();
+// Calls the program would have refused at its door, for the test that made them to fail.
+const refusedAtDoor = [];
+test.afterEach(() => {
+  assert.deepEqual(refusedAtDoor.splice(0), []);
+});
 const { installFakeClock, settle } = require('./support/fake_clock');
 
 const BODY = fs.readFileSync(path.join(ROOT, 'frontend/index.html'), 'utf8')
   .replace(/<script[^>]*><\/script>/g, '');
 
-// `answers` maps a command to its answer, or to a function of the arguments. The page has no
+// `answers` maps a command to its answer, or to a function of the arguments; boot's answer
+// gets the build's declarations. The page has no
 // speech synthesis: each word is said by the fallback timer.
 async function appPage(answers) {
   const calls = [];
   let clock;
+  let checks;
   const page = createPage({
     html: BODY,
     beforeScripts: (w) => {
@@ -24,13 +33,22 @@ async function appPage(answers) {
       w.__nimbra__ = {
         invoke: (cmd, args) => {
           calls.push([cmd, args === undefined ? undefined : JSON.parse(JSON.stringify(args))]);
+          // What the program would refuse at its door fails the test.
+          const wrong = checks.argsProblem(CONTRACT, cmd, args === undefined ? undefined : JSON.parse(JSON.stringify(args)));
+          if (wrong) {
+            refusedAtDoor.push(cmd + ': ' + wrong);
+            return Promise.reject(new Error(wrong));
+          }
           const a = answers[cmd];
-          return Promise.resolve(typeof a === 'function' ? a(args) : a === undefined ? {} : a);
+          const answer = Promise.resolve(typeof a === 'function' ? a(args) : a === undefined ? {} : a);
+          // Boot carries the declarations, unless a test gives its own.
+          return cmd !== 'boot' ? answer : answer.then((b) => (b && !('contract' in b) ? { contract: CONTRACT, ...b } : b));
         },
         listen: () => () => {},
       };
     },
   });
+  checks = await page.importModule('frontend/js/contract.js');
   await page.importModule('frontend/js/app.js');
   const w = page.window;
   return {
@@ -341,4 +359,24 @@ test('a reset starts the session figures again; today\'s answers stay what the h
   assert.equal(a.text('stToday'), '8');
   assert.equal(a.text('stAcc'), '100%');
   assert.equal(a.text('passText'), '通关 0 / 3 · 0%');
+});
+
+test('the page refuses to start on declarations it does not know', async () => {
+  const settingsWith = (change) => ({ ...CONTRACT, settings: CONTRACT.settings.map((s) => (s.key === 'mode' ? { ...s, ...change } : s)) });
+  const cases = [
+    [{ ...CONTRACT, version: CONTRACT.version + 1 }, '不认识命令声明的版本'],
+    [settingsWith({ kind: 'list' }), '不认识设置 mode 的类型'],
+    [settingsWith({ choices: ['spelling', 'dictation', 'copy', 'quiz'] }), '设置 mode 的选项 quiz 页面上没有'],
+    [{ ...CONTRACT, settings: [...CONTRACT.settings, { key: 'colour', kind: 'text', default: 'red' }] }, '页面上没有设置 colour 的控件'],
+    [undefined, '程序没有给出命令的声明'],
+  ];
+  for (const [contract, said] of cases) {
+    const a = await appPage({ boot: { contract, book: 'cet6', total: 3 }, 'book.list': [], 'word.next': WORD });
+    await settle();
+    assert.equal(a.w.document.body.dataset.phase, 'refused', said);
+    assert.match(a.text('noticeToast'), new RegExp('页面与程序的版本不一致，无法开始练习：.*' + said));
+    assert.notEqual(a.text('wordText'), 'cat');
+    a.press('c');
+    assert.equal(a.text('typedText'), '');
+  }
 });

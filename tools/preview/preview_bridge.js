@@ -1,24 +1,38 @@
 // The preview back-end: stands in for the native side when the page runs in a plain browser
 // from serve.js. It reads the committed word lists and keeps nothing: no progress, no history,
-// no files. window.__preview.emit(event, data) raises an event as the native side would (a
-// dropped file, a chosen path).
+// no files. Its calls and answers are checked against the native side's declarations (as the
+// build wrote them), so a stand-in answer cannot drift from the real one unnoticed.
+// window.__preview.emit(event, data) raises an event as the native side would (a dropped file,
+// a chosen path).
 (function () {
   if (window.__nimbra__) return;
 
   var listeners = {};
-  var state = {
-    book: 'cet6',
-    settings: { mode: 'spelling', voice: 'rms', speechRate: 1, speakNew: 'auto', sound: true, alwaysOnTop: false,
-      dailyGoal: 30, newPerDay: 20, newOrder: 'frequency', chapterSize: 50, scheduler: 'fsrs', retention: 0.9, maxInterval: 36500 }
-  };
+  var state = { book: 'cet6', settings: null };
   var lists = {};
   var bookList = null;
+  var declared = null;
 
   function getJson(url) {
     return fetch(url).then(function (response) {
       if (!response.ok) throw new Error(url + '：' + response.status);
       return response.json();
     });
+  }
+
+  // The declarations and the page's own checks of them; the settings start at their defaults.
+  function contractNow() {
+    if (!declared) {
+      declared = Promise.all([getJson('/preview/contract.json'), import('/frontend/js/contract.js')])
+        .then(function (both) {
+          if (!state.settings) {
+            state.settings = {};
+            both[0].settings.forEach(function (s) { state.settings[s.key] = s['default']; });
+          }
+          return { contract: both[0], checks: both[1] };
+        });
+    }
+    return declared;
   }
 
   function booksNow() {
@@ -40,21 +54,25 @@
   }
 
   function answer(book) {
-    return { ok: true, id: book.id, book: book.id, name: book.name, bookName: book.name,
-      total: book.total, mastered: 0 };
+    return { id: book.id, name: book.name, total: book.total, mastered: 0 };
   }
 
   var COMMANDS = {
     boot: function () {
-      return bookOf(state.book).then(function (book) {
-        return Object.assign(answer(book), { version: 'preview', today: 0, firstStart: false,
-          settings: state.settings, history: { available: false, error: '预览不记录学习' } });
+      return Promise.all([bookOf(state.book), contractNow()]).then(function (both) {
+        var book = both[0];
+        return { book: book.id, bookName: book.name, total: book.total, mastered: 0, due: 0,
+          version: 'preview', today: 0, firstStart: false, settings: state.settings,
+          history: { available: false, error: '预览不记录学习' }, contract: both[1].contract };
       });
     },
-    'boot.shown': function () { return { ok: true }; },
+    'boot.shown': function () { return {}; },
     'book.list': function () {
       return booksNow().then(function (books) {
-        return books.map(function (b) { return { id: b.id, name: b.name, total: b.total, learning: 0, young: 0, mastered: 0 }; });
+        return books.map(function (b) {
+          return { id: b.id, name: b.name, level: '', total: b.total, learning: 0, young: 0, mastered: 0,
+            path: 'words/' + b.id + '.txt', own: false };
+        });
       });
     },
     'book.switch': function (args) {
@@ -68,16 +86,18 @@
         if (!list.length) return { id: '' };
         // Nothing is kept, so every word is new: shown to be copied, except by ear.
         var show = state.settings.mode === 'dictation' ? 'recall' : 'copy';
-        return Object.assign({ slot: 0, show: show }, list[Math.floor(Math.random() * list.length)]);
+        return Object.assign({ slot: 0, show: show, mode: state.settings.mode, example: '' },
+          list[Math.floor(Math.random() * list.length)]);
       });
     },
     'word.grade': function (args) {
       var correct = args.typed === args.id;
-      return { correct: correct, clean: correct && !(args.errorCount > 0) && !(args.hints > 0) };
+      return { correct: correct, clean: correct && !(args.errorCount > 0) && !(args.hints > 0),
+        mastered: 0, total: 0, due: 0 };
     },
-    'word.known': function () { return { ok: true }; },
-    'word.skip': function () { return { ok: true }; },
-    'word.moreNew': function () { return { ok: true, allowed: state.settings.newPerDay }; },
+    'word.known': function () { return { mastered: 0, total: 0, due: 0 }; },
+    'word.skip': function () { return { mastered: 0, total: 0, due: 0 }; },
+    'word.moreNew': function () { return { allowed: state.settings.newPerDay }; },
     'word.undo': function () { throw new Error('预览不记录回答，没有可以撤销的'); },
     'stats.memory': function () {
       return { available: false, working: false, scheduler: state.settings.scheduler, needed: 400 };
@@ -88,15 +108,15 @@
     },
     'settings.set': function (args) {
       Object.assign(state.settings, args);
-      return state.settings;
+      return Object.assign({ accent: 'en-US', lastBook: state.book }, state.settings);
     },
     'window.pin': function (args) {
       state.settings.alwaysOnTop = args.on === true;
       return { on: state.settings.alwaysOnTop };
     },
-    speak: function () { return { ok: true, visemes: [] }; },
+    speak: function () { return { visemes: [] }; },
     'stats.history': function () {
-      return { available: false, historyError: '预览不记录学习', goal: state.settings.dailyGoal,
+      return { available: false, historyError: '预览不记录学习', goal: state.settings.dailyGoal, date: '',
         today: { answers: 0, words: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
         days: new Array(84).fill(0), wrongWords: [] };
     },
@@ -109,11 +129,31 @@
     }
   };
 
+  // A call the program would refuse, or an answer unlike the program's, is a fault of the
+  // preview or the page: said loudly, on the console and as the command's failure.
+  function checked(cmd, what, problem) {
+    if (!problem) return;
+    var text = cmd + '：' + what + '与程序的声明不符：' + problem;
+    console.error('[preview] ' + text);
+    throw Object.assign(new Error(text), { kind: 'internal' });
+  }
+
+  // `act`'s answer to a call, both checked against the declarations; `act` may refuse.
+  function standIn(cmd, args, act) {
+    return contractNow().then(function (c) {
+      checked(cmd, '参数', c.checks.argsProblem(c.contract, cmd, args));
+      return Promise.resolve(act()).then(function (result) {
+        checked(cmd, '回答', c.checks.answerProblem(c.contract, cmd, result));
+        return result;
+      });
+    });
+  }
+
   window.__nimbra__ = {
     invoke: function (cmd, args) {
       var act = COMMANDS[cmd];
       if (!act) return Promise.reject(new Error(cmd + '：预览里没有这个功能'));
-      return Promise.resolve().then(function () { return act(args || {}); });
+      return standIn(cmd, args, function () { return act(args || {}); });
     },
     listen: function (event, callback) {
       var list = listeners[event] || (listeners[event] = []);
@@ -128,6 +168,8 @@
   window.__preview = {
     emit: function (event, data) {
       (listeners[event] || []).slice().forEach(function (callback) { callback(data); });
-    }
+    },
+    // For a test's scripted answers: checked as the preview's own are.
+    standIn: standIn
   };
 })();

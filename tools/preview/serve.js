@@ -1,7 +1,8 @@
 // The page's preview in a plain browser: serves the repository over HTTP on loopback, the page
 // at /frontend/index.html with the preview back-end (preview_bridge.js) put in front of the
 // page's scripts, its libraries from node_modules where the page asks for them, and the
-// committed word lists, parsed, under /preview/. The browser tests use it too.
+// committed word lists, parsed, and the build's command declarations under /preview/. The
+// browser tests use it too.
 //
 //   node tools/preview/serve.js [port]    then open the address it prints
 'use strict';
@@ -58,6 +59,13 @@ function send(res, status, type, body) {
 }
 
 function preview(res, pathname) {
+  if (pathname === '/preview/contract.json') {
+    // The native side's declarations, as the build wrote them.
+    const file = path.join(ROOT, 'build', 'contract.json');
+    if (!fs.existsSync(file)) send(res, 404, 'text/plain', 'build/contract.json is missing: build the program first');
+    else send(res, 200, TYPES['.json'], fs.readFileSync(file));
+    return;
+  }
   if (pathname === '/preview/books.json') {
     send(res, 200, TYPES['.json'], JSON.stringify(books()));
     return;

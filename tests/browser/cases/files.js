@@ -21,7 +21,8 @@ const PREVIEW = {
   filled: 0, phonetics: 5,
 };
 
-const OWN = { id: 'custom:Unit 1', name: 'Unit 1', level: '自定义', total: 24, mastered: 3, own: true };
+const OWN = { id: 'custom:Unit 1', name: 'Unit 1', level: '自定义', total: 24, learning: 0, young: 0, mastered: 3,
+  path: 'Quillmere/books/Unit 1.txt', own: true };
 
 // `answers` maps a command to a list of answers given in turn (the last one repeats).
 async function openPage(answers, size = {}) {
@@ -40,8 +41,8 @@ test('a dropped list is previewed first, then asks about the name, keeps both, a
   })();
   const p = await openPage({
     'book.preview': [PREVIEW],
-    'book.import': [{ ok: false, conflict: true, name: 'Unit 1' },
-      { ok: true, id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', total: 24, encoding: 'GB18030', skipped: 2 }],
+    'book.import': [{ conflict: true, name: 'Unit 1' },
+      { id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', total: 24, encoding: 'GB18030', skipped: 2 }],
     'book.list': [books.concat([OWN, { ...OWN, id: 'custom:Unit 1 (2)', name: 'Unit 1 (2)', mastered: 0 }])],
   });
   await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/Unit 1.txt', x: 5, y: 5 }));
@@ -99,7 +100,7 @@ test('a spreadsheet is read on the page and its rows go back to be imported', as
   const sheet = fs.readFileSync(path.join(__dirname, '..', '..', 'fixtures', 'week3.xlsx')).toString('base64');
   const p = await openPage({
     'book.preview': [{ sheet }, { ...PREVIEW, name: 'week3', exists: false, encoding: 'xlsx', skipped: 0, skippedLines: [] }],
-    'book.import': [{ ok: true, id: 'custom:week3', name: 'week3', total: 3, encoding: 'xlsx', skipped: 0 }],
+    'book.import': [{ id: 'custom:week3', name: 'week3', total: 3, encoding: 'xlsx', skipped: 0 }],
     'book.list': [[OWN]],
   });
   await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/week3.xlsx', x: 5, y: 5 }));
@@ -130,7 +131,7 @@ test('a spreadsheet the page cannot read is said so, and nothing is imported', a
 test('removing an own list takes two clicks and never switches books by itself', async () => {
   const p = await openPage({
     'book.list': [[OWN]],
-    'book.remove': [{ ok: true, book: 'cet6', name: '六级 CET-6', total: 10, mastered: 0 }],
+    'book.remove': [{ book: 'cet6', name: '六级 CET-6', total: 10, mastered: 0 }],
   });
   await p.page.click('#backBtn');
   await p.page.waitForSelector('.lib-remove');
@@ -146,12 +147,12 @@ test('removing an own list takes two clicks and never switches books by itself',
 
 test('backups: restore asks twice, then the restored progress is shown', async () => {
   const p = await openPage({
-    'file.choose': [{ ok: true }],
-    'progress.restore': [{ ok: true, words: 812, history: true, lists: 2, keptAs: 'words.json.before-restore',
-      book: 'cet4', bookName: '四级 CET-4', total: 3820, mastered: 640, today: 17,
+    'file.choose': [{}],
+    'progress.restore': [{ words: 812, history: true, lists: 2, keptAs: 'words.json.before-restore',
+      book: 'cet4', bookName: '四级 CET-4', total: 3820, mastered: 640, due: 12, today: 17,
       settings: { mode: 'dictation', accent: 'en-GB', sound: true, dailyGoal: 50 } }],
-    'progress.export': [{ ok: true, started: true }],
-    'book.export': [{ ok: true, words: 3820 }],
+    'progress.export': [{ started: true }],
+    'book.export': [{ words: 3820 }],
   });
   await p.page.click('#settingsBtn');
   await p.page.screenshot({ path: path.join(SHOTS, 'settings-backups.png') });

@@ -251,7 +251,7 @@ test('done moments: the day\'s goal is said once reached, a finished book says w
   const p = await openPage();
   await p.page.evaluate(async (m) => {
     const { state } = await import(m);
-    state.goal = 2;
+    state.dailyGoal = 2;
     state.wordCount = 1;
   }, pageModule('state'));
   await p.type(await p.word());
@@ -278,9 +278,9 @@ test('copy, then recall: a new word is shown, a review hidden; a skipped recall 
   await scriptBridge(p.page, {
     'word.next': [{ ...ant, show: 'copy' }, { ...ant, show: 'recall' }, { ...cow, show: 'recall' },
       { id: '', done: true, finished: false, dueTomorrow: 4, more: 10 }, { ...cow, show: 'copy' }],
-    'word.grade': [{ correct: true, clean: true }],
-    'word.skip': [{ ok: true }],
-    'word.moreNew': [{ ok: true, allowed: 30 }],
+    'word.grade': [{ correct: true, clean: true, mastered: 0, total: 2, due: 1 }],
+    'word.skip': [{ mastered: 0, total: 2, due: 1 }],
+    'word.moreNew': [{ allowed: 30 }],
   });
   await p.page.click('#nextBtn');  // a skip of the preview's word: shown, so nothing to reveal
   await p.page.waitForFunction(() => document.getElementById('wordText').textContent === 'ant');
@@ -371,7 +371,7 @@ test('撤销 takes the last answer back: the word is asked again and the counts 
   await p.page.waitForFunction((w) => document.body.dataset.phase === 'typing' &&
     document.getElementById('wordText').textContent !== w, first);
   const again = { id: first, spelling: first, pos: 'n', meaning: '再来一次', slot: 0, mode: 'spelling' };
-  await scriptBridge(p.page, { 'word.undo': [{ ok: true, today: 0, word: again }] });
+  await scriptBridge(p.page, { 'word.undo': [{ today: 0, mastered: 0, total: 10, due: 0, word: again }] });
   await p.page.keyboard.press('Control+z');
   await p.page.waitForFunction((w) => document.getElementById('wordText').textContent === w &&
     document.body.dataset.phase === 'typing', first);

@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { openPractice, scriptBridge, SHOTS, resize } = require('../support/session');
+const { openPractice, scriptBridge, settingsAnswer, SHOTS, resize } = require('../support/session');
 
 const DAYS = Array.from({ length: 84 }, (_, i) => (i % 7 === 5 ? 0 : (i * 7) % 45));
 const HISTORY = {
@@ -29,7 +29,7 @@ const SCHEDULE = {
 async function openPage({ width = 1120, height = 760, history = HISTORY, schedule = SCHEDULE } = {}) {
   const { context, page, errors } = await openPractice({ width, height });
   await scriptBridge(page, { 'stats.history': [history], 'stats.schedule': [schedule],
-    'settings.set': [{ refused: '每日目标请填写 1 到 1000 之间的整数' }, { dailyGoal: 45 }] });
+    'settings.set': [{ refused: '每日目标请填写 1 到 1000 之间的整数' }, settingsAnswer({ dailyGoal: 45 })] });
   return { page, errors, close: () => context.close() };
 }
 
@@ -176,9 +176,9 @@ test('the error book as a list: each word with what it needs, practised or expor
   await scriptBridge(p.page, {
     'stats.history': [HISTORY], 'stats.schedule': [SCHEDULE],
     'errors.list': [{ available: true, total: 3, words }],
-    'book.switch': [{ ok: true, name: '错词本', total: 3, mastered: 0 }],
+    'book.switch': [{ id: '错词本', name: '错词本', total: 3, mastered: 0 }],
     'word.next': [{ id: 'rhythm', spelling: 'rhythm', pos: 'n', meaning: '节奏', slot: 0 }],
-    'file.choose': [{ ok: true }],
+    'file.choose': [{}],
   });
   await p.page.click('#statsBtn');
   await p.page.click('#statsErrors');

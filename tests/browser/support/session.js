@@ -11,6 +11,13 @@ const { startServer, ROOT } = require('../../../tools/preview/serve');
 const SHOTS = path.join(ROOT, 'build', 'screenshots');
 
 const shared = { server: null, browser: null };
+// Calls and stand-in answers (the preview's, a test's scripted ones) unlike the program's
+// declarations, as the preview reports them: each fails the test it came up in.
+const unlikeTheProgram = [];
+test.afterEach(() => {
+  const found = unlikeTheProgram.splice(0);
+  if (found.length) throw new Error('unlike the declarations:\n' + found.join('\n'));
+});
 test.before(async () => {
   shared.server = await startServer();
   shared.browser = await launch();
@@ -40,6 +47,9 @@ async function openPractice({ width = 1120, height = 760, initScripts = [], cloc
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
+  page.on('console', (m) => {
+    if (m.type() === 'error' && m.text().startsWith('[preview]')) unlikeTheProgram.push(m.text());
+  });
   if (clock) await page.clock.install();
   await page.addInitScript(FAKE_SPEECH);
   for (const [fn, arg] of initScripts) await page.addInitScript(fn, arg);
@@ -50,7 +60,7 @@ async function openPractice({ width = 1120, height = 760, initScripts = [], cloc
 
 // Records every command the page sends in window.__calls, and answers the commands of
 // `scripted` (command: answers given in turn, the last repeating; {refused: reason} refuses)
-// instead of the preview.
+// instead of the preview, checked against the declarations as the preview's are.
 function scriptBridge(page, scripted = {}) {
   return page.evaluate((answers) => {
     window.__calls = [];
@@ -61,7 +71,10 @@ function scriptBridge(page, scripted = {}) {
       const list = answers[cmd];
       if (!list) return invoke(cmd, args);
       const answer = list.length > 1 ? list.shift() : list[0];
-      return answer && answer.refused ? Promise.reject(new Error(answer.refused)) : Promise.resolve(answer);
+      return window.__preview.standIn(cmd, args, () => {
+        if (answer && answer.refused) throw new Error(answer.refused);
+        return answer;
+      });
     };
   }, scripted);
 }
@@ -72,4 +85,12 @@ async function resize(page, width, height) {
   await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
 }
 
-module.exports = { shared, openPractice, scriptBridge, resize, pageModule, NO_WEBGL, SHOTS, ROOT };
+// settings.set's answer: every setting, at its declared default but for `changes`.
+function settingsAnswer(changes) {
+  const declared = JSON.parse(fs.readFileSync(path.join(ROOT, 'build', 'contract.json'), 'utf8'));
+  const out = { accent: 'en-US', lastBook: 'cet6' };
+  for (const s of declared.settings) out[s.key] = s.default;
+  return Object.assign(out, changes);
+}
+
+module.exports = { shared, openPractice, scriptBridge, settingsAnswer, resize, pageModule, NO_WEBGL, SHOTS, ROOT };

@@ -75,4 +75,11 @@ function createPage({ url = 'https://quillmere.test/index.html', html = '<!docty
   };
 }
 
-module.exports = { createPage, ROOT };
+// The native side's declarations, as the build wrote them: what the page takes from boot.
+function contract() {
+  const file = path.join(ROOT, 'build', 'contract.json');
+  if (!fs.existsSync(file)) throw new Error('build/contract.json is missing: build the program first');
+  return JSON.parse(fs.readFileSync(file, 'utf8'));
+}
+
+module.exports = { createPage, contract, ROOT };

@@ -4,7 +4,7 @@
 // browser.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { createPage } = require('./support/page');
+const { createPage, contract } = require('./support/page');
 const { parseWordList } = require('../../tools/preview/serve');
 
 const plain = (value) => JSON.parse(JSON.stringify(value));
@@ -36,33 +36,34 @@ test('the page bridge passes calls through, and refuses every call without a nat
   assert.equal(typeof alone.listen('file.chosen', () => {}), 'function');
 });
 
-// A preview page whose fetch serves the dev server's two JSON documents.
-function previewPage(lists) {
+// A preview page whose fetch serves the dev server's JSON documents.
+async function previewPage(lists) {
   const fetched = [];
   const page = createPage({
     beforeScripts: (w) => {
       w.fetch = async (url) => {
         fetched.push(url);
         const books = Object.keys(lists).map((id) => ({ id, name: id.toUpperCase(), total: lists[id].length }));
-        const body = url === '/preview/books.json' ? books : lists[decodeURIComponent(url.slice('/preview/words/'.length, -5))];
+        const body = url === '/preview/books.json' ? books : url === '/preview/contract.json' ? contract()
+          : lists[decodeURIComponent(url.slice('/preview/words/'.length, -5))];
         return { ok: body !== undefined, status: body === undefined ? 404 : 200, json: async () => body };
       };
     },
   });
-  page.load('tools/preview/preview_bridge.js');
+  await page.importModule('tools/preview/preview_bridge.js');
   return { bridge: page.window.__nimbra__, preview: page.window.__preview, fetched };
 }
 
 test('the preview answers the page from the committed lists and keeps nothing', async () => {
   const cat = { id: 'cat', spelling: 'cat', pos: 'n', meaning: '猫', phrases: '', phonetic: '' };
-  const { bridge, fetched } = previewPage({ cet6: [cat], 考研: [] });
+  const { bridge, fetched } = await previewPage({ cet6: [cat], 考研: [] });
   const boot = plain(await bridge.invoke('boot'));
   assert.equal(boot.book, 'cet6');
   assert.equal(boot.bookName, 'CET6');
   assert.equal(boot.total, 1);
   assert.equal(boot.history.available, false);
   assert.deepEqual(plain(await bridge.invoke('book.list')).map((b) => b.id), ['cet6', '考研']);
-  assert.deepEqual(plain(await bridge.invoke('word.next')), { slot: 0, show: 'copy', ...cat });
+  assert.deepEqual(plain(await bridge.invoke('word.next')), { slot: 0, show: 'copy', mode: 'spelling', example: '', ...cat });
   await bridge.invoke('word.next');
   assert.equal(fetched.filter((u) => u.startsWith('/preview/words/')).length, 1);  // read once
   const table = [
@@ -72,8 +73,12 @@ test('the preview answers the page from the committed lists and keeps nothing', 
     [{ typed: 'cap' }, { correct: false, clean: false }],
   ];
   for (const [args, expected] of table) {
-    assert.deepEqual(plain(await bridge.invoke('word.grade', { id: 'cat', ...args })), expected);
+    const { correct, clean } = plain(await bridge.invoke('word.grade', { id: 'cat', ...args }));
+    assert.deepEqual({ correct, clean }, expected);
   }
+  // What the program would refuse, the preview refuses too.
+  await assert.rejects(bridge.invoke('word.grade', { id: 'cat', text: 'cat' }),
+    { message: 'word.grade：参数与程序的声明不符：参数 text 不是这个命令的参数' });
   assert.equal((await bridge.invoke('book.switch', { id: '考研' })).name, '考研');
   assert.deepEqual(plain(await bridge.invoke('word.next')), { id: '' });
   await assert.rejects(bridge.invoke('book.switch', { id: 'gmat' }), { message: '没有这个词库：gmat' });
@@ -83,7 +88,7 @@ test('the preview answers the page from the committed lists and keeps nothing', 
 });
 
 test('the preview raises events by hand, once per listener still listening', async () => {
-  const { bridge, preview } = previewPage({ cet6: [] });
+  const { bridge, preview } = await previewPage({ cet6: [] });
   const heard = [];
   const stop = bridge.listen('file-dropped', (d) => heard.push(['a', d.path]));
   bridge.listen('file-dropped', (d) => heard.push(['b', d.path]));

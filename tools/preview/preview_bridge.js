@@ -4,6 +4,9 @@
 // build wrote them), so a stand-in answer cannot drift from the real one unnoticed.
 // window.__preview.emit(event, data) raises an event as the native side would (a dropped file,
 // a chosen path).
+// A module before the page's own: those run after it, in the order they stand.
+import { argsProblem, answerProblem } from '../../frontend/js/contract.js';
+
 (function () {
   if (window.__nimbra__) return;
 
@@ -20,17 +23,16 @@
     });
   }
 
-  // The declarations and the page's own checks of them; the settings start at their defaults.
+  // The declarations; the settings start at their defaults.
   function contractNow() {
     if (!declared) {
-      declared = Promise.all([getJson('/preview/contract.json'), import('/frontend/js/contract.js')])
-        .then(function (both) {
-          if (!state.settings) {
-            state.settings = {};
-            both[0].settings.forEach(function (s) { state.settings[s.key] = s['default']; });
-          }
-          return { contract: both[0], checks: both[1] };
-        });
+      declared = getJson('/preview/contract.json').then(function (contract) {
+        if (!state.settings) {
+          state.settings = {};
+          contract.settings.forEach(function (s) { state.settings[s.key] = s['default']; });
+        }
+        return contract;
+      });
     }
     return declared;
   }
@@ -63,7 +65,7 @@
         var book = both[0];
         return { book: book.id, bookName: book.name, total: book.total, mastered: 0, due: 0,
           version: 'preview', today: 0, firstStart: false, settings: state.settings,
-          history: { available: false, error: '预览不记录学习' }, contract: both[1].contract };
+          history: { available: false, error: '预览不记录学习' }, contract: both[1] };
       });
     },
     'boot.shown': function () { return {}; },
@@ -140,10 +142,10 @@
 
   // `act`'s answer to a call, both checked against the declarations; `act` may refuse.
   function standIn(cmd, args, act) {
-    return contractNow().then(function (c) {
-      checked(cmd, '参数', c.checks.argsProblem(c.contract, cmd, args));
+    return contractNow().then(function (contract) {
+      checked(cmd, '参数', argsProblem(contract, cmd, args));
       return Promise.resolve(act()).then(function (result) {
-        checked(cmd, '回答', c.checks.answerProblem(c.contract, cmd, result));
+        checked(cmd, '回答', answerProblem(contract, cmd, result));
         return result;
       });
     });

@@ -27,7 +27,7 @@ const TYPES = {
   '.json': 'application/json', '.mjs': 'text/javascript',
 };
 const PAGE = '/frontend/index.html';
-const BRIDGE_TAG = '<script src="/tools/preview/preview_bridge.js"></script>';
+const BRIDGE_TAG = '<script type="module" src="/tools/preview/preview_bridge.js"></script>';
 
 // A committed list: "# name" first, then spelling, senses (pos::meaning), phrases, phonetic.
 function parseWordList(text) {

@@ -26,6 +26,9 @@ struct Settings {
     // New words a day: after the reviews, at most this many words never met.
     std::int32_t newPerDay = 20;
     std::string newOrder = "frequency";
+    // A word's phonetic: shown with it, or, when its spelling is hidden, once it is answered
+    // (the IPA nearly spells a word recalled from its meaning).
+    std::string phonetic = "always";
     std::int32_t chapterSize = 50;
     // Behind the window's frame: the gold pattern, or the plain dark ground.
     std::string background = "pattern";

@@ -30,6 +30,7 @@ inline constexpr std::array<std::string_view, 2> kBackgrounds = {"pattern", "pla
 inline constexpr std::array<std::string_view, 3> kNewOrders = {"frequency", "alphabet", "random"};
 // Which schedule sets a word's next review: the memory model, or the original ease rule.
 inline constexpr std::array<std::string_view, 2> kSchedulers = {"fsrs", "sm2"};
+inline constexpr std::array<std::string_view, 2> kPhonetics = {"always", "answered"};
 // The voices the words are said in (speech/flite_speech.cpp), all American English but awb's
 // Scottish.
 inline constexpr std::array<std::string_view, 4> kVoiceIds = {"rms", "slt", "awb", "kal16"};
@@ -67,6 +68,7 @@ inline constexpr SettingRule kSettingsFields[] = {
     {"mode", &Settings::mode, kModes},
     {"newOrder", &Settings::newOrder, kNewOrders},
     {"newPerDay", &Settings::newPerDay, {}, 1, 500, "每天新词请填写 1 到 500 之间的整数"},
+    {"phonetic", &Settings::phonetic, kPhonetics},
     // Recall aimed for at a review under the memory model.
     {"retention", &Settings::retention, {}, 0.80, 0.95, "目标记忆率请选 80% 到 95% 之间"},
     {"scheduler", &Settings::scheduler, kSchedulers},

@@ -194,7 +194,8 @@ function backToTyping() {
 }
 
 // The card: the spelling (in dictation blanks until the word is done, then every letter with
-// the missed ones marked), the phonetics, the senses.
+// the missed ones marked), the phonetics (with a hidden spelling, after it when the learner
+// chose so), the senses.
 function showWord(word, revealed) {
   const el = $('wordText');
   el.textContent = '';
@@ -212,7 +213,8 @@ function showWord(word, revealed) {
       el.appendChild(span);
     });
   }
-  $('wordPhonetic').textContent = word.phonetic || '';
+  const phonetic = !hide || revealed || state.phonetic !== 'answered';
+  $('wordPhonetic').textContent = phonetic ? word.phonetic || '' : '';
   $('wordMeaning').classList.remove('day-done');
   // By ear the senses wait for the answer; recalled from its meaning, the meaning is the question.
   senses.render($('wordMeaning'), word, revealed || state.mode !== 'dictation');

@@ -362,6 +362,7 @@ TEST_F(CommandsTest, SettingsSet) {
               {"mode", "dictation"},
               {"newOrder", "frequency"},
               {"newPerDay", 20},
+              {"phonetic", "always"},
               {"retention", 0.9},
               {"scheduler", "fsrs"},
               {"sound", true},

@@ -29,6 +29,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"mode\": \"spelling\",\n"
               "    \"newOrder\": \"frequency\",\n"
               "    \"newPerDay\": 20,\n"
+              "    \"phonetic\": \"always\",\n"
               "    \"retention\": 0.9,\n"
               "    \"scheduler\": \"fsrs\",\n"
               "    \"sound\": true,\n"
@@ -80,6 +81,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "mode": "spelling",
     "newOrder": "frequency",
     "newPerDay": 20,
+    "phonetic": "always",
     "retention": 0.9,
     "scheduler": "fsrs",
     "sound": false,

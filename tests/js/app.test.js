@@ -380,3 +380,17 @@ test('the page refuses to start on declarations it does not know', async () => {
     assert.equal(a.text('typedText'), '');
   }
 });
+
+test('a recalled word\'s phonetic waits for its answer when the learner chose so', async () => {
+  const word = { ...WORD, phonetic: '/kæt/', show: 'recall' };
+  for (const [phonetic, before] of [['always', '/kæt/'], ['answered', '']]) {
+    const a = await appPage({ boot: { settings: { phonetic } }, 'book.list': [], 'word.next': word,
+      'word.grade': { correct: true, clean: true } });
+    await settle();
+    assert.equal(a.w.document.getElementById('setPhonetic').value, phonetic);
+    assert.equal(a.text('wordPhonetic'), before, phonetic);
+    for (const key of 'cat') a.press(key);
+    await settle();
+    assert.equal(a.text('wordPhonetic'), '/kæt/', phonetic);
+  }
+});

@@ -1,6 +1,7 @@
 // The words' audio under the app origin: while it lives, /speech/... paths are answered with
 // the word said in the voice and at the stretch the path names, from what the voice has said
-// ahead when it can. A path that is not a word's gets a 404; nothing is read from disk.
+// ahead when it can, else once it is said (the asking thread never waits). A path that is not
+// a word's gets a 404; nothing is read from disk.
 #pragma once
 
 #include "host/virtual_fs.h"

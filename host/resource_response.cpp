@@ -28,11 +28,11 @@ constexpr std::string_view kContentSecurityPolicy =
     "media-src 'self' blob:; connect-src 'self'; font-src 'self'; object-src 'none'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
-std::string ResponseHeaders(const std::string& mime) {
-    // Same-origin only: no other origin may read an answer of the app scheme.
-    return "Content-Type: " + mime +
-           "\r\nContent-Security-Policy: " + std::string(kContentSecurityPolicy) +
-           "\r\nCache-Control: no-cache";
+Headers ResponseHeaders(const std::string& mime) {
+    // Same-origin only: no header lets another origin read an answer of the app scheme.
+    return {{"Content-Type", mime},
+            {"Content-Security-Policy", std::string(kContentSecurityPolicy)},
+            {"Cache-Control", "no-cache"}};
 }
 
 std::optional<std::string> AppPathOf(std::string_view address) {
@@ -48,22 +48,30 @@ std::optional<std::string> AppPathOf(std::string_view address) {
     return std::string(path);
 }
 
-std::optional<ResourceResponse> RespondToResource(std::string_view address, VirtualFS& vfs) {
+bool RespondLater(std::string_view address, VirtualFS& vfs, ResponseFn reply) {
     auto path = AppPathOf(address);
-    if (!path) return std::nullopt;
-    if (const PathGenerator generate = vfs.GeneratorFor(*path)) {
+    if (!path) return false;
+    const PathGenerator generate = vfs.GeneratorFor(*path);
+    if (!generate) return false;
+    generate(*path, [path = *path, reply = std::move(reply)](std::optional<VfsEntry> made) {
         ResourceResponse response;
-        std::optional<VfsEntry> made = generate(*path);
         if (!made) {
             response.status = 404;
             made = VfsEntry{"Not found", "text/plain"};
         }
-        response.path = std::move(*path);
+        response.path = path;
         response.headers = ResponseHeaders(made->mime);
-        response.bytes = std::move(made->bytes);
+        response.made = std::make_shared<const std::string>(std::move(made->bytes));
+        response.bytes = *response.made;
         response.mime = std::move(made->mime);
-        return response;
-    }
+        reply(std::move(response));
+    });
+    return true;
+}
+
+std::optional<ResourceResponse> RespondToResource(std::string_view address, VirtualFS& vfs) {
+    auto path = AppPathOf(address);
+    if (!path || vfs.GeneratorFor(*path)) return std::nullopt;
     const VfsEntry* entry = vfs.Find(*path);
     if (!entry) {
         if (HasStaticEnding(*path)) return std::nullopt;
@@ -74,7 +82,7 @@ std::optional<ResourceResponse> RespondToResource(std::string_view address, Virt
     ResourceResponse response;
     response.path = std::move(*path);
     response.headers = ResponseHeaders(entry->mime);
-    response.bytes = std::string(entry->view());
+    response.bytes = entry->view();
     response.mime = entry->mime;
     return response;
 }

@@ -28,7 +28,9 @@ struct VfsEntry {
 };
 
 // The answer for a web path made when it is asked for (a word's audio), or nothing: not found.
-using PathGenerator = std::function<std::optional<VfsEntry>(std::string_view path)>;
+// Told once, on any thread, when it is made: an answer that must wait keeps no thread waiting.
+using PathAnswer = std::function<void(std::optional<VfsEntry>)>;
+using PathGenerator = std::function<void(std::string_view path, PathAnswer answer)>;
 
 class VirtualFS : public MemoryFiles {
   public:
@@ -51,8 +53,8 @@ class VirtualFS : public MemoryFiles {
 
     static std::string MimeFor(std::string_view path);
 
-    // Paths under `prefix` (ending in "/") are answered by `generate`, on the thread that asks;
-    // nothing is found there otherwise.
+    // Paths under `prefix` (ending in "/") are answered by `generate`, which is called on the
+    // thread that asks and answers when it can; nothing is found there otherwise.
     void AddGenerator(const std::string& prefix, PathGenerator generate);
     void RemoveGenerator(const std::string& prefix);
     // The generator whose prefix `path` starts with, or an empty function.

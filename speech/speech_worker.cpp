@@ -1,5 +1,7 @@
 #include "speech/speech_worker.h"
 
+#include <chrono>
+
 #include "speech/speech_address.h"
 
 namespace quillmere {
@@ -7,6 +9,7 @@ namespace quillmere {
 SpeechWorker::SpeechWorker() : thread_([this] { run(); }) {}
 
 SpeechWorker::~SpeechWorker() {
+    std::multimap<std::string, Done> waiting;
     {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
@@ -17,6 +20,11 @@ SpeechWorker::~SpeechWorker() {
     }
     wake_.notify_all();
     thread_.join();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        waiting.swap(waiting_);
+    }
+    for (auto& [key, done] : waiting) done(std::nullopt);
 }
 
 std::string SpeechWorker::keyOf(const std::string& text, const std::string& voice,
@@ -25,11 +33,12 @@ std::string SpeechWorker::keyOf(const std::string& text, const std::string& voic
 }
 
 SpeechWorker::Result SpeechWorker::enqueue(const std::string& text, const std::string& voice,
-                                           double stretch, bool now) {
+                                           double stretch, bool now, std::string* keyOut) {
     // Said at the stretch its address carries, so the address finds what was said.
     const int permille = stretchPermilleOf(stretch);
     stretch = permille / 1000.0;
     const std::string key = keyOf(text, voice, permille);
+    if (keyOut) *keyOut = key;
     const std::lock_guard<std::mutex> lock(mutex_);
     if (const auto it = known_.find(key); it != known_.end()) {
         // Asked for now while still waiting among words said ahead: it goes first.
@@ -72,6 +81,22 @@ std::optional<SpokenWord> SpeechWorker::speak(const std::string& text, const std
     return enqueue(text, voice, stretch, true).get();
 }
 
+void SpeechWorker::speakThen(const std::string& text, const std::string& voice, double stretch,
+                             Done done) {
+    if (!isSpeakableWord(text)) return done(std::nullopt);
+    std::string key;
+    const Result result = enqueue(text, voice, stretch, true, &key);
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        // A result is set under the lock: not ready now, it will tell the waiters when it is.
+        if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+            waiting_.emplace(key, std::move(done));
+            return;
+        }
+    }
+    done(result.get());
+}
+
 void SpeechWorker::ahead(const std::vector<std::string>& texts, const std::string& voice,
                          double stretch) {
     for (const std::string& text : texts) {
@@ -90,7 +115,16 @@ void SpeechWorker::run() {
             job = std::move(queue.front());
             queue.pop_front();
         }
-        job.promise.set_value(sayWord(job.text, job.voice, job.stretch));
+        std::optional<SpokenWord> spoken = sayWord(job.text, job.voice, job.stretch);
+        std::vector<Done> told;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            job.promise.set_value(spoken);
+            const auto [from, to] = waiting_.equal_range(job.key);
+            for (auto it = from; it != to; ++it) told.push_back(std::move(it->second));
+            waiting_.erase(from, to);
+        }
+        for (Done& done : told) done(spoken);
     }
 }
 

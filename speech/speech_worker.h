@@ -5,6 +5,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <future>
 #include <map>
 #include <mutex>
@@ -27,6 +28,10 @@ class SpeechWorker {
     // The text said in `voice`: at once when said ahead, else before anything waiting.
     std::optional<SpokenWord> speak(const std::string& text, const std::string& voice,
                                     double stretch);
+    // The same, told to `done` rather than waited for: at once, on this thread, when it was said
+    // already; else on the voice's thread once it is (with nothing if the voice stops first).
+    using Done = std::function<void(std::optional<SpokenWord>)>;
+    void speakThen(const std::string& text, const std::string& voice, double stretch, Done done);
     // Says these after whatever is asked for now, without waiting; words asked ahead earlier
     // and not begun give way to them (at most kAhead wait).
     void ahead(const std::vector<std::string>& texts, const std::string& voice, double stretch);
@@ -41,7 +46,9 @@ class SpeechWorker {
     static constexpr std::size_t kAhead = 4;
     static std::string keyOf(const std::string& text, const std::string& voice,
                              int stretchPermille);
-    Result enqueue(const std::string& text, const std::string& voice, double stretch, bool now);
+    // The word's key goes to `key`.
+    Result enqueue(const std::string& text, const std::string& voice, double stretch, bool now,
+                   std::string* key = nullptr);
     void run();
 
     std::mutex mutex_;
@@ -53,6 +60,8 @@ class SpeechWorker {
     // Said or being said, by key: a word said again is not said anew. Bounded.
     std::map<std::string, Result> known_;
     std::deque<std::string> order_;  // the keys of known_, oldest first
+    // Told when the word of their key is said; under mutex_, as the saying's result is set.
+    std::multimap<std::string, Done> waiting_;
     bool stopping_ = false;
     std::thread thread_;  // the one thread that calls flite; last: started when all is there
 };

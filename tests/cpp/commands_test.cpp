@@ -1,6 +1,8 @@
 // The commands' rules one by one, on small word lists written for each test.
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <chrono>
 #include <map>
 #include <set>
@@ -37,6 +39,17 @@ class CommandsTest : public ::testing::Test {
         app->Invoke("word.known", {{"id", id}});
         app->now += 9 * 86400;
         app->Invoke("word.grade", {{"id", id}, {"typed", id}});
+    }
+
+    // What the app origin answers at `address`, waited for as the web view would: a generated
+    // answer comes from its generator's thread.
+    std::optional<nimbra::ResourceResponse> Served(const std::string& address) {
+        std::promise<nimbra::ResourceResponse> later;
+        if (nimbra::RespondLater(address, app->vfs(), [&later](nimbra::ResourceResponse r) {
+                later.set_value(std::move(r));
+            }))
+            return later.get_future().get();
+        return nimbra::RespondToResource(address, app->vfs());
     }
 
     TempDir dir;
@@ -445,10 +458,10 @@ TEST_F(CommandsTest, WindowPinAndBootApplyTopmost) {
 TEST_F(CommandsTest, SpeakAnswersTheWordsAudioOrTheLetterTimeline) {
     const quillmere::SpeechRoute route(app->vfs(), app->service().speech());
     const auto seconds = [&](const Json& answer) {
-        const auto response = nimbra::RespondToResource(
-            std::string(nimbra::kAppOrigin) + answer.at("url").get<std::string>(), app->vfs());
+        const auto response =
+            Served(std::string(nimbra::kAppOrigin) + answer.at("url").get<std::string>());
         EXPECT_TRUE(response && response->status == 200 && response->mime == "audio/wav");
-        const std::string wav = response ? response->bytes : std::string(44, '\0');
+        const std::string wav = response ? std::string(response->bytes) : std::string(44, '\0');
         const auto u32 = [&](std::size_t at) {
             return static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at])) |
                    static_cast<std::uint32_t>(static_cast<unsigned char>(wav[at + 1])) << 8 |
@@ -533,8 +546,7 @@ TEST_F(CommandsTest, SpeechAddressesAreCheckedWhenAsked) {
 
     const quillmere::SpeechRoute route(app->vfs(), app->service().speech());
     const auto status = [&](const std::string& path) {
-        const auto r =
-            nimbra::RespondToResource(std::string(nimbra::kAppOrigin) + path, app->vfs());
+        const auto r = Served(std::string(nimbra::kAppOrigin) + path);
         return r ? r->status : 0;
     };
     EXPECT_EQ(status("/speech/rms/1000/map.wav"), 200);
@@ -626,6 +638,41 @@ TEST(SpeechWorkerTest, LookAheadNeverPushesOutTheWordAskedForNow) {
     asking.join();
     ASSERT_TRUE(said);
     EXPECT_GT(said->wav.size(), 44u);
+}
+
+// A word told rather than waited for: on the voice's thread once said, here at once when it was
+// said already, and nothing (still told) for what no voice says or when the voice stops first.
+TEST(SpeechWorkerTest, AWordIsToldWhenItIsSaidAndNoThreadWaitsForIt) {
+    const std::thread::id here = std::this_thread::get_id();
+    std::promise<std::pair<bool, std::thread::id>> first;
+    {
+        quillmere::SpeechWorker worker;
+        worker.ahead({"incomprehensible"}, "rms", 1.0);  // the voice busy for a while
+        worker.speakThen("telescope", "rms", 1.0, [&first](std::optional<quillmere::SpokenWord> w) {
+            first.set_value({w && w->wav.size() > 44, std::this_thread::get_id()});
+        });
+        const auto [said, where] = first.get_future().get();
+        EXPECT_TRUE(said);
+        EXPECT_NE(where, here);
+        std::optional<std::thread::id> again;
+        worker.speakThen("telescope", "rms", 1.0, [&again](std::optional<quillmere::SpokenWord> w) {
+            if (w) again = std::this_thread::get_id();
+        });
+        EXPECT_EQ(again, here);  // said already: told before speakThen returns
+        bool refused = false;
+        worker.speakThen("<b>", "rms", 1.0,
+                         [&refused](std::optional<quillmere::SpokenWord> w) { refused = !w; });
+        EXPECT_TRUE(refused);
+    }
+    int told = 0;
+    {
+        quillmere::SpeechWorker stopping;
+        stopping.ahead({"incomprehensible"}, "rms", 1.0);
+        for (const char* word : {"genuine", "hypothesis", "inevitable"})
+            stopping.speakThen(word, "awb", 1.0,
+                               [&told](std::optional<quillmere::SpokenWord>) { ++told; });
+    }
+    EXPECT_EQ(told, 3);  // each told once, said or not
 }
 
 TEST(VisemeTest, MatchesTheSharedFixtureAndCountsBytes) {

@@ -202,9 +202,18 @@ test('nothing inline runs and no other document invokes a command', async () => 
     await app.driver.executeAsyncScript('const done = arguments[0]; __nimbra__.invoke("progress.save").then(done);');
     const before = fs.readFileSync(home.progressFile, 'utf8');
     // Every answer of the app scheme carries the policy.
-    const policy = await app.driver.executeAsyncScript(`const done = arguments[0];
-      fetch('/index.html').then((r) => done(r.headers.get('Content-Security-Policy')), (e) => done(String(e)));`);
-    assert.match(String(policy), /script-src 'self'/);
+    const policies = await app.driver.executeAsyncScript(`const done = arguments[0];
+      Promise.all(['/index.html', '/js/app.js', '/speech/rms/1000/apple.wav', '/speech/rms/1000/42.wav'].map((u) =>
+        fetch(u).then((r) => [u, r.status, r.headers.get('Content-Type'), r.headers.get('Content-Security-Policy'),
+          r.headers.get('Access-Control-Allow-Origin')])))
+        .then(done, (e) => done(String(e)));`);
+    assert.deepEqual(policies.map((p) => p.slice(0, 3)), [['/index.html', 200, 'text/html'],
+      ['/js/app.js', 200, 'application/javascript'], ['/speech/rms/1000/apple.wav', 200, 'audio/wav'],
+      ['/speech/rms/1000/42.wav', 404, 'text/plain']]);
+    for (const [u, , , policy, cors] of policies) {
+      assert.match(String(policy), /^default-src 'self'; script-src 'self'/, u);
+      assert.equal(cors, null, u);
+    }
     const attack = `
       const invoke = {id: 1, cmd: 'settings.set', args: {sound: false}};
       const msg = JSON.stringify(invoke);

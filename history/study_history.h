@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/handle.h"
+#include "history/sqlite_statement.h"
 
 namespace quillmere {
 
@@ -179,28 +180,25 @@ class StudyHistory {
   private:
     enum class Opened { Ok, Damaged, Unavailable };
     Opened open(const std::filesystem::path& file);
+    // The statements of every call, each room's own; false on a table of another shape.
+    bool prepareWriter();
+    bool prepareQueries();
     void closeStatements();
-    // A count statement's answer for answers from `from` up to (not including) `to`.
-    std::int64_t between(sqlite3_stmt* s, std::int64_t from, std::int64_t to);
     int exec(const char* sql);
     void fail(const std::string& what);
-    // One insert with its summaries, no transaction of its own: the first failing step's
-    // result code, else SQLITE_DONE.
+    // One insert with its summaries, no transaction of its own: SQLITE_OK, or the first
+    // failing step's result code.
     int insert(const Answer& a);
     // The summaries' rows of the answer just inserted.
     int summarize(const Answer& a);
-    // Whether each of the word's last three answers was clean, latest first: SQLITE_DONE, or
+    // Whether each of the word's last three answers was clean, latest first: SQLITE_OK, or
     // the failing step's code.
     int lastThreeOf(const std::string& word, std::vector<bool>& clean);
-    // The summaries of a history that had none, from all its answers, in the open transaction.
-    int summarizeAnswers();
     // Writes the waiting answers in one transaction; see record().
     bool flush();
 
     static void closeDb(sqlite3* db) { sqlite3_close_v2(db); }
-    static void finalize(sqlite3_stmt* s) { sqlite3_finalize(s); }
     using Db = nimbra::Handle<sqlite3*, closeDb, nullptr>;
-    using Statement = nimbra::Handle<sqlite3_stmt*, finalize, nullptr>;
 
     // A database from outside, read only, every hardening on; null with the reason in `why`.
     static Db openFromOutside(const std::filesystem::path& file, std::string& why);

@@ -301,6 +301,93 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
     }
 }
 
+// Every format of before as the program of its time wrote it, one answer in it: each opens
+// upgraded to the current format with its answer, and with the same tables, columns and
+// indexes as a new file, which is made by the same steps from nothing.
+TEST(HistoryFileTest, EveryOldFormatUpgradesToWhatANewFileIs) {
+    const std::string v1 = std::string(kOldTable) +
+                           "CREATE INDEX answers_at ON answers(at);"
+                           "CREATE INDEX answers_word ON answers(word, at);"
+                           "CREATE INDEX answers_wrong ON answers(word, wrong_keys)"
+                           " WHERE wrong_keys > 0; PRAGMA user_version = 1;";
+    const std::string v2 = v1 +
+                           "ALTER TABLE answers ADD COLUMN clean INTEGER NOT NULL DEFAULT 0;"
+                           "UPDATE answers SET clean = 1; PRAGMA user_version = 2;";
+    const std::string v3 =
+        v2 +
+        "CREATE TABLE word_summary (word TEXT PRIMARY KEY, first_at INTEGER NOT NULL,"
+        " last_at INTEGER NOT NULL, weak INTEGER NOT NULL, wrong_keys INTEGER NOT NULL,"
+        " wrong_answers INTEGER NOT NULL) WITHOUT ROWID;"
+        "CREATE INDEX word_summary_weak ON word_summary(last_at DESC, word) WHERE weak;"
+        "CREATE INDEX word_summary_wrong ON word_summary(wrong_keys DESC, word)"
+        " WHERE wrong_keys > 0;"
+        "CREATE INDEX word_summary_first ON word_summary(first_at);"
+        "CREATE TABLE day_summary (day INTEGER PRIMARY KEY, answers INTEGER NOT NULL,"
+        " clean INTEGER NOT NULL, elapsed_ms INTEGER NOT NULL);"
+        "INSERT INTO word_summary VALUES ('apple', 1, 1, 0, 0, 0);"
+        "INSERT INTO day_summary VALUES (0, 1, 1, 900); PRAGMA user_version = 3;";
+    const std::string v4 =
+        v3 +
+        "CREATE TABLE model_fit (id INTEGER PRIMARY KEY CHECK (id = 1), fitted_at INTEGER NOT NULL,"
+        " reviews INTEGER NOT NULL, parameters TEXT NOT NULL, log_loss REAL NOT NULL,"
+        " default_log_loss REAL NOT NULL, used INTEGER NOT NULL); PRAGMA user_version = 4;";
+    // Tables, their columns (name, type, not null, default, key) and indexes with theirs.
+    const auto shape = [](const fs::path& file) {
+        std::vector<std::string> out;
+        sqlite3* db = nullptr;
+        sqlite3_open(file.c_str(), &db);
+        const auto rows = [&](const std::string& sql) {
+            std::vector<std::string> found;
+            sqlite3_stmt* s = nullptr;
+            sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr);
+            while (sqlite3_step(s) == SQLITE_ROW) {
+                std::string row;
+                for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                    const auto* text = sqlite3_column_text(s, i);
+                    row += std::string(text ? reinterpret_cast<const char*>(text) : "-") + "|";
+                }
+                found.push_back(row);
+            }
+            sqlite3_finalize(s);
+            return found;
+        };
+        for (const std::string& object :
+             rows("SELECT type, name, tbl_name FROM sqlite_schema ORDER BY name")) {
+            out.push_back(object);
+            const std::string name =
+                object.substr(object.find('|') + 1,
+                              object.find('|', object.find('|') + 1) - object.find('|') - 1);
+            const bool table = object.rfind("table|", 0) == 0;
+            for (const std::string& column :
+                 rows(std::string(table ? "PRAGMA table_xinfo(" : "PRAGMA index_xinfo(") + name +
+                      ")"))
+                out.push_back("  " + column);
+        }
+        out.push_back("version " + rows("PRAGMA user_version").front());
+        sqlite3_close(db);
+        return out;
+    };
+    TempDir dir;
+    const fs::path fresh = dir.path() / "new.sqlite3";
+    { quillmere::StudyHistory made(fresh); }
+    const auto expected = shape(fresh);
+    ASSERT_GT(expected.size(), 30u);
+    int format = 0;
+    for (const std::string& sql : {std::string(kOldTable), v1, v2, v3, v4}) {
+        SCOPED_TRACE("format " + std::to_string(format++));
+        const fs::path file = dir.path() / ("old" + std::to_string(format) + ".sqlite3");
+        Exec(file, sql);
+        {
+            quillmere::StudyHistory history(file);
+            ASSERT_TRUE(history.available()) << history.error();
+            EXPECT_EQ(history.weakCount(), 0);  // its one answer was clean
+        }
+        EXPECT_EQ(shape(file), expected);
+        EXPECT_EQ(Count(file), 1);
+        EXPECT_EQ(Count(file, "SELECT COUNT(*) FROM word_summary"), 1);
+    }
+}
+
 // A history of format 4, before answers carried their rating: each answer gets the rating the
 // schedule took from it then, and reads as a recall only where the word was hidden.
 TEST(HistoryFileTest, TheRatingsOfAnEarlierFormatAreThoseOfTheirTime) {

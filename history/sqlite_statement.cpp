@@ -1,0 +1,14 @@
+#include "history/sqlite_statement.h"
+
+namespace quillmere {
+
+void finalizeStatement(sqlite3_stmt* s) {
+    sqlite3_finalize(s);
+}
+
+std::string columnText(sqlite3_stmt* s, int column) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return text ? text : "";
+}
+
+}  // namespace quillmere

@@ -246,11 +246,12 @@ bool gCheckAnswers = false;
 
 }  // namespace
 
-void registerCommands(const CommandContext& ctx) {
+nimbra::CommandHandler commandHandler(const CommandContext& ctx, std::string_view name) {
     for (const Command& command : commands()) {
+        if (command.spec.name != name) continue;
         const nimbra::CommandSpec* spec = &command.spec;
         const Handler handler = command.handler;
-        ctx.bridge.Register(std::string(spec->name), [ctx, spec, handler](const Json& raw) {
+        return [ctx, spec, handler](const Json& raw) {
             Json answer = handler(ctx, Args(*spec, raw));
             if (gCheckAnswers) {
                 const std::string problem = nimbra::AnswerProblem(*spec, answer);
@@ -258,8 +259,14 @@ void registerCommands(const CommandContext& ctx) {
                     throw std::logic_error("answer unlike its declaration: " + problem);
             }
             return answer;
-        });
+        };
     }
+    return {};
+}
+
+void registerCommands(const CommandContext& ctx) {
+    for (const Command& command : commands())
+        ctx.bridge.Register(std::string(command.spec.name), commandHandler(ctx, command.spec.name));
 }
 
 void checkAnswersAgainstContract(bool on) {

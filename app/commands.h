@@ -35,6 +35,8 @@ struct CommandContext {
 
 // Every command of the command table.
 void registerCommands(const CommandContext& ctx);
+// One command as registered: its arguments decoded, then its handler; empty for no command.
+nimbra::CommandHandler commandHandler(const CommandContext& ctx, std::string_view name);
 // Every answer checked against its declaration as it goes out, a mismatch failing the command:
 // for tests, off in the program.
 void checkAnswersAgainstContract(bool on);

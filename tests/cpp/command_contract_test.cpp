@@ -46,7 +46,9 @@ TEST(CommandContractTest, EveryCommandRefusesWhatItsDeclarationDoesNotAllow) {
     const Json commands = quillmere::contractJson()["commands"];
     ASSERT_GT(commands.size(), 20u);
     int cases = 0;
-    for (const auto& [name, command] : commands.items()) {
+    for (const auto& item : commands.items()) {
+        const std::string name = item.key();
+        const Json& command = item.value();
         SCOPED_TRACE(name);
         const Json& declared = command["args"];
         const auto refused = [&](const Json& args, const std::string& key,

@@ -28,22 +28,18 @@ struct App {
         quillmere::registerCommands({service, registry, window});
         // The commands that read or write the file the page names take it inside the scratch
         // folder here: a fuzzed path must not reach the machine's own files.
-        using Handler = nlohmann::json (*)(const quillmere::CommandContext&, const nlohmann::json&);
-        const std::pair<const char*, Handler> confined[] = {
-            {"book.import", quillmere::bookImport},
-            {"progress.export", quillmere::progressExport},
-            {"progress.restore", quillmere::progressRestore},
-            {"progress.exportErrors", quillmere::progressExportErrors}};
-        for (const auto& entry : confined) {
-            const Handler handler = entry.second;
-            registry.Register(entry.first, [this, handler](const nlohmann::json& args) {
+        for (const char* name :
+             {"book.import", "progress.export", "progress.restore", "progress.exportErrors"}) {
+            const nimbra::CommandHandler handler =
+                quillmere::commandHandler({service, registry, window}, name);
+            registry.Register(name, [this, handler](const nlohmann::json& args) {
                 nlohmann::json inside = args;
                 if (args.is_object() && args.contains("path") && args["path"].is_string()) {
                     const std::string name =
                         std::filesystem::path(args["path"].get<std::string>()).filename().string();
                     inside["path"] = (folder / "files" / name).string();
                 }
-                return handler({service, registry, window}, inside);
+                return handler(inside);
             });
         }
         std::filesystem::create_directories(folder / "files");

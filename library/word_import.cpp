@@ -10,6 +10,7 @@
 #include "base/ascii.h"
 #include "base/utf8.h"
 #include "base/zip_io.h"
+#include "library/anki_text.h"
 #include "library/list_line.h"
 #include "library/list_text.h"
 #include "library/word_list.h"
@@ -329,6 +330,11 @@ ImportedList parseImportedList(std::string_view bytes) {
     std::string encoding;
     const std::string text = decodeWordFile(bytes, encoding);
     ListReader reader;
+    // A flashcard program's notes: fields, not lines.
+    if (const auto notes = ankiTextRows(text)) {
+        for (std::size_t i = 0; i < notes->size(); ++i) reader.row(i + 1, (*notes)[i]);
+        return reader.finish(std::move(encoding));
+    }
     std::size_t number = 0;
     forEachLine(text, [&](std::string_view raw) { reader.line(++number, raw); });
     return reader.finish(std::move(encoding));

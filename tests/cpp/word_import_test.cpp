@@ -7,6 +7,7 @@
 #include <ostream>
 #include <stdexcept>
 
+#include "library/anki_text.h"
 #include "library/list_export.h"
 #include "library/list_text.h"
 #include "library/word_import.h"
@@ -364,6 +365,44 @@ TEST(WordImportTest, WrittenListReadsBackAndNamesStayInTheirFolder) {
         EXPECT_EQ(name.find('/'), std::string::npos);
         EXPECT_NE(name.front(), '.');
     }
+}
+
+}  // namespace
+}  // namespace quillmere
+
+namespace quillmere {
+namespace {
+
+// A flashcard program's "notes in plain text": its header lines say the separator and which
+// column holds the tags; a quoted field may hold tabs and line breaks; sounds are never text.
+TEST(WordImportTest, AFlashcardProgramsPlainTextNotes) {
+    const std::string text =
+        "#separator:tab\n#html:true\n#tags column:4\n"
+        "abandon\tv. 放弃；抛弃\tHe <b>abandoned</b> the car.[sound:abandon_us.mp3]\tCET6 动词\n"
+        "\"ability\"\t\"n. 能力\tcapacity\"\t[sound:ability.mp3]\tCET6\n"
+        "ambiguous\tadj. 模棱两可的\t\"He said \"\"maybe\"\"\nand left.\"\tCET6 形容词\n";
+    const ImportedList list = parseImportedList(text);
+    ASSERT_EQ(list.entries.size(), 3u) << list.skipped;
+    EXPECT_EQ(list.skipped, 0u);
+    const auto meaningOf = [&](std::size_t i) { return list.entries[i].meaning; };
+    EXPECT_EQ(list.entries[0].spelling, "abandon");
+    EXPECT_EQ(list.entries[0].pos, "v");
+    EXPECT_EQ(meaningOf(0), "放弃；抛弃");
+    EXPECT_EQ(list.entries[0].example, "He abandoned the car.");
+    EXPECT_EQ(list.entries[1].spelling, "ability");
+    EXPECT_EQ(list.entries[2].spelling, "ambiguous");
+    EXPECT_EQ(list.entries[2].example, "He said \"maybe\" and left.");
+    for (const WordEntry& e : list.entries) {
+        SCOPED_TRACE(e.spelling);
+        for (const std::string& shown : {e.meaning, e.example, e.phrases}) {
+            EXPECT_EQ(shown.find("CET6"), std::string::npos) << shown;
+            EXPECT_EQ(shown.find("sound:"), std::string::npos) << shown;
+        }
+    }
+    // Without header lines a text is read as ever; an unknown header is no export of that kind.
+    EXPECT_FALSE(ankiTextRows("# Unit 1\napple\t苹果\n"));
+    EXPECT_FALSE(ankiTextRows("#separator:tab\n#colour:red\napple\t苹果\n"));
+    EXPECT_EQ(withoutSounds("a[sound:x.mp3]b[sound:y"), "ab[sound:y");
 }
 
 }  // namespace

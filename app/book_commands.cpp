@@ -4,6 +4,7 @@
 #include "app/commands.h"
 #include "base/base64.h"
 #include "base/json_read.h"
+#include "library/anki_package.h"
 
 namespace quillmere {
 
@@ -77,6 +78,14 @@ SheetRows rowsArg(const Args& args) {
 // read are taken only for a file of a kind the page reads.
 std::optional<ImportedList> readImport(WordLibrary& library, const std::filesystem::path& path,
                                        const Args& args, std::string& page, ImportKind& kind) {
+    // A flashcard package may be large with its recordings: only its collection is read.
+    if (isAnkiPackage(path)) {
+        kind = ImportKind::Anki;
+        const AnkiNotes notes = ankiPackageNotes(path);
+        ImportedList list = library.readList(notes.rows, kind);
+        list.skipped += notes.otherNotes;  // notes of the package's other note types
+        return list;
+    }
     std::string bytes = WordLibrary::readImportFile(path);
     kind = importKind(bytes);
     if (kind == ImportKind::Text) return library.readList(bytes);

@@ -15,8 +15,9 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now,
         return {"导入词库",
                 false,
                 "",
-                {{"词表 (txt, csv, tsv, xlsx, docx, pdf)",
-                  "*.txt;*.csv;*.tsv;*.xlsx;*.docx;*.pdf;*.TXT;*.CSV;*.TSV;*.XLSX;*.DOCX;*.PDF"},
+                {{"词表 (txt, csv, tsv, xlsx, docx, pdf, apkg)",
+                  "*.txt;*.csv;*.tsv;*.xlsx;*.docx;*.pdf;*.apkg;*.colpkg;*.TXT;*.CSV;*.TSV;*.XLSX;"
+                  "*.DOCX;*.PDF;*.APKG;*.COLPKG"},
                  {"所有文件", "*"}}};
     if (purpose == "restore")
         return {"恢复进度：选择备份",

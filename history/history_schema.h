@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "base/sqlite_hardening.h"
+
 namespace quillmere {
 
 // 0: the first, unversioned; 1: the same table, versioned, with its indexes; 2: each answer
@@ -27,9 +29,10 @@ extern const char* const kRatingOf;
 bool isDamage(int rc);
 // Another process holds the database: it will be free again.
 bool isBusy(int rc);
-// Every connection, to our file or one from outside: nothing stored in a database may run
-// code of its own (triggers, views, functions the schema names) or loosen these settings.
-void harden(sqlite3* db);
+// Every connection, to our file or one from outside.
+inline void harden(sqlite3* db) {
+    nimbra::HardenSqlite(db);
+}
 
 struct SchemaCheck {
     enum Kind { Empty, Ours, Newer, Foreign, Unreadable } kind = Unreadable;

@@ -319,6 +319,8 @@ std::string_view importKindName(ImportKind kind) {
             return "docx";
         case ImportKind::Pdf:
             return "pdf";
+        case ImportKind::Anki:
+            return "apkg";
         case ImportKind::Text:
             break;
     }

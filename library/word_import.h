@@ -45,7 +45,7 @@ std::string decodeWordFile(std::string_view bytes, std::string& encoding);
 
 // A spreadsheet or a document is read by the page, where a fault in its parser can do least
 // harm; a text file here.
-enum class ImportKind { Text, Xlsx, Docx, Pdf };
+enum class ImportKind { Text, Xlsx, Docx, Pdf, Anki };
 // What the bytes are; throws std::invalid_argument, with the reason in Chinese, for a kind of
 // file no list is read from (.xls, .doc, .ods, another archive).
 ImportKind importKind(std::string_view bytes);

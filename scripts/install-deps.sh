@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 
 APT_PACKAGES=(
   build-essential cmake pkg-config
-  nlohmann-json3-dev libzip-dev libsimdjson-dev libsqlite3-dev libnlopt-dev flite1-dev
+  nlohmann-json3-dev libzip-dev libsimdjson-dev libsqlite3-dev libnlopt-dev flite1-dev libzstd-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev
   nodejs npm
   fonts-wqy-microhei

@@ -25,7 +25,7 @@ const READERS = {
 };
 
 // The kinds of file the page names in the preview rather than an encoding.
-export const KIND_NAMES = { xlsx: 'Excel 表格', docx: 'Word 文档', pdf: 'PDF 文档' };
+export const KIND_NAMES = { xlsx: 'Excel 表格', docx: 'Word 文档', pdf: 'PDF 文档', apkg: 'Anki 卡片包' };
 
 // The preview's answer, and the rows of a spreadsheet or document (the native side sends its
 // bytes for the page to read, then reads the rows as it reads any list).

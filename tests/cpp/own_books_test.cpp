@@ -2,8 +2,10 @@
 // library at once and after a restart, never written outside it, removed to removed/.
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zstd.h>
 
 #include "base/base64.h"
 #include "base/zip_io.h"
@@ -377,6 +379,109 @@ TEST_F(OwnBooksTest, AFinishedBookWaitsForItsReviews) {
     EXPECT_GT(done["nextReview"].get<std::int64_t>(), app->now);
     app->now = done["nextReview"].get<std::int64_t>() + 1;
     EXPECT_NE(app->Invoke("word.next")["id"], "");  // the review, when it is due
+}
+
+}  // namespace
+
+namespace {
+
+// A collection as a flashcard program writes it, made in a file and read back as bytes: the
+// notes of two note types, the field names where that format keeps them.
+std::string Collection(const fs::path& file, bool current, const std::string& extraSql = "") {
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_create_collation(db, "unicase", SQLITE_UTF8, nullptr,
+                             [](void*, int an, const void* a, int bn, const void* b) {
+                                 return std::string(static_cast<const char*>(a), an)
+                                     .compare(std::string(static_cast<const char*>(b), bn));
+                             });
+    std::string sql =
+        "CREATE TABLE notes (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, mid INTEGER NOT NULL,"
+        " mod INTEGER NOT NULL, usn INTEGER NOT NULL, tags TEXT NOT NULL, flds TEXT NOT NULL,"
+        " sfld INTEGER NOT NULL, csum INTEGER NOT NULL, flags INTEGER NOT NULL, data TEXT NOT "
+        "NULL);"
+        "INSERT INTO notes VALUES (3, 'c', 7, 0, 0, ' CET6 ', 'abandon\x1fv. 放弃；抛弃\x1f"
+        "[sound:abandon.mp3]\x1f<i>He abandoned the car.</i>', 'abandon', 0, 0, '');"
+        "INSERT INTO notes VALUES (1, 'a', 7, 0, 0, '', 'ability\x1fn. 能力\x1f\x1f', 'a', 0, 0, "
+        "'');"
+        "INSERT INTO notes VALUES (2, 'b', 9, 0, 0, '', 'Front text\x1f" "Back', 'F', 0, 0, '');";
+    if (current) {
+        sql +=
+            "CREATE TABLE notetypes (id INTEGER NOT NULL PRIMARY KEY, name TEXT NOT NULL COLLATE"
+            " unicase, mtime_secs INTEGER NOT NULL, usn INTEGER NOT NULL, config BLOB NOT NULL);"
+            "CREATE TABLE fields (ntid INTEGER NOT NULL, ord INTEGER NOT NULL, name TEXT NOT NULL"
+            " COLLATE unicase, config BLOB NOT NULL, PRIMARY KEY (ntid, ord)) WITHOUT ROWID;"
+            "INSERT INTO notetypes VALUES (7, '单词', 0, 0, x''), (9, 'Basic', 0, 0, x'');"
+            "INSERT INTO fields VALUES (7, 0, 'Word', x''), (7, 1, 'Meaning', x''),"
+            " (7, 2, 'Audio', x''), (7, 3, 'Example', x''), (9, 0, 'Front', x''),"
+            " (9, 1, 'Back', x'');";
+    } else {
+        sql +=
+            "CREATE TABLE col (id INTEGER PRIMARY KEY, models TEXT NOT NULL);"
+            "INSERT INTO col VALUES (1, '{\"7\": {\"name\": \"单词\", \"flds\": ["
+            "{\"name\": \"Meaning\", \"ord\": 1}, {\"name\": \"Word\", \"ord\": 0},"
+            "{\"name\": \"Audio\", \"ord\": 2}, {\"name\": \"Example\", \"ord\": 3}]},"
+            " \"9\": {\"name\": \"Basic\", \"flds\": [{\"name\": \"Front\", \"ord\": 0}]}}');";
+    }
+    sqlite3_exec(db, (sql + extraSql).c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return ReadFile(file);
+}
+
+std::string Zstd(const std::string& bytes) {
+    std::string out(ZSTD_compressBound(bytes.size()), '\0');
+    out.resize(ZSTD_compress(out.data(), out.size(), bytes.data(), bytes.size(), 3));
+    return out;
+}
+
+// A flashcard program's package, of the format of before or of the current one (whose package
+// also carries an old collection that only asks to update the program): its commonest note
+// type's notes in the order they were added, sounds never shown, tags never in a meaning.
+TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
+    std::string error;
+    const std::string old = Collection(dir.path() / "old.db", false);
+    const std::string current = Collection(dir.path() / "current.db", true);
+    const std::string dummy =
+        Collection(dir.path() / "dummy.db", false,
+                   "DELETE FROM notes; INSERT INTO notes VALUES (5, 'd', 7,"
+                   " 0, 0, '', 'please update\x1f请更新程序\x1f\x1f', 'p', 0, 0, '');");
+    const auto olderPackage = nimbra::ZipBytes({{"collection.anki2", old}, {"media", "{}"}}, error);
+    const auto currentPackage = nimbra::ZipBytes({{"collection.anki2", dummy},
+                                                  {"collection.anki21b", Zstd(current)},
+                                                  {"media", Zstd(std::string("\x0a\x00", 2))}},
+                                                 error);
+    ASSERT_TRUE(olderPackage && currentPackage) << error;
+    WriteFile(in("CET6 (old).apkg"), *olderPackage);
+    WriteFile(in("CET6.colpkg"), *currentPackage);
+    for (const char* name : {"CET6 (old).apkg", "CET6.colpkg"}) {
+        SCOPED_TRACE(name);
+        const Json preview = app->Invoke("book.preview", {{"path", in(name).string()}});
+        ASSERT_FALSE(preview.contains("error")) << preview;
+        EXPECT_EQ(preview["encoding"], "apkg");
+        EXPECT_EQ(preview["total"], 2);
+        EXPECT_EQ(preview["skipped"], 1);  // the note of another type
+        EXPECT_EQ(preview["rows"][0]["spelling"], "ability");  // added first
+        EXPECT_EQ(preview["rows"][1]["spelling"], "abandon");
+        EXPECT_EQ(preview["rows"][1]["meaning"], "放弃；抛弃");
+        EXPECT_EQ(preview["rows"][1]["example"], "He abandoned the car.");
+        EXPECT_EQ(preview.dump().find("sound:"), std::string::npos);
+        EXPECT_EQ(preview["rows"].dump().find("CET6"), std::string::npos);
+        EXPECT_EQ(preview.dump().find("please update"), std::string::npos);
+    }
+    const Json imported = app->Invoke("book.import", {{"path", in("CET6.colpkg").string()}});
+    EXPECT_EQ(imported["total"], 2) << imported;
+    EXPECT_EQ(ReadFile(books() / "CET6.txt").rfind("# CET6\nability\tn::能力\n", 0), 0u);
+
+    // A damaged package, or a zip without a collection, is said so and nothing is made.
+    const auto broken = nimbra::ZipBytes({{"collection.anki21b", "not zstd"}}, error);
+    WriteFile(in("Broken.apkg"), *broken);
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Broken.apkg").string()}})["error"],
+              "卡片包里的记录已损坏，无法读取");
+    const auto notSqlite = nimbra::ZipBytes({{"collection.anki2", "hello"}}, error);
+    WriteFile(in("Text.apkg"), *notSqlite);
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Text.apkg").string()}})["error"],
+              "卡片包里的记录不是这种卡片包的格式");
+    EXPECT_FALSE(fs::exists(books() / "Broken.txt"));
 }
 
 }  // namespace

@@ -1,0 +1,224 @@
+#include "library/anki_package.h"
+
+#include <sqlite3.h>
+#include <zip.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <map>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "base/ascii.h"
+#include "base/sqlite_hardening.h"
+#include "base/zip_io.h"
+#include "library/anki_text.h"
+#include "library/list_line.h"
+#include "library/word_import.h"
+
+namespace quillmere {
+namespace {
+
+// A collection of a word list is a few MB; one of a whole life of study, some hundred.
+constexpr std::uint64_t kMaxCollectionBytes = 512ull << 20;
+constexpr std::size_t kMaxNotes = 200'000;
+
+[[noreturn]] void refuse(const std::string& why) {
+    throw std::invalid_argument(why);
+}
+
+// The current format's collection, zstd-compressed, first; before it, the 2.1 one; the oldest
+// last. A package of the current format also carries an old-format collection whose one note
+// asks to update the program: it is never the one read.
+constexpr const char* kCollections[] = {"collection.anki21b", "collection.anki21",
+                                        "collection.anki2"};
+
+nimbra::ZipPtr openPackage(const std::filesystem::path& file) {
+    int error = 0;
+    return nimbra::ZipPtr(zip_open(file.c_str(), ZIP_RDONLY, &error));
+}
+
+std::string inflateZstd(const std::string& packed) {
+    std::string out;
+    ZSTD_DStream* stream = ZSTD_createDStream();
+    if (!stream) refuse("无法读取这个卡片包（内存不足）");
+    ZSTD_inBuffer in{packed.data(), packed.size(), 0};
+    std::string chunk(ZSTD_DStreamOutSize(), '\0');
+    std::size_t rc = 1;
+    while (in.pos < in.size || rc != 0) {
+        ZSTD_outBuffer outBuffer{chunk.data(), chunk.size(), 0};
+        rc = ZSTD_decompressStream(stream, &outBuffer, &in);
+        if (ZSTD_isError(rc)) break;
+        out.append(chunk.data(), outBuffer.pos);
+        if (out.size() > kMaxCollectionBytes) break;
+        if (outBuffer.pos == 0 && in.pos == in.size) break;  // nothing more will come
+    }
+    ZSTD_freeDStream(stream);
+    if (ZSTD_isError(rc)) refuse("卡片包里的记录已损坏，无法读取");
+    if (out.size() > kMaxCollectionBytes) refuse("卡片包里的记录超过 512 MB");
+    return out;
+}
+
+void closeDb(sqlite3* db) {
+    sqlite3_close_v2(db);
+}
+using Db = nimbra::Handle<sqlite3*, closeDb, nullptr>;
+
+// Newer collections sort names with a collation of their own: the same, ignoring case.
+int unicase(void*, int an, const void* a, int bn, const void* b) {
+    const std::string x = nimbra::AsciiLower(std::string_view(static_cast<const char*>(a), an));
+    const std::string y = nimbra::AsciiLower(std::string_view(static_cast<const char*>(b), bn));
+    return x.compare(y);
+}
+
+// The collection's bytes as a read-only database in memory: no file of it is ever written.
+Db openCollection(std::string& bytes) {
+    sqlite3* raw = nullptr;
+    if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(raw);
+        refuse("无法读取这个卡片包");
+    }
+    Db db(raw);
+    nimbra::HardenSqlite(db.get());
+    sqlite3_create_collation(db.get(), "unicase", SQLITE_UTF8, nullptr, unicase);
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
+    if (!copy) refuse("无法读取这个卡片包（内存不足）");
+    std::copy(bytes.begin(), bytes.end(), copy);
+    const auto size = static_cast<sqlite3_int64>(bytes.size());
+    if (sqlite3_deserialize(db.get(), "main", copy, size, size,
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_READONLY) !=
+        SQLITE_OK)
+        refuse("卡片包里的记录不是可读的数据库");
+    bytes.clear();
+    bytes.shrink_to_fit();
+    return db;
+}
+
+std::string text(sqlite3_stmt* s, int column) {
+    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+    return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : "";
+}
+
+template <typename Row>
+bool eachRow(sqlite3* db, const char* sql, Row&& row) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(s);
+        return false;
+    }
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) row(s);
+    sqlite3_finalize(s);
+    return rc == SQLITE_DONE;
+}
+
+// Each note type's field names, in their order: from its own table in the current format,
+// from the collection's JSON before.
+std::map<std::int64_t, std::vector<std::string>> fieldNames(sqlite3* db) {
+    std::map<std::int64_t, std::vector<std::string>> names;
+    const bool table =
+        eachRow(db, "SELECT ntid, ord, name FROM fields ORDER BY ntid, ord",
+                [&](sqlite3_stmt* s) { names[sqlite3_column_int64(s, 0)].push_back(text(s, 2)); });
+    if (table) return names;
+    eachRow(db, "SELECT models FROM col", [&](sqlite3_stmt* s) {
+        const nlohmann::json models = nlohmann::json::parse(text(s, 0), nullptr, false);
+        if (!models.is_object()) return;
+        for (const auto& [id, model] : models.items()) {
+            if (!model.is_object() || !model.contains("flds") || !model["flds"].is_array())
+                continue;
+            std::int64_t key = 0;
+            try {
+                key = std::stoll(id);
+            } catch (const std::exception&) {
+                continue;
+            }
+            std::vector<std::pair<int, std::string>> fields;
+            for (const auto& f : model["flds"]) {
+                if (f.is_object() && f.value("name", nlohmann::json()).is_string())
+                    fields.emplace_back(f.value("ord", 0), f["name"].get<std::string>());
+            }
+            std::sort(fields.begin(), fields.end());
+            for (auto& f : fields) names[key].push_back(std::move(f.second));
+        }
+    });
+    return names;
+}
+
+// A field as the list reader takes a cell: its sounds out (pictures go with the HTML).
+std::string cellOf(std::string_view field) {
+    return withoutSounds(field);
+}
+
+}  // namespace
+
+bool isAnkiPackage(const std::filesystem::path& file) {
+    const nimbra::ZipPtr zip = openPackage(file);
+    if (!zip) return false;
+    return std::any_of(std::begin(kCollections), std::end(kCollections),
+                       [&](const char* name) { return zip_name_locate(zip.get(), name, 0) >= 0; });
+}
+
+AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
+    const nimbra::ZipPtr zip = openPackage(file);
+    if (!zip) refuse("无法打开这个卡片包");
+    std::string bytes;
+    for (const char* name : kCollections) {
+        if (zip_name_locate(zip.get(), name, 0) < 0) continue;
+        auto member = nimbra::ReadZipMember(zip.get(), name, kMaxCollectionBytes);
+        if (!member) refuse("卡片包里的记录无法读取，或超过 512 MB");
+        bytes =
+            name == std::string_view(kCollections[0]) ? inflateZstd(*member) : std::move(*member);
+        break;
+    }
+    if (bytes.empty()) refuse("这个压缩包里没有卡片记录");
+    const Db db = openCollection(bytes);
+    const auto names = fieldNames(db.get());
+
+    // The notes by type, in the order they were added (their ids are their creation times).
+    std::map<std::int64_t, std::size_t> counts;
+    std::vector<std::pair<std::int64_t, std::string>> notes;
+    const bool read =
+        eachRow(db.get(), "SELECT mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* s) {
+            if (notes.size() <= kMaxNotes)
+                notes.emplace_back(sqlite3_column_int64(s, 0), text(s, 1));
+        });
+    if (!read) refuse("卡片包里的记录不是这种卡片包的格式");
+    if (notes.size() > kMaxNotes) refuse("卡片包里的笔记超过 200000 条，不像是一个词表");
+    for (const auto& note : notes) ++counts[note.first];
+    if (counts.empty()) refuse("卡片包里没有笔记");
+    const std::int64_t commonest =
+        std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+            return a.second < b.second;
+        })->first;
+
+    AnkiNotes out;
+    // The field names make a heading when the list reader knows what one of them holds.
+    if (const auto it = names.find(commonest); it != names.end()) {
+        const bool known = std::any_of(it->second.begin(), it->second.end(), [](const auto& n) {
+            return headingColumn(n) != Column::Unknown;
+        });
+        if (known) out.rows.push_back(it->second);
+    }
+    std::size_t bytesRead = 0;
+    for (const auto& [type, fields] : notes) {
+        if (type != commonest) {
+            ++out.otherNotes;
+            continue;
+        }
+        std::vector<std::string> row;
+        std::size_t from = 0;
+        for (;;) {
+            const auto sep = fields.find('\x1f', from);
+            row.push_back(cellOf(std::string_view(fields).substr(from, sep - from)));
+            bytesRead += row.back().size();
+            if (sep == std::string::npos) break;
+            from = sep + 1;
+        }
+        if (bytesRead > kMaxImportBytes) refuse("卡片包里的文字超过 10 MB，不像是一个词表");
+        out.rows.push_back(std::move(row));
+    }
+    return out;
+}
+
+}  // namespace quillmere

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/commands.h"
+#include "app/speech_route.h"
 #include "base/boot_log.h"
 #include "base/file_uri.h"
 #include "base/json_read.h"
@@ -111,20 +112,28 @@ Json speakCommand(const CommandContext& ctx, const Args& args) {
     const bool slow = args.boolean("slow");
     const SpeechRequest request{text, settings.voice,
                                 stretchPermilleOf(speechStretch(settings.speechRate, slow))};
+    // A recording the learner brought comes first; the voice's audio stays the one to fall
+    // back on where the web view cannot play it.
+    std::optional<std::string> recording;
+    if (settings.recordingsFirst) recording = ctx.service.recordings().fileFor(text);
     // Said now for its length and mouth shapes; the page then fetches the audio, already made.
     if (const auto spoken =
             ctx.service.speech().speak(request.text, request.voice, request.stretch())) {
         Json visemes = Json::array();
         for (const auto& [time, viseme] : spoken->visemes) visemes.push_back({time, viseme});
-        return {{"url", speechPath(request)},
-                {"seconds", spoken->seconds},
-                {"voice", settings.voice},
-                {"visemes", std::move(visemes)}};
+        Json answer = {{"url", speechPath(request)},
+                       {"seconds", spoken->seconds},
+                       {"voice", settings.voice},
+                       {"visemes", std::move(visemes)}};
+        if (recording) answer["recording"] = std::string(kRecordingPrefix) + *recording;
+        return answer;
     }
     // Not a word a voice can say (or no voice): the web view's speech tries, paced by letters.
     Json visemes = Json::array();
     for (const auto& [time, viseme] : visemeTimeline(text)) visemes.push_back({time, viseme});
-    return {{"visemes", std::move(visemes)}};
+    Json answer = {{"visemes", std::move(visemes)}};
+    if (recording) answer["recording"] = std::string(kRecordingPrefix) + *recording;
+    return answer;
 }
 
 }  // namespace quillmere

@@ -1,3 +1,4 @@
+#include <map>
 #include <optional>
 #include <stdexcept>
 
@@ -77,11 +78,13 @@ SheetRows rowsArg(const Args& args) {
 // the page must read first (its bytes are then in `page`, the kind in `kind`). Rows the page
 // read are taken only for a file of a kind the page reads.
 std::optional<ImportedList> readImport(WordLibrary& library, const std::filesystem::path& path,
-                                       const Args& args, std::string& page, ImportKind& kind) {
+                                       const Args& args, std::string& page, ImportKind& kind,
+                                       std::map<std::string, std::string>* sounds = nullptr) {
     // A flashcard package may be large with its recordings: only its collection is read.
     if (isAnkiPackage(path)) {
         kind = ImportKind::Anki;
         const AnkiNotes notes = ankiPackageNotes(path);
+        if (sounds) *sounds = soundsByText(notes);
         ImportedList list = library.readList(notes.rows, kind);
         list.skipped += notes.otherNotes;  // notes of the package's other note types
         return list;
@@ -101,6 +104,28 @@ Json entryJson(const WordEntry& e) {
             {"meaning", e.meaning},
             {"phonetic", e.phonetic},
             {"example", e.example}};
+}
+
+// The package's recordings of the list's words kept as their pronunciation; how many. A list
+// is imported all the same when they cannot be kept.
+std::size_t keepRecordings(Recordings& recordings, const std::filesystem::path& package,
+                           const ImportedList& list,
+                           const std::map<std::string, std::string>& sounds) {
+    if (sounds.empty()) return 0;
+    std::map<std::string, std::vector<std::string>> wordsOf;  // sound -> words
+    for (const WordEntry& e : list.entries) {
+        const auto it = sounds.find(e.spelling);
+        if (it != sounds.end()) wordsOf[it->second].push_back(e.spelling);
+    }
+    std::vector<std::string> names;
+    for (const auto& [name, words] : wordsOf) names.push_back(name);
+    std::size_t kept = 0;
+    ankiPackageMedia(package, names, [&](const std::string& name, const std::string& bytes) {
+        for (const std::string& word : wordsOf[name])
+            kept += recordings.add(word, bytes, recordingKind(name)) ? 1 : 0;
+    });
+    if (kept > 0 && !recordings.write()) return 0;
+    return kept;
 }
 
 // The first rows a preview shows.
@@ -145,20 +170,24 @@ Json bookImport(const CommandContext& ctx, const Args& args) {
         const std::filesystem::path path = requiredPath(args);
         std::string page;
         ImportKind kind = ImportKind::Text;
-        const auto list = readImport(library, path, args, page, kind);
+        std::map<std::string, std::string> sounds;
+        const auto list = readImport(library, path, args, page, kind, &sounds);
         if (!list) throw std::invalid_argument("这个文件要先在预览里读取，再导入");
         const ImportOutcome out = library.importList(path, *list, onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};
         ctx.service.session().bookChanged(out.id);
-        return {{"id", out.id},
-                {"name", out.name},
-                {"total", out.total},
-                {"level", kOwnBookLevel},
-                {"encoding", list->encoding},
-                {"skipped", list->skipped},
-                {"filled", list->filled},
-                {"phonetics", list->phonetics}};
+        const std::size_t recorded = keepRecordings(ctx.service.recordings(), path, *list, sounds);
+        Json answer = {{"id", out.id},
+                       {"name", out.name},
+                       {"total", out.total},
+                       {"level", kOwnBookLevel},
+                       {"encoding", list->encoding},
+                       {"skipped", list->skipped},
+                       {"filled", list->filled},
+                       {"phonetics", list->phonetics}};
+        if (kind == ImportKind::Anki) answer["recordings"] = recorded;
+        return answer;
     });
 }
 

@@ -77,6 +77,8 @@ constexpr KeySpec kBootAnswer[] = {
 };
 constexpr KeySpec kPinAnswer[] = {{"on", K::Boolean}};
 constexpr KeySpec kSpeakAnswer[] = {{"url", K::Text, false},
+                                    // A recording of the word, played before the voice's.
+                                    {"recording", K::Text, false},
                                     {"seconds", K::Number, false},
                                     {"voice", K::Text, false},
                                     {"visemes", K::List}};
@@ -123,11 +125,17 @@ constexpr KeySpec kPreviewAnswer[] = {
 };
 constexpr KeySpec kImportAnswer[] = {
     // Not a failure: a list of that name is there already.
-    {"conflict", K::Boolean, false},  {"name", K::Text},
-    {"id", K::Text, false},           {"total", K::Integer, false},
-    {"level", K::Text, false},        {"encoding", K::Text, false},
-    {"skipped", K::Integer, false},   {"filled", K::Integer, false},
+    {"conflict", K::Boolean, false},
+    {"name", K::Text},
+    {"id", K::Text, false},
+    {"total", K::Integer, false},
+    {"level", K::Text, false},
+    {"encoding", K::Text, false},
+    {"skipped", K::Integer, false},
+    {"filled", K::Integer, false},
     {"phonetics", K::Integer, false},
+    // Recorded pronunciations kept from a flashcard package.
+    {"recordings", K::Integer, false},
 };
 constexpr KeySpec kHistoryAnswer[] = {{"available", K::Boolean}, {"date", K::Text},
                                       {"goal", K::Integer},      {"today", K::Object},

@@ -1,10 +1,37 @@
 #include "app/speech_route.h"
 
+#include "app/recordings.h"
+#include "base/file_io.h"
+#include "library/anki_package.h"
 #include "speech/speech_address.h"
 
 namespace quillmere {
+namespace {
 
-SpeechRoute::SpeechRoute(nimbra::VirtualFS& vfs, SpeechWorker& speech) : vfs_(vfs) {
+std::string recordingMime(std::string_view name) {
+    const std::string kind = recordingKind(name);
+    if (kind == "mp3") return "audio/mpeg";
+    if (kind == "wav") return "audio/wav";
+    if (kind == "m4a") return "audio/mp4";
+    return "audio/ogg";  // ogg, oga, opus
+}
+
+}  // namespace
+
+SpeechRoute::SpeechRoute(nimbra::VirtualFS& vfs, SpeechWorker& speech,
+                         std::filesystem::path recordings)
+    : vfs_(vfs) {
+    vfs_.AddGenerator(
+        std::string(kRecordingPrefix),
+        [folder = std::move(recordings)](std::string_view path, nimbra::PathAnswer answer) {
+            const std::string_view name = path.substr(kRecordingPrefix.size());
+            std::string bytes;
+            // Only a name the store makes is looked up: never a path of the page's choosing.
+            if (folder.empty() || !Recordings::isRecordingName(name) ||
+                !nimbra::ReadFileBytes(folder / std::string(name), bytes))
+                return answer(std::nullopt);
+            answer(nimbra::VfsEntry{std::move(bytes), recordingMime(name)});
+        });
     vfs_.AddGenerator(
         std::string(kSpeechPrefix), [&speech](std::string_view path, nimbra::PathAnswer answer) {
             const auto request = speechRequestOf(path);
@@ -20,6 +47,7 @@ SpeechRoute::SpeechRoute(nimbra::VirtualFS& vfs, SpeechWorker& speech) : vfs_(vf
 
 SpeechRoute::~SpeechRoute() {
     vfs_.RemoveGenerator(std::string(kSpeechPrefix));
+    vfs_.RemoveGenerator(std::string(kRecordingPrefix));
 }
 
 }  // namespace quillmere

@@ -90,7 +90,7 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     nimbra::HostApp app(QuillmereConfig(), resources, std::move(options));
     WordService service(app.Vfs(), [progressPath] { return progressPath; });
     registerCommands({service, app.Registry(), app});
-    const SpeechRoute speechRoute(app.Vfs(), service.speech());
+    const SpeechRoute speechRoute(app.Vfs(), service.speech(), service.recordings().folder());
 
     // The word lists and the progress file are read while the page loads, on the command
     // thread: every command comes after the start.

@@ -7,7 +7,8 @@ namespace quillmere {
 WordService::WordService(nimbra::MemoryFiles& files, ProgressFile::PathFn progressPath, Clock clock)
     : records_(std::move(progressPath), std::move(clock)),
       library_(files, records_.progressPath().parent_path() / "books"),
-      session_(library_, records_) {}
+      session_(library_, records_),
+      recordings_(records_.progressPath().parent_path() / "recordings") {}
 
 std::string WordService::start(const std::string& wordsDir) {
     // A restore a stop cut off: its lists first, before the library is read; the rest (and
@@ -20,6 +21,7 @@ std::string WordService::start(const std::string& wordsDir) {
         }
     }
     library_.scan(wordsDir);
+    recordings_.load();
     firstStart_ = records_.load();
     return session_.openStartBook();
 }

@@ -10,6 +10,7 @@
 #include "app/learner_records.h"
 #include "app/outcomes.h"
 #include "app/practice_session.h"
+#include "app/recordings.h"
 #include "app/word_library.h"
 #include "base/memory_files.h"
 #include "practice/clock.h"
@@ -45,6 +46,8 @@ class WordService {
     SpeechWorker& speech() { return speech_; }
     // Backups, written off the command thread.
     BackupWorker& backups() { return backups_; }
+    // The learner's recorded pronunciations.
+    Recordings& recordings() { return recordings_; }
     const PracticeSession& session() const { return session_; }
 
   private:
@@ -52,6 +55,7 @@ class WordService {
     WordLibrary library_;
     PracticeSession session_;
     SpeechWorker speech_;
+    Recordings recordings_;
     BackupWorker backups_;  // last: a backup being written ends before the rest goes
     bool firstStart_ = false;
     bool firstWordServed_ = false;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -15,6 +16,7 @@
 #include "base/zip_io.h"
 #include "library/anki_text.h"
 #include "library/list_line.h"
+#include "library/list_text.h"
 #include "library/word_import.h"
 
 namespace quillmere {
@@ -39,7 +41,7 @@ nimbra::ZipPtr openPackage(const std::filesystem::path& file) {
     return nimbra::ZipPtr(zip_open(file.c_str(), ZIP_RDONLY, &error));
 }
 
-std::string inflateZstd(const std::string& packed) {
+std::string inflateZstd(const std::string& packed, std::uint64_t limit = kMaxCollectionBytes) {
     std::string out;
     ZSTD_DStream* stream = ZSTD_createDStream();
     if (!stream) refuse("无法读取这个卡片包（内存不足）");
@@ -51,12 +53,12 @@ std::string inflateZstd(const std::string& packed) {
         rc = ZSTD_decompressStream(stream, &outBuffer, &in);
         if (ZSTD_isError(rc)) break;
         out.append(chunk.data(), outBuffer.pos);
-        if (out.size() > kMaxCollectionBytes) break;
+        if (out.size() > limit) break;
         if (outBuffer.pos == 0 && in.pos == in.size) break;  // nothing more will come
     }
     ZSTD_freeDStream(stream);
     if (ZSTD_isError(rc)) refuse("卡片包里的记录已损坏，无法读取");
-    if (out.size() > kMaxCollectionBytes) refuse("卡片包里的记录超过 512 MB");
+    if (out.size() > limit) refuse("卡片包里的记录超过 512 MB");
     return out;
 }
 
@@ -150,6 +152,117 @@ std::string cellOf(std::string_view field) {
     return withoutSounds(field);
 }
 
+// The name of the first [sound:name] in `field`, "" for none.
+std::string firstSound(std::string_view field) {
+    const auto at = field.find("[sound:");
+    if (at == std::string_view::npos) return "";
+    const auto close = field.find(']', at);
+    if (close == std::string_view::npos) return "";
+    return std::string(field.substr(at + 7, close - at - 7));
+}
+
+// A protobuf varint at data[i], advancing i; nothing when it runs past the end.
+std::optional<std::uint64_t> varint(std::string_view data, std::size_t& i) {
+    std::uint64_t value = 0;
+    for (int shift = 0; shift < 64 && i < data.size(); shift += 7) {
+        const auto byte = static_cast<unsigned char>(data[i++]);
+        value |= static_cast<std::uint64_t>(byte & 0x7F) << shift;
+        if (!(byte & 0x80)) return value;
+    }
+    return std::nullopt;
+}
+
+// The fields of one protobuf message: each length-delimited field's bytes or varint, by number.
+// A small reader for the two messages of a package (its meta and its media map): a library
+// for two messages of two or three fields would be more than the messages.
+struct Field {
+    std::uint64_t number;
+    std::uint64_t value;     // a varint
+    std::string_view bytes;  // a length-delimited field
+};
+std::optional<std::vector<Field>> message(std::string_view data) {
+    std::vector<Field> out;
+    for (std::size_t i = 0; i < data.size();) {
+        const auto key = varint(data, i);
+        if (!key) return std::nullopt;
+        Field f{*key >> 3, 0, {}};
+        switch (*key & 7) {
+            case 0: {
+                const auto v = varint(data, i);
+                if (!v) return std::nullopt;
+                f.value = *v;
+                break;
+            }
+            case 2: {
+                const auto n = varint(data, i);
+                if (!n || *n > data.size() - i) return std::nullopt;
+                f.bytes = data.substr(i, *n);
+                i += *n;
+                break;
+            }
+            case 1:
+                if (data.size() - i < 8) return std::nullopt;
+                i += 8;
+                break;
+            case 5:
+                if (data.size() - i < 4) return std::nullopt;
+                i += 4;
+                break;
+            default:
+                return std::nullopt;
+        }
+        out.push_back(f);
+    }
+    return out;
+}
+
+// The package's media map: each sound's name and the member holding it; and whether its
+// members are zstd-compressed (the current format, meta version 3 and up).
+struct MediaMap {
+    std::map<std::string, std::string> members;  // name -> member
+    bool compressed = false;
+};
+MediaMap mediaMap(zip_t* zip) {
+    MediaMap map;
+    if (const auto meta = nimbra::ReadZipMember(zip, "meta", 1024)) {
+        if (const auto fields = message(*meta)) {
+            for (const Field& f : *fields)
+                map.compressed = map.compressed || (f.number == 1 && f.value >= 3);
+        }
+    }
+    const auto media = nimbra::ReadZipMember(zip, "media", 64u << 20);
+    if (!media) return map;
+    if (map.compressed) {
+        std::string entries;
+        try {
+            entries = inflateZstd(*media, 64u << 20);
+        } catch (const std::invalid_argument&) {
+            return map;
+        }
+        const auto list = message(entries);
+        if (!list) return map;
+        std::size_t index = 0;
+        for (const Field& entry : *list) {
+            if (entry.number != 1) continue;
+            std::string name, member = std::to_string(index++);
+            if (const auto fields = message(entry.bytes)) {
+                for (const Field& f : *fields) {
+                    if (f.number == 1) name = std::string(f.bytes);
+                    if (f.number == 255) member = std::to_string(f.value);
+                }
+            }
+            if (!name.empty()) map.members.emplace(std::move(name), std::move(member));
+        }
+        return map;
+    }
+    const nlohmann::json json = nlohmann::json::parse(*media, nullptr, false);
+    if (!json.is_object()) return map;
+    for (const auto& [member, name] : json.items()) {
+        if (name.is_string()) map.members.emplace(name.get<std::string>(), member);
+    }
+    return map;
+}
+
 }  // namespace
 
 bool isAnkiPackage(const std::filesystem::path& file) {
@@ -207,18 +320,75 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
             continue;
         }
         std::vector<std::string> row;
+        std::string sound;
         std::size_t from = 0;
         for (;;) {
             const auto sep = fields.find('\x1f', from);
-            row.push_back(cellOf(std::string_view(fields).substr(from, sep - from)));
+            const std::string_view field = std::string_view(fields).substr(from, sep - from);
+            if (sound.empty()) sound = firstSound(field);
+            row.push_back(cellOf(field));
             bytesRead += row.back().size();
             if (sep == std::string::npos) break;
             from = sep + 1;
         }
         if (bytesRead > kMaxImportBytes) refuse("卡片包里的文字超过 10 MB，不像是一个词表");
         out.rows.push_back(std::move(row));
+        out.sounds.push_back(std::move(sound));
+    }
+    // The heading, when there is one, has no sound.
+    if (out.sounds.size() < out.rows.size()) out.sounds.insert(out.sounds.begin(), "");
+    return out;
+}
+
+std::map<std::string, std::string> soundsByText(const AnkiNotes& notes) {
+    std::map<std::string, std::string> out;
+    for (std::size_t i = 0; i < notes.rows.size() && i < notes.sounds.size(); ++i) {
+        if (notes.sounds[i].empty()) continue;
+        for (const std::string& cell : notes.rows[i])
+            out.emplace(foldToTyped(plainText(cell)), notes.sounds[i]);
     }
     return out;
+}
+
+std::string recordingKind(std::string_view name) {
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) return "";
+    const std::string kind = nimbra::AsciiLower(name.substr(dot + 1));
+    for (const char* known : {"mp3", "ogg", "oga", "wav", "m4a", "opus"}) {
+        if (kind == known) return kind;
+    }
+    return "";
+}
+
+std::size_t ankiPackageMedia(
+    const std::filesystem::path& file, const std::vector<std::string>& names,
+    const std::function<void(const std::string& name, const std::string& bytes)>& each) {
+    constexpr std::uint64_t kMaxAllRecordings = 500ull << 20;
+    const nimbra::ZipPtr zip = openPackage(file);
+    if (!zip) return 0;
+    const MediaMap map = mediaMap(zip.get());
+    std::uint64_t total = 0;
+    std::size_t told = 0;
+    for (const std::string& name : names) {
+        if (name.empty() || recordingKind(name).empty()) continue;
+        const auto member = map.members.find(name);
+        if (member == map.members.end()) continue;
+        auto bytes = nimbra::ReadZipMember(zip.get(), member->second.c_str(), kMaxRecordingBytes);
+        if (!bytes) continue;
+        if (map.compressed) {
+            try {
+                bytes = inflateZstd(*bytes, kMaxRecordingBytes);
+            } catch (const std::invalid_argument&) {
+                continue;
+            }
+        }
+        if (bytes->empty() || bytes->size() > kMaxRecordingBytes) continue;
+        total += bytes->size();
+        if (total > kMaxAllRecordings) break;
+        each(name, *bytes);
+        ++told;
+    }
+    return told;
 }
 
 }  // namespace quillmere

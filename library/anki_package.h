@@ -5,8 +5,12 @@
 // nothing of it is run, and sizes and counts are bounded.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quillmere {
@@ -18,8 +22,26 @@ bool isAnkiPackage(const std::filesystem::path& file);
 // std::invalid_argument, with the reason in Chinese, for a package that cannot be read.
 struct AnkiNotes {
     std::vector<std::vector<std::string>> rows;
+    // Each row's first sound, by the name the package gives it ("" for none).
+    std::vector<std::string> sounds;
     std::size_t otherNotes = 0;
 };
 AnkiNotes ankiPackageNotes(const std::filesystem::path& file);
+
+// Each row's sound by the text of each of its cells as a word is typed: an entry the list
+// reader made of the row finds its sound by its spelling.
+std::map<std::string, std::string> soundsByText(const AnkiNotes& notes);
+
+// The recordings of the package that `names` name and it holds, each told to `each` with its
+// bytes; names are only looked up in the package's media map, never used as paths. A sound of
+// a kind no web view plays, one over 5 MB, or more than 500 MB in all are left out. Answers
+// how many were told.
+inline constexpr std::uint64_t kMaxRecordingBytes = 5u << 20;
+std::size_t ankiPackageMedia(
+    const std::filesystem::path& file, const std::vector<std::string>& names,
+    const std::function<void(const std::string& name, const std::string& bytes)>& each);
+
+// The kind of recording a name ends in (mp3, ogg, wav, m4a, opus), lower case; "" otherwise.
+std::string recordingKind(std::string_view name);
 
 }  // namespace quillmere

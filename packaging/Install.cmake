@@ -42,8 +42,9 @@ and progress is saved at once.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
-# Dependencies from the libraries the program links (dpkg-shlibdeps), and a font for Chinese.
+# Dependencies from the libraries the program links (dpkg-shlibdeps), a font for Chinese, and
+# the web view's decoders for recorded words (mp3, ogg, opus).
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, gstreamer1.0-plugins-good")
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -37,6 +37,8 @@ struct Settings {
     // is speaks American English (en-GB never had a British one), so both map to the default.
     std::string voice = "rms";
     double speechRate = 1.0;
+    // A word with a recording of its own is heard in it, not in the voice.
+    bool recordingsFirst = true;
     double retention = 0.90;
     std::int32_t maxInterval = 36500;
 

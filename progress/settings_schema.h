@@ -69,6 +69,7 @@ inline constexpr SettingRule kSettingsFields[] = {
     {"newOrder", &Settings::newOrder, kNewOrders},
     {"newPerDay", &Settings::newPerDay, {}, 1, 500, "每天新词请填写 1 到 500 之间的整数"},
     {"phonetic", &Settings::phonetic, kPhonetics},
+    {"recordingsFirst", &Settings::recordingsFirst},
     // Recall aimed for at a review under the memory model.
     {"retention", &Settings::retention, {}, 0.80, 0.95, "目标记忆率请选 80% 到 95% 之间"},
     {"scheduler", &Settings::scheduler, kSchedulers},

@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libzip-dev libsimdjson-dev libsqlite3-dev libnlopt-dev flite1-dev libzstd-dev
-  libgtk-3-dev libwebkit2gtk-4.1-dev
+  libgtk-3-dev libwebkit2gtk-4.1-dev gstreamer1.0-plugins-good
   nodejs npm
   fonts-wqy-microhei
 )

@@ -3,6 +3,25 @@
 // ever throws at the caller.
 import { invoke } from './bridge.js';
 
+// The mouth's shapes for recorded audio, from its loudness: 0 (closed) to 4 (widest), every
+// 80 ms, then closed.
+export function loudnessTimeline(buffer) {
+  const STEP = 0.08;
+  const samples = buffer.getChannelData(0);
+  const per = Math.max(1, Math.round(buffer.sampleRate * STEP));
+  const levels = [];
+  for (let at = 0; at < samples.length; at += per) {
+    let sum = 0;
+    const end = Math.min(samples.length, at + per);
+    for (let i = at; i < end; i++) sum += samples[i] * samples[i];
+    levels.push(Math.sqrt(sum / Math.max(1, end - at)));
+  }
+  const loudest = Math.max(1e-6, ...levels);
+  const timeline = levels.map((level, i) => [i * STEP, Math.min(4, Math.round((level / loudest) * 4))]);
+  timeline.push([levels.length * STEP, 0]);
+  return timeline;
+}
+
 export const audio = {
   _ctx: null,
 
@@ -41,19 +60,39 @@ export const audio = {
         var timeline = Array.isArray(answer.visemes) ? answer.visemes : null;
         var begun = function () { started = true; };
         var heard = function () { started = true; finish(); };
+        var mouth = function (shapes) {
+          if (!shapes || !onVisemes) return;
+          onVisemes(shapes);
+          var last = shapes.length ? shapes[shapes.length - 1][0] : 0.5;
+          setTimeout(function () { onVisemes(null); }, last * 1000 + 200);
+        };
         // What the native side cannot give or the page cannot play, the web view says.
         var utter = function () { self._utter(text, begun, finish); };
-        var played = ready && ready.buffer ? self._start(ready.buffer, begun, heard)
-          : typeof answer.url === 'string' && self._play(answer.url, begun, heard, utter);
-        if (!played) utter();
-        var seconds = typeof answer.seconds === 'number' ? answer.seconds : 0;
-        setTimeout(finish, played ? seconds * 1000 + 1500
-          : 900 + Math.max(text.length, 1) * 130 + 900);
-        if (timeline && onVisemes) {
-          onVisemes(timeline);
-          var last = timeline.length ? timeline[timeline.length - 1][0] : 0.5;
-          setTimeout(function () { onVisemes(null); }, last * 1000 + 200);
+        var voice = function () {
+          mouth(timeline);
+          if (!(typeof answer.url === 'string' && self._play(answer.url, begun, heard, utter))) utter();
+        };
+        // A recording the learner brought, the mouth following its loudness; one the web view
+        // cannot decode gives way to the voice.
+        var recorded = function (buffer) { mouth(loudnessTimeline(buffer)); };
+        var recording = typeof answer.recording === 'string';
+        var played;
+        if (ready && ready.buffer) {
+          played = self._start(ready.buffer, begun, heard);
+          if (ready.recorded) recorded(ready.buffer);
+          else mouth(timeline);
+        } else if (recording) {
+          played = self._play(answer.recording, begun, heard, voice, recorded);
+          if (!played) mouth(timeline);
+        } else {
+          played = typeof answer.url === 'string' && self._play(answer.url, begun, heard, utter);
+          mouth(timeline);
         }
+        if (!played) utter();
+        // A recording's length is known only once it is decoded: the fallback waits longer.
+        var seconds = typeof answer.seconds === 'number' ? answer.seconds : 0;
+        setTimeout(finish, recording ? 8000 : played ? seconds * 1000 + 1500
+          : 900 + Math.max(text.length, 1) * 130 + 900);
       });
   },
 
@@ -88,12 +127,14 @@ export const audio = {
     var ctx = this.context();
     var ready = invoke('speak', { text: text }).then(function (answer) {
       var out = { text: text, answer: answer && typeof answer === 'object' ? answer : {}, buffer: null };
-      if (!ctx || !ctx.decodeAudioData || typeof fetch !== 'function' || typeof out.answer.url !== 'string') {
+      var url = typeof out.answer.recording === 'string' ? out.answer.recording : out.answer.url;
+      if (!ctx || !ctx.decodeAudioData || typeof fetch !== 'function' || typeof url !== 'string') {
         return out;
       }
       self._wake(ctx);
-      return self._fetch(ctx, out.answer.url).then(function (buffer) {
+      return self._fetch(ctx, url).then(function (buffer) {
         out.buffer = buffer;
+        out.recorded = url === out.answer.recording;
         return out;
       }, function () { return out; });
     }).catch(function () { return null; });
@@ -142,15 +183,16 @@ export const audio = {
   },
 
   // Fetches the word's audio from the app and plays it through the tone context: `onStart`
-  // when it plays, `onEnd` when it has, `onFail` when it cannot be had or decoded. False when
-  // there is no audio context.
-  _play: function (url, onStart, onEnd, onFail) {
+  // when it plays, `onEnd` when it has, `onFail` when it cannot be had or decoded, `onBuffer`
+  // with the decoded audio as it begins. False when there is no audio context.
+  _play: function (url, onStart, onEnd, onFail, onBuffer) {
     var ctx = this.context();
     if (!ctx || !ctx.decodeAudioData || typeof fetch !== 'function') return false;
     var self = this;
     this._wake(ctx);
     this._fetch(ctx, url).then(function (buffer) {
       self._start(buffer, onStart, onEnd);
+      if (onBuffer) onBuffer(buffer);
     }, onFail);
     return true;
   },

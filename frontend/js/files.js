@@ -30,6 +30,7 @@ function importFile(path, rows, onConflict) {
       if (answer.encoding && answer.encoding !== 'UTF-8' && !preview.KIND_NAMES[answer.encoding]) note += '（按 ' + answer.encoding + ' 编码读取）';
       if (answer.skipped) note += '，跳过 ' + answer.skipped + ' 行';
       if (answer.filled || answer.phonetics) note += '；释义和音标已从内置词库补全';
+      if (answer.recordings) note += '；' + answer.recordings + ' 个词用卡片包里的录音朗读';
       notice.info(note);
       library.open();
     });

@@ -376,6 +376,7 @@ TEST_F(CommandsTest, SettingsSet) {
               {"newOrder", "frequency"},
               {"newPerDay", 20},
               {"phonetic", "always"},
+              {"recordingsFirst", true},
               {"retention", 0.9},
               {"scheduler", "fsrs"},
               {"sound", true},

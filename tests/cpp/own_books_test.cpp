@@ -6,10 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zstd.h>
+#include <future>
 
+#include "app/speech_route.h"
 #include "base/base64.h"
 #include "base/zip_io.h"
 #include "command_harness.h"
+#include "host/resource_response.h"
 
 namespace {
 
@@ -404,7 +407,8 @@ std::string Collection(const fs::path& file, bool current, const std::string& ex
         "[sound:abandon.mp3]\x1f<i>He abandoned the car.</i>', 'abandon', 0, 0, '');"
         "INSERT INTO notes VALUES (1, 'a', 7, 0, 0, '', 'ability\x1fn. 能力\x1f\x1f', 'a', 0, 0, "
         "'');"
-        "INSERT INTO notes VALUES (2, 'b', 9, 0, 0, '', 'Front text\x1f" "Back', 'F', 0, 0, '');";
+        "INSERT INTO notes VALUES (2, 'b', 9, 0, 0, '', 'Front text\x1f"
+        "Back', 'F', 0, 0, '');";
     if (current) {
         sql +=
             "CREATE TABLE notetypes (id INTEGER NOT NULL PRIMARY KEY, name TEXT NOT NULL COLLATE"
@@ -445,10 +449,18 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
         Collection(dir.path() / "dummy.db", false,
                    "DELETE FROM notes; INSERT INTO notes VALUES (5, 'd', 7,"
                    " 0, 0, '', 'please update\x1f请更新程序\x1f\x1f', 'p', 0, 0, '');");
-    const auto olderPackage = nimbra::ZipBytes({{"collection.anki2", old}, {"media", "{}"}}, error);
+    // The recording of "abandon": a JSON media map before, a protobuf one (and every member
+    // zstd-compressed, as the package's meta says) now.
+    const std::string mp3 = "ID3\x04" "fake mpeg audio";
+    const std::string entry = std::string("\x0a\x0b") + "abandon.mp3";
+    const std::string entries = std::string("\x0a") + char(entry.size()) + entry;
+    const auto olderPackage = nimbra::ZipBytes(
+        {{"collection.anki2", old}, {"media", R"({"0": "abandon.mp3"})"}, {"0", mp3}}, error);
     const auto currentPackage = nimbra::ZipBytes({{"collection.anki2", dummy},
                                                   {"collection.anki21b", Zstd(current)},
-                                                  {"media", Zstd(std::string("\x0a\x00", 2))}},
+                                                  {"meta", std::string("\x08\x03", 2)},
+                                                  {"media", Zstd(entries)},
+                                                  {"0", Zstd(mp3)}},
                                                  error);
     ASSERT_TRUE(olderPackage && currentPackage) << error;
     WriteFile(in("CET6 (old).apkg"), *olderPackage);
@@ -459,7 +471,7 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
         ASSERT_FALSE(preview.contains("error")) << preview;
         EXPECT_EQ(preview["encoding"], "apkg");
         EXPECT_EQ(preview["total"], 2);
-        EXPECT_EQ(preview["skipped"], 1);  // the note of another type
+        EXPECT_EQ(preview["skipped"], 1);                      // the note of another type
         EXPECT_EQ(preview["rows"][0]["spelling"], "ability");  // added first
         EXPECT_EQ(preview["rows"][1]["spelling"], "abandon");
         EXPECT_EQ(preview["rows"][1]["meaning"], "放弃；抛弃");
@@ -470,7 +482,41 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
     }
     const Json imported = app->Invoke("book.import", {{"path", in("CET6.colpkg").string()}});
     EXPECT_EQ(imported["total"], 2) << imported;
+    EXPECT_EQ(imported["recordings"], 1);
     EXPECT_EQ(ReadFile(books() / "CET6.txt").rfind("# CET6\nability\tn::能力\n", 0), 0u);
+
+    // The recording is the word's pronunciation, kept once by its content, served by name.
+    const std::string url = app->Invoke("speak", {{"text", "abandon"}}).value("recording", "");
+    ASSERT_EQ(url.rfind("/recordings/", 0), 0u) << url;
+    const fs::path recordings = books().parent_path() / "recordings";
+    EXPECT_EQ(ReadFile(recordings / url.substr(12)), mp3);
+    EXPECT_FALSE(app->Invoke("speak", {{"text", "ability"}}).contains("recording"));
+    const quillmere::SpeechRoute route(app->vfs(), app->service().speech(), recordings);
+    const auto serve = [&](const std::string& path) {
+        std::promise<nimbra::ResourceResponse> answer;
+        EXPECT_TRUE(nimbra::RespondLater(
+            "app://quillmere" + path, app->vfs(),
+            [&answer](nimbra::ResourceResponse r) { answer.set_value(std::move(r)); }));
+        return answer.get_future().get();
+    };
+    const auto served = serve(url);
+    EXPECT_EQ(served.status, 200);
+    EXPECT_EQ(served.mime, "audio/mpeg");
+    EXPECT_EQ(served.bytes, mp3);
+    for (const char* wrong : {"/recordings/index.json", "/recordings/..%2Fwords.json",
+                              "/recordings/../words.json", "/recordings/abc.mp3"})
+        EXPECT_EQ(serve(wrong).status, 404) << wrong;
+    // The same package again keeps the one file; without 录音优先 the voice says every word.
+    import(in("CET6 (old).apkg"), "keepBoth");
+    std::size_t files = 0;
+    for (const auto& f : fs::directory_iterator(recordings))
+        files += f.path().extension() == ".mp3";
+    EXPECT_EQ(files, 1u);
+    app->Invoke("settings.set", {{"recordingsFirst", false}});
+    EXPECT_FALSE(app->Invoke("speak", {{"text", "abandon"}}).contains("recording"));
+    app->Start();
+    app->Invoke("settings.set", {{"recordingsFirst", true}});
+    EXPECT_EQ(app->Invoke("speak", {{"text", "Abandon"}})["recording"], url);  // kept, any case
 
     // A damaged package, or a zip without a collection, is said so and nothing is made.
     const auto broken = nimbra::ZipBytes({{"collection.anki21b", "not zstd"}}, error);

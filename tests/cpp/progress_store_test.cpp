@@ -30,6 +30,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"newOrder\": \"frequency\",\n"
               "    \"newPerDay\": 20,\n"
               "    \"phonetic\": \"always\",\n"
+              "    \"recordingsFirst\": true,\n"
               "    \"retention\": 0.9,\n"
               "    \"scheduler\": \"fsrs\",\n"
               "    \"sound\": true,\n"
@@ -82,6 +83,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "newOrder": "frequency",
     "newPerDay": 20,
     "phonetic": "always",
+    "recordingsFirst": true,
     "retention": 0.9,
     "scheduler": "fsrs",
     "sound": false,

@@ -242,20 +242,24 @@ test('a word counts as heard only when the engine started saying it', async () =
 
 // The word's audio from the native side: fetched from the app (`status` its answer), decoded
 // and played through the tone context.
+// A recording's bytes are 20 long, the voice's 12: `decodes` may take one and not the other.
 function installFakeAudio(window, { state = 'running', decodes = true, status = 200 } = {}) {
   const played = [];
   played.fetched = [];
   window.fetch = (url) => {
     played.fetched.push(url);
-    return Promise.resolve({ ok: status === 200, status, arrayBuffer: () => Promise.resolve(new ArrayBuffer(12)) });
+    const size = url.startsWith('/recordings/') ? 20 : 12;
+    return Promise.resolve({ ok: status === 200, status, arrayBuffer: () => Promise.resolve(new ArrayBuffer(size)) });
   };
   window.AudioContext = function () {
     this.state = state;
     this.destination = 'out';
     this.resume = () => Promise.resolve();
     this.suspend = () => Promise.resolve();
-    this.decodeAudioData = (bytes) => (decodes
-      ? Promise.resolve({ bytes: bytes.byteLength })
+    // Decoded: 0.4 s at 100 samples a second, quiet, then loud, then silent.
+    const samples = Float32Array.from({ length: 40 }, (_, i) => (i < 8 ? 0.1 : i < 24 ? 0.8 : 0));
+    this.decodeAudioData = (bytes) => ((typeof decodes === 'function' ? decodes(bytes.byteLength) : decodes)
+      ? Promise.resolve({ bytes: bytes.byteLength, sampleRate: 100, getChannelData: () => samples })
       : Promise.reject(new Error('not audio')));
     this.createBufferSource = () => {
       const source = { connect() {}, start() { played.push(source); }, stop() { source.stopped = true; } };
@@ -317,6 +321,30 @@ test('the native voice unheard or undecodable: the timer, or the web view\'s spe
     assert.deepEqual(m.done, [begun + 2100], JSON.stringify(fault));
     assert.deepEqual(m.heard, [false]);
   }
+});
+
+test('a word\'s own recording comes first, the mouth following its loudness; undecodable, the voice', async () => {
+  const RECORDED = { ...SPOKEN, recording: '/recordings/0123456789abcdef0123456789abcdef.mp3' };
+  const t = await audioPage({ answer: () => Promise.resolve(RECORDED) });
+  const played = installFakeAudio(t.page.window);
+  const shapes = [];
+  await t.fx.speak('remember', {}, (v) => shapes.push(v), () => {});
+  await settle();
+  assert.deepEqual(played.fetched, [RECORDED.recording]);
+  assert.equal(played[0].buffer.bytes, 20);
+  // Every 80 ms: quiet, loud, loud, silent, silent; then closed.
+  assert.deepEqual(Array.from(shapes[0], (s) => s[1]), [1, 4, 4, 0, 0, 0]);
+  assert.equal(shapes.length, 1);
+
+  const v = await audioPage({ answer: () => Promise.resolve(RECORDED) });
+  const voiced = installFakeAudio(v.page.window, { decodes: (size) => size !== 20 });
+  const fallback = [];
+  await v.fx.speak('remember', {}, (s) => fallback.push(s), () => {});
+  await settle();
+  assert.deepEqual(voiced.fetched, [RECORDED.recording, SPOKEN.url]);
+  assert.equal(voiced[0].buffer.bytes, 12);
+  assert.deepEqual(JSON.parse(JSON.stringify(fallback[0])), SPOKEN.visemes);  // the voice's own shapes
+  assert.equal(v.speech.spoken.length, 0);
 });
 
 test('a word prepared before it is shown plays at once: asked, fetched and decoded once', async () => {

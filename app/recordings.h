@@ -1,0 +1,39 @@
+// Recorded pronunciations the learner brought (a flashcard package's sounds): each kept once in
+// the data folder under a name made from its content, and an index from word to recording.
+// Said words use a recording where one is known, the voice where not.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quillmere {
+
+class Recordings {
+  public:
+    explicit Recordings(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+    // Reads the index; a missing one is an empty index, and so is a damaged one, kept aside.
+    void load();
+    // The recording's file name for `word` (its spelling, any case), or nothing.
+    std::optional<std::string> fileFor(std::string_view word) const;
+    // Keeps `bytes` (a recording of `kind`: mp3, ogg ...) as the word's, replacing what it had;
+    // false when it cannot be written. write() keeps the index.
+    bool add(std::string_view word, const std::string& bytes, const std::string& kind);
+    bool write();
+
+    const std::filesystem::path& folder() const { return folder_; }
+    std::size_t size() const { return index_.size(); }
+
+    // Whether `name` is the name of a recording this store makes (hex digits, a dot, a kind):
+    // nothing else is ever looked up in the folder.
+    static bool isRecordingName(std::string_view name);
+
+  private:
+    std::filesystem::path folder_;
+    std::map<std::string, std::string> index_;  // lower-case word -> file name
+};
+
+}  // namespace quillmere

@@ -1,11 +1,13 @@
 #include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
 
 #include "app/commands.h"
 #include "base/base64.h"
 #include "base/json_read.h"
 #include "library/anki_package.h"
+#include "library/pronunciation_pack.h"
 
 namespace quillmere {
 
@@ -131,12 +133,46 @@ std::size_t keepRecordings(Recordings& recordings, const std::filesystem::path& 
 // The first rows a preview shows.
 constexpr std::size_t kPreviewRows = 8;
 
+// A pronunciation pack at `path` (a zip of recordings named by their words), or nothing.
+std::optional<Pack> packAt(const std::filesystem::path& path) {
+    if (isAnkiPackage(path)) return std::nullopt;
+    return pronunciationPack(path);
+}
+
+// What a pack holds for the open book: its first words that the book has, and how many.
+Json packPreview(WordService& s, const std::filesystem::path& path, const Pack& pack) {
+    std::set<std::string> words;
+    for (const PackRecording& r : pack.recordings) words.insert(Recordings::keyOf(r.word));
+    const ActiveBook& book = s.session().active();
+    const BookInfo* info = s.session().findBook(book.id);
+    Json rows = Json::array();
+    std::size_t covered = 0;
+    for (const WordEntry& e : book.entries) {
+        if (!words.count(Recordings::keyOf(e.spelling))) continue;
+        if (++covered <= kPreviewRows) rows.push_back(entryJson(e));
+    }
+    return {{"pack", true},
+            {"name", bookNameFromFile(path.filename().string())},
+            {"exists", false},
+            {"encoding", "pack"},
+            {"columns", Json::array({"单词", "录音"})},
+            {"total", pack.recordings.size()},
+            {"covered", covered},
+            {"book", info ? info->name : book.id},
+            {"rows", std::move(rows)},
+            {"skipped", pack.skipped},
+            {"skippedLines", Json::array()},
+            {"filled", 0},
+            {"phonetics", 0}};
+}
+
 }  // namespace
 
 Json bookPreview(const CommandContext& ctx, const Args& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
+        if (const auto pack = packAt(path)) return packPreview(ctx.service, path, *pack);
         std::string page;
         ImportKind kind = ImportKind::Text;
         const auto list = readImport(library, path, args, page, kind);
@@ -168,6 +204,21 @@ Json bookImport(const CommandContext& ctx, const Args& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
+        // A pack's recordings join the learner's: no list is made of it.
+        if (const auto pack = packAt(path)) {
+            Recordings& recordings = ctx.service.recordings();
+            std::size_t kept = 0;
+            packRecordingBytes(path, pack->recordings,
+                               [&](const PackRecording& r, const std::string& bytes) {
+                                   kept += recordings.add(r.word, bytes, r.kind) ? 1 : 0;
+                               });
+            if (kept == 0 || !recordings.write())
+                throw std::runtime_error("发音包里的录音没能保存（磁盘已满或没有写入权限？）");
+            return {{"pack", true},
+                    {"name", bookNameFromFile(path.filename().string())},
+                    {"total", kept},
+                    {"recordings", kept}};
+        }
         std::string page;
         ImportKind kind = ImportKind::Text;
         std::map<std::string, std::string> sounds;

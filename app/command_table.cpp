@@ -115,17 +115,29 @@ constexpr KeySpec kBookAnswer[] = {
 constexpr KeySpec kRemoveAnswer[] = {
     {"book", K::Text}, {"name", K::Text}, {"total", K::Integer}, {"mastered", K::Integer}};
 constexpr KeySpec kPreviewAnswer[] = {
+    // A pronunciation pack: its recordings, and how many words of the open book they cover.
+    {"pack", K::Boolean, false},
+    {"covered", K::Integer, false},
+    {"book", K::Text, false},
     // A spreadsheet or a document, for the page to read first.
-    {"sheet", K::Text, false},      {"kind", K::Text, false},
-    {"name", K::Text, false},       {"exists", K::Boolean, false},
-    {"encoding", K::Text, false},   {"columns", K::List, false},
-    {"total", K::Integer, false},   {"rows", K::List, false},
-    {"skipped", K::Integer, false}, {"skippedLines", K::List, false},
-    {"filled", K::Integer, false},  {"phonetics", K::Integer, false},
+    {"sheet", K::Text, false},
+    {"kind", K::Text, false},
+    {"name", K::Text, false},
+    {"exists", K::Boolean, false},
+    {"encoding", K::Text, false},
+    {"columns", K::List, false},
+    {"total", K::Integer, false},
+    {"rows", K::List, false},
+    {"skipped", K::Integer, false},
+    {"skippedLines", K::List, false},
+    {"filled", K::Integer, false},
+    {"phonetics", K::Integer, false},
 };
 constexpr KeySpec kImportAnswer[] = {
     // Not a failure: a list of that name is there already.
     {"conflict", K::Boolean, false},
+    // A pronunciation pack's recordings were kept; no list was made.
+    {"pack", K::Boolean, false},
     {"name", K::Text},
     {"id", K::Text, false},
     {"total", K::Integer, false},

@@ -33,12 +33,12 @@ void Recordings::load() {
     }
     for (const auto& [word, file] : json.items()) {
         if (file.is_string() && isRecordingName(file.get_ref<const std::string&>()))
-            index_[nimbra::AsciiLower(word)] = file.get<std::string>();
+            index_[keyOf(word)] = file.get<std::string>();
     }
 }
 
 std::optional<std::string> Recordings::fileFor(std::string_view word) const {
-    const auto it = index_.find(nimbra::AsciiLower(word));
+    const auto it = index_.find(keyOf(word));
     if (it == index_.end()) return std::nullopt;
     return it->second;
 }
@@ -55,7 +55,7 @@ bool Recordings::add(std::string_view word, const std::string& bytes, const std:
     if (!std::filesystem::exists(folder_ / name, ec) &&
         !nimbra::ReplaceFileAtomically(folder_ / name, bytes))
         return false;
-    index_[nimbra::AsciiLower(word)] = name;
+    index_[keyOf(word)] = name;
     return true;
 }
 
@@ -64,6 +64,12 @@ bool Recordings::write() {
     for (const auto& [word, file] : index_) json[word] = file;
     return nimbra::EnsurePrivateDir(folder_) &&
            nimbra::ReplaceFileAtomically(folder_ / kIndex, json.dump(1));
+}
+
+std::string Recordings::keyOf(std::string_view word) {
+    std::string key = nimbra::AsciiLower(word);
+    for (char& c : key) c = c == '_' || c == '-' ? ' ' : c;
+    return key;
 }
 
 bool Recordings::isRecordingName(std::string_view name) {

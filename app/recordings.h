@@ -17,7 +17,7 @@ class Recordings {
 
     // Reads the index; a missing one is an empty index, and so is a damaged one, kept aside.
     void load();
-    // The recording's file name for `word` (its spelling, any case), or nothing.
+    // The recording's file name for `word` (its spelling, as keyOf() takes it), or nothing.
     std::optional<std::string> fileFor(std::string_view word) const;
     // Keeps `bytes` (a recording of `kind`: mp3, ogg ...) as the word's, replacing what it had;
     // false when it cannot be written. write() keeps the index.
@@ -27,13 +27,15 @@ class Recordings {
     const std::filesystem::path& folder() const { return folder_; }
     std::size_t size() const { return index_.size(); }
 
+    // The index's key for a word: any case, and spaces, underscores and hyphens alike.
+    static std::string keyOf(std::string_view word);
     // Whether `name` is the name of a recording this store makes (hex digits, a dot, a kind):
     // nothing else is ever looked up in the folder.
     static bool isRecordingName(std::string_view name);
 
   private:
     std::filesystem::path folder_;
-    std::map<std::string, std::string> index_;  // lower-case word -> file name
+    std::map<std::string, std::string> index_;  // keyOf(word) -> file name
 };
 
 }  // namespace quillmere

@@ -26,6 +26,10 @@ function importFile(path, rows, onConflict) {
         askConflict({ path: path, rows: rows }, answer.name);
         return;
       }
+      if (answer.pack) {
+        notice.info('已导入发音包「' + answer.name + '」：' + answer.recordings + ' 个词的录音，「录音优先」打开时朗读用它');
+        return;
+      }
       var note = '已导入「' + answer.name + '」：' + answer.total + ' 个词';
       if (answer.encoding && answer.encoding !== 'UTF-8' && !preview.KIND_NAMES[answer.encoding]) note += '（按 ' + answer.encoding + ' 编码读取）';
       if (answer.skipped) note += '，跳过 ' + answer.skipped + ' 行';

@@ -25,7 +25,7 @@ const READERS = {
 };
 
 // The kinds of file the page names in the preview rather than an encoding.
-export const KIND_NAMES = { xlsx: 'Excel 表格', docx: 'Word 文档', pdf: 'PDF 文档', apkg: 'Anki 卡片包' };
+export const KIND_NAMES = { xlsx: 'Excel 表格', docx: 'Word 文档', pdf: 'PDF 文档', apkg: 'Anki 卡片包', pack: '发音包' };
 
 // The preview's answer, and the rows of a spreadsheet or document (the native side sends its
 // bytes for the page to read, then reads the rows as it reads any list).
@@ -60,10 +60,13 @@ export function show(path, confirm) {
 }
 
 function render(answer) {
-  $('previewTitle').textContent = '导入「' + answer.name + '」';
-  const facts = ['共 ' + answer.total + ' 个词'];
-  facts.push(KIND_NAMES[answer.encoding] || '按 ' + answer.encoding + ' 编码读取');
-  facts.push('列：' + answer.columns.join('、'));
+  // A pronunciation pack: recordings for the words of any list, the open one's shown.
+  const pack = answer.pack === true;
+  $('previewTitle').textContent = (pack ? '导入发音包「' : '导入「') + answer.name + '」';
+  const facts = pack
+    ? ['共 ' + answer.total + ' 个单词录音', KIND_NAMES.pack, '其中 ' + answer.covered + ' 个是「' + answer.book + '」里的词']
+    : ['共 ' + answer.total + ' 个词', KIND_NAMES[answer.encoding] || '按 ' + answer.encoding + ' 编码读取',
+      '列：' + answer.columns.join('、')];
   $('previewSummary').textContent = facts.join(' · ');
   const filled = [];
   if (answer.filled) filled.push(answer.filled + ' 个释义');
@@ -87,9 +90,10 @@ function render(answer) {
     if (hasExample) tr.appendChild(textElement('td', String(w.example || '').split('\u00a6').join(' / ')));
     table.appendChild(tr);
   });
-  if (answer.total > answer.rows.length) {
+  const shown = pack ? answer.covered : answer.total;
+  if (shown > answer.rows.length) {
     const more = document.createElement('tr');
-    const td = textElement('td', '……还有 ' + (answer.total - answer.rows.length) + ' 个词', 'more');
+    const td = textElement('td', '……还有 ' + (shown - answer.rows.length) + ' 个词', 'more');
     td.colSpan = hasExample ? 4 : 3;
     more.appendChild(td);
     table.appendChild(more);
@@ -109,8 +113,10 @@ function render(answer) {
   const many = answer.skipped * 10 > answer.total + answer.skipped;
   list.classList.toggle('hidden', !many);
   $('previewSkipped').classList.toggle('hidden', !answer.skipped);
-  $('previewSkippedCount').textContent = '有 ' + answer.skipped + ' 行没有导入';
+  $('previewSkippedCount').textContent = pack ? '有 ' + answer.skipped + ' 个文件不是单词录音'
+    : '有 ' + answer.skipped + ' 行没有导入';
   $('previewSkippedShow').textContent = many ? '收起' : '查看是哪些行';
+  $('previewSkippedShow').classList.toggle('hidden', pack);
 }
 
 function toggleSkipped() {

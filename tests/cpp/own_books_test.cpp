@@ -451,7 +451,9 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
                    " 0, 0, '', 'please update\x1f请更新程序\x1f\x1f', 'p', 0, 0, '');");
     // The recording of "abandon": a JSON media map before, a protobuf one (and every member
     // zstd-compressed, as the package's meta says) now.
-    const std::string mp3 = "ID3\x04" "fake mpeg audio";
+    const std::string mp3 =
+        "ID3\x04"
+        "fake mpeg audio";
     const std::string entry = std::string("\x0a\x0b") + "abandon.mp3";
     const std::string entries = std::string("\x0a") + char(entry.size()) + entry;
     const auto olderPackage = nimbra::ZipBytes(
@@ -528,6 +530,41 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
     EXPECT_EQ(app->Invoke("book.preview", {{"path", in("Text.apkg").string()}})["error"],
               "卡片包里的记录不是这种卡片包的格式");
     EXPECT_FALSE(fs::exists(books() / "Broken.txt"));
+}
+
+// A pronunciation pack: recordings named by their words, kept for every list that has the
+// word; the preview says how many words of the open book it covers.
+TEST_F(OwnBooksTest, APronunciationPackGivesWordsTheirRecordings) {
+    std::string error;
+    const auto pack = nimbra::ZipBytes({{"英音/alpha.mp3", "ID3 alpha"},
+                                        {"英音/look_forward_to.ogg", "OggS look forward to"},
+                                        {"英音/Beta.WAV", "RIFF beta"},
+                                        {"英音/readme.txt", "the words of CET-6"},
+                                        {"英音/", ""}},
+                                       error);
+    ASSERT_TRUE(pack) << error;
+    WriteFile(in("牛津英音.zip"), *pack);
+    const Json preview = app->Invoke("book.preview", {{"path", in("牛津英音.zip").string()}});
+    ASSERT_EQ(preview["pack"], true) << preview;
+    EXPECT_EQ(preview["name"], "牛津英音");
+    EXPECT_EQ(preview["total"], 3);
+    EXPECT_EQ(preview["skipped"], 1);  // the text file
+    EXPECT_EQ(preview["covered"], 2);  // alpha and beta are the open book's
+    EXPECT_EQ(preview["rows"][0]["spelling"], "alpha");
+    const Json imported = app->Invoke("book.import", {{"path", in("牛津英音.zip").string()}});
+    EXPECT_EQ(imported["recordings"], 3) << imported;
+    EXPECT_FALSE(fs::exists(books() / "牛津英音.txt"));  // no list is made of a pack
+    for (const char* word : {"alpha", "look forward to", "look-forward-to", "BETA"}) {
+        const std::string url = app->Invoke("speak", {{"text", word}}).value("recording", "");
+        EXPECT_EQ(url.rfind("/recordings/", 0), 0u) << word;
+    }
+    EXPECT_FALSE(app->Invoke("speak", {{"text", "abroad"}}).contains("recording"));
+    // A zip that is mostly something else is no pack: refused as any other archive.
+    const auto other =
+        nimbra::ZipBytes({{"a.txt", "x"}, {"b.txt", "x"}, {"c.mp3", "ID3"}, {"d.txt", "x"}}, error);
+    WriteFile(in("notes.zip"), *other);
+    EXPECT_EQ(app->Invoke("book.preview", {{"path", in("notes.zip").string()}})["error"],
+              "这是压缩包，不是词表：请先解压，再导入里面的词表文件");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -76,19 +77,44 @@ SheetRows rowsArg(const Args& args) {
     return rows;
 }
 
+// A role for each of the package's fields, as the page sends them.
+std::vector<std::string> rolesArg(const Args& args, const AnkiNotes& notes) {
+    const Json& given = args.json("fields");
+    if (given.size() != notes.fields.size())
+        throw nimbra::ArgumentError("fields",
+                                    "应有 " + std::to_string(notes.fields.size()) + " 项");
+    std::vector<std::string> roles;
+    for (const Json& role : given) {
+        const bool known =
+            role.is_string() && std::find(std::begin(kFieldRoles), std::end(kFieldRoles),
+                                          role.get<std::string>()) != std::end(kFieldRoles);
+        if (!known)
+            throw nimbra::ArgumentError("fields",
+                                        "每一项应为 word、meaning、phonetic、example、pos 或 none");
+        roles.push_back(role.get<std::string>());
+    }
+    if (std::count(roles.begin(), roles.end(), "word") != 1)
+        throw std::invalid_argument("请选一个字段作为单词");
+    return roles;
+}
+
 // The list at `path` as it will be imported; nothing when it is a spreadsheet or a document
 // the page must read first (its bytes are then in `page`, the kind in `kind`). Rows the page
 // read are taken only for a file of a kind the page reads.
 std::optional<ImportedList> readImport(WordLibrary& library, const std::filesystem::path& path,
                                        const Args& args, std::string& page, ImportKind& kind,
-                                       std::map<std::string, std::string>* sounds = nullptr) {
+                                       AnkiNotes* package = nullptr) {
     // A flashcard package may be large with its recordings: only its collection is read.
     if (isAnkiPackage(path)) {
         kind = ImportKind::Anki;
-        const AnkiNotes notes = ankiPackageNotes(path);
-        if (sounds) *sounds = soundsByText(notes);
-        ImportedList list = library.readList(notes.rows, kind);
+        AnkiNotes notes = ankiPackageNotes(path);
+        // The fields as the learner took them in the preview, else as guessed.
+        const std::vector<std::string> roles =
+            args.has("fields") ? rolesArg(args, notes) : notes.roles;
+        ImportedList list = library.readList(rowsWithRoles(notes, roles), kind);
         list.skipped += notes.otherNotes;  // notes of the package's other note types
+        notes.roles = roles;
+        if (package) *package = std::move(notes);
         return list;
     }
     std::string bytes = WordLibrary::readImportFile(path);
@@ -175,7 +201,8 @@ Json bookPreview(const CommandContext& ctx, const Args& args) {
         if (const auto pack = packAt(path)) return packPreview(ctx.service, path, *pack);
         std::string page;
         ImportKind kind = ImportKind::Text;
-        const auto list = readImport(library, path, args, page, kind);
+        AnkiNotes package;
+        const auto list = readImport(library, path, args, page, kind, &package);
         if (!list) return {{"sheet", nimbra::Base64(page)}, {"kind", importKindName(kind)}};
         Json rows = Json::array();
         for (std::size_t i = 0; i < list->entries.size() && i < kPreviewRows; ++i)
@@ -183,16 +210,26 @@ Json bookPreview(const CommandContext& ctx, const Args& args) {
         Json skipped = Json::array();
         for (const SkippedLine& line : list->skippedLines)
             skipped.push_back({{"line", line.line}, {"text", line.text}, {"why", line.why}});
-        return {{"name", bookNameFromFile(path.filename().string())},
-                {"exists", library.hasOwnList(path)},
-                {"encoding", list->encoding},
-                {"columns", list->columns},
-                {"total", list->entries.size()},
-                {"rows", rows},
-                {"skipped", list->skipped},
-                {"skippedLines", skipped},
-                {"filled", list->filled},
-                {"phonetics", list->phonetics}};
+        Json answer = {{"name", bookNameFromFile(path.filename().string())},
+                       {"exists", library.hasOwnList(path)},
+                       {"encoding", list->encoding},
+                       {"columns", list->columns},
+                       {"total", list->entries.size()},
+                       {"rows", rows},
+                       {"skipped", list->skipped},
+                       {"skippedLines", skipped},
+                       {"filled", list->filled},
+                       {"phonetics", list->phonetics}};
+        // A package's fields, for the learner to say what each is.
+        if (kind == ImportKind::Anki) {
+            Json fields = Json::array();
+            for (std::size_t i = 0; i < package.fields.size(); ++i)
+                fields.push_back({{"name", package.fields[i]},
+                                  {"sample", package.samples[i]},
+                                  {"role", package.roles[i]}});
+            answer["fields"] = std::move(fields);
+        }
+        return answer;
     });
 }
 
@@ -221,14 +258,17 @@ Json bookImport(const CommandContext& ctx, const Args& args) {
         }
         std::string page;
         ImportKind kind = ImportKind::Text;
-        std::map<std::string, std::string> sounds;
-        const auto list = readImport(library, path, args, page, kind, &sounds);
+        AnkiNotes package;
+        const auto list = readImport(library, path, args, page, kind, &package);
         if (!list) throw std::invalid_argument("这个文件要先在预览里读取，再导入");
         const ImportOutcome out = library.importList(path, *list, onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};
         ctx.service.session().bookChanged(out.id);
-        const std::size_t recorded = keepRecordings(ctx.service.recordings(), path, *list, sounds);
+        const std::size_t recorded =
+            kind == ImportKind::Anki
+                ? keepRecordings(ctx.service.recordings(), path, *list, soundsByText(package))
+                : 0;
         Json answer = {{"id", out.id},
                        {"name", out.name},
                        {"total", out.total},

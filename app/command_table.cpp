@@ -57,10 +57,13 @@ constexpr ArgSpec kMoreNewArgs[] = {{.name = "count",
 constexpr ArgSpec kPinArgs[] = {{.name = "on", .kind = K::Boolean, .required = true}};
 constexpr ArgSpec kSpeakArgs[] = {{.name = "text", .required = true},
                                   {.name = "slow", .kind = K::Boolean}};
-constexpr ArgSpec kPreviewArgs[] = {kPath, {.name = "rows", .kind = K::List}};
+// `fields`: a flashcard package's fields as the learner took them (kFieldRoles).
+constexpr ArgSpec kPreviewArgs[] = {
+    kPath, {.name = "rows", .kind = K::List}, {.name = "fields", .kind = K::List}};
 constexpr ArgSpec kImportArgs[] = {
     kPath,
     {.name = "rows", .kind = K::List},
+    {.name = "fields", .kind = K::List},
     {.name = "onConflict", .choices = kConflicts, .fallbackText = "ask"}};
 constexpr ArgSpec kChooseArgs[] = {{.name = "purpose", .required = true, .choices = kPurposes}};
 constexpr ArgSpec kSheetWordsArgs[] = {
@@ -115,6 +118,8 @@ constexpr KeySpec kBookAnswer[] = {
 constexpr KeySpec kRemoveAnswer[] = {
     {"book", K::Text}, {"name", K::Text}, {"total", K::Integer}, {"mastered", K::Integer}};
 constexpr KeySpec kPreviewAnswer[] = {
+    // A flashcard package's fields: name, sample and role of each.
+    {"fields", K::List, false},
     // A pronunciation pack: its recordings, and how many words of the open book they cover.
     {"pack", K::Boolean, false},
     {"covered", K::Integer, false},

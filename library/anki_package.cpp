@@ -13,6 +13,7 @@
 
 #include "base/ascii.h"
 #include "base/sqlite_hardening.h"
+#include "base/utf8.h"
 #include "base/zip_io.h"
 #include "library/anki_text.h"
 #include "library/list_line.h"
@@ -150,6 +151,54 @@ std::map<std::int64_t, std::vector<std::string>> fieldNames(sqlite3* db) {
 // A field as the list reader takes a cell: its sounds out (pictures go with the HTML).
 std::string cellOf(std::string_view field) {
     return withoutSounds(field);
+}
+
+// What each field is taken for: its name where the list reader knows it (Word, Front, 释义
+// ...), else its sample: a sound none, Chinese the meaning, slashes or brackets the phonetic,
+// a few Latin words the word, a sentence the example. One field is the word.
+std::vector<std::string> guessRoles(const AnkiNotes& notes) {
+    std::vector<std::string> roles(notes.fields.size(), "none");
+    const auto taken = [&](std::string_view role) {
+        return std::find(roles.begin(), roles.end(), role) != roles.end();
+    };
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        switch (headingColumn(notes.fields[i])) {
+            case Column::Word:
+                if (!taken("word")) roles[i] = "word";
+                break;
+            case Column::Meaning:
+                roles[i] = "meaning";
+                break;
+            case Column::Phonetic:
+                roles[i] = "phonetic";
+                break;
+            case Column::Example:
+                roles[i] = "example";
+                break;
+            case Column::Pos:
+                roles[i] = "pos";
+                break;
+            default:
+                break;
+        }
+    }
+    for (std::size_t i = 0; i < roles.size(); ++i) {
+        if (roles[i] != "none" || headingColumn(notes.fields[i]) != Column::Unknown) continue;
+        const std::string& v = notes.samples[i];
+        if (v.empty()) continue;
+        const std::size_t words = static_cast<std::size_t>(std::count(v.begin(), v.end(), ' ')) + 1;
+        if (hasCjk(v)) {
+            if (!taken("meaning")) roles[i] = "meaning";
+        } else if (v.front() == '/' || v.front() == '[') {
+            if (!taken("phonetic")) roles[i] = "phonetic";
+        } else if (words <= 4 && !taken("word")) {
+            roles[i] = "word";
+        } else if (words >= 5 && !taken("example")) {
+            roles[i] = "example";
+        }
+    }
+    if (!taken("word") && !roles.empty()) roles[0] = "word";
+    return roles;
 }
 
 // The name of the first [sound:name] in `field`, "" for none.
@@ -306,13 +355,7 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
         })->first;
 
     AnkiNotes out;
-    // The field names make a heading when the list reader knows what one of them holds.
-    if (const auto it = names.find(commonest); it != names.end()) {
-        const bool known = std::any_of(it->second.begin(), it->second.end(), [](const auto& n) {
-            return headingColumn(n) != Column::Unknown;
-        });
-        if (known) out.rows.push_back(it->second);
-    }
+    if (const auto it = names.find(commonest); it != names.end()) out.fields = it->second;
     std::size_t bytesRead = 0;
     for (const auto& [type, fields] : notes) {
         if (type != commonest) {
@@ -335,9 +378,37 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
         out.rows.push_back(std::move(row));
         out.sounds.push_back(std::move(sound));
     }
-    // The heading, when there is one, has no sound.
-    if (out.sounds.size() < out.rows.size()) out.sounds.insert(out.sounds.begin(), "");
+    for (const auto& row : out.rows) out.fields.resize(std::max(out.fields.size(), row.size()));
+    out.samples.resize(out.fields.size());
+    for (std::size_t i = 0; i < out.fields.size(); ++i) {
+        if (out.fields[i].empty()) out.fields[i] = "字段 " + std::to_string(i + 1);
+        for (const auto& row : out.rows) {
+            if (i < row.size() && !(out.samples[i] = plainText(row[i])).empty()) break;
+        }
+        if (out.samples[i].size() > 60)
+            out.samples[i] = nimbra::TruncateUtf8(out.samples[i], 60) + "…";
+    }
+    out.roles = guessRoles(out);
     return out;
+}
+
+std::string_view roleHeading(std::string_view role) {
+    if (role == "word") return "单词";
+    if (role == "meaning") return "释义";
+    if (role == "phonetic") return "音标";
+    if (role == "example") return "例句";
+    if (role == "pos") return "词性";
+    return "";
+}
+
+std::vector<std::vector<std::string>> rowsWithRoles(const AnkiNotes& notes,
+                                                    const std::vector<std::string>& roles) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> heading;
+    for (const std::string& role : roles) heading.emplace_back(roleHeading(role));
+    rows.push_back(std::move(heading));
+    rows.insert(rows.end(), notes.rows.begin(), notes.rows.end());
+    return rows;
 }
 
 std::map<std::string, std::string> soundsByText(const AnkiNotes& notes) {

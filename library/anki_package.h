@@ -21,12 +21,26 @@ bool isAnkiPackage(const std::filesystem::path& file);
 // The notes as rows, plus how many were left out for being of another note type. Throws
 // std::invalid_argument, with the reason in Chinese, for a package that cannot be read.
 struct AnkiNotes {
+    // The note type's fields: their names, a sample value of each, and what each is taken
+    // for, guessed from its name or else its values (kFieldRoles).
+    std::vector<std::string> fields;
+    std::vector<std::string> samples;
+    std::vector<std::string> roles;
     std::vector<std::vector<std::string>> rows;
     // Each row's first sound, by the name the package gives it ("" for none).
     std::vector<std::string> sounds;
     std::size_t otherNotes = 0;
 };
 AnkiNotes ankiPackageNotes(const std::filesystem::path& file);
+
+// What a field may be taken for, and the heading the list reader reads it by ("" for none).
+inline constexpr std::string_view kFieldRoles[] = {"word",    "meaning", "phonetic",
+                                                   "example", "pos",     "none"};
+std::string_view roleHeading(std::string_view role);
+
+// The notes' rows under a heading of the fields' roles, for the list reader.
+std::vector<std::vector<std::string>> rowsWithRoles(const AnkiNotes& notes,
+                                                    const std::vector<std::string>& roles);
 
 // Each row's sound by the text of each of its cells as a word is typed: an entry the list
 // reader made of the row finds its sound by its spelling.

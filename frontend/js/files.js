@@ -14,16 +14,17 @@ import * as printSheet from './print_sheet.js';
 import { apply as applySettings } from './settings.js';
 import { nextWord, updateStats } from './practice.js';
 
-var pendingImport = null; // { path, rows } waiting for the learner's answer to a name clash
+var pendingImport = null; // { path, rows, fields } waiting for the learner's answer to a name clash
 
-function importFile(path, rows, onConflict) {
+function importFile(path, rows, onConflict, fields) {
   var args = { path: path, onConflict: onConflict || 'ask' };
   if (rows) args.rows = rows;
+  if (fields) args.fields = fields;
   return call('book.import', args)
     .then(function (answer) {
       if (!answer) return; // refused: the notice says why
       if (answer.conflict) {
-        askConflict({ path: path, rows: rows }, answer.name);
+        askConflict({ path: path, rows: rows, fields: fields }, answer.name);
         return;
       }
       if (answer.pack) {
@@ -50,12 +51,12 @@ function answerConflict(choice) {
   var list = pendingImport;
   pendingImport = null;
   $('conflictPrompt').classList.remove('open');
-  if (list && choice) return importFile(list.path, list.rows, choice);
+  if (list && choice) return importFile(list.path, list.rows, choice, list.fields);
 }
 
 // A list is imported after the learner has seen what it will hold.
 function previewFile(path) {
-  return preview.show(path, function (chosen, rows) { return importFile(chosen, rows); });
+  return preview.show(path, function (chosen, rows, fields) { return importFile(chosen, rows, 'ask', fields); });
 }
 
 function isOpen() {

@@ -8,7 +8,11 @@ import * as senses from './senses.js';
 import { readRows } from './spreadsheet.js';
 import { readDocument } from './documents.js';
 
-let pending = null; // { path, rows, confirm } while the preview is open
+let pending = null; // { path, rows, fields, confirm } while the preview is open
+
+// What a flashcard package's field may be taken for.
+const ROLES = [['word', '单词'], ['meaning', '释义'], ['phonetic', '音标'], ['example', '例句'],
+  ['pos', '词性'], ['none', '不导入']];
 
 export function isOpen() { return $('importPreview').classList.contains('open'); }
 
@@ -29,8 +33,8 @@ export const KIND_NAMES = { xlsx: 'Excel 表格', docx: 'Word 文档', pdf: 'PDF
 
 // The preview's answer, and the rows of a spreadsheet or document (the native side sends its
 // bytes for the page to read, then reads the rows as it reads any list).
-function read(path) {
-  return call('book.preview', { path: path }).then(function (answer) {
+function read(path, fields) {
+  return call('book.preview', fields ? { path: path, fields: fields } : { path: path }).then(function (answer) {
     if (!answer || typeof answer.sheet !== 'string') return { answer: answer, rows: null };
     const reader = READERS[answer.kind || 'xlsx'];
     if (!reader) {
@@ -49,13 +53,39 @@ function read(path) {
 }
 
 // Reads the list and shows it; `confirm(path, rows)` imports it when the learner says so.
-export function show(path, confirm) {
-  return read(path).then(function (got) {
+export function show(path, confirm, fields) {
+  return read(path, fields).then(function (got) {
     const answer = got.answer;
     if (!answer || !Array.isArray(answer.rows)) return;
-    pending = { path: path, rows: got.rows, confirm: confirm };
+    pending = { path: path, rows: got.rows, fields: fields || null, confirm: confirm };
     render(answer);
     $('importPreview').classList.add('open');
+  });
+}
+
+// A package's fields, each with a choice of what it is taken for; a choice previews anew.
+function renderFields(fields) {
+  const box = $('previewFields');
+  box.textContent = '';
+  box.classList.toggle('hidden', !Array.isArray(fields));
+  if (!Array.isArray(fields)) return;
+  fields.forEach(function (field) {
+    const label = document.createElement('label');
+    label.appendChild(textElement('span', field.name));
+    if (field.sample) label.appendChild(textElement('span', field.sample, 'pv-sample'));
+    const select = document.createElement('select');
+    ROLES.forEach(function ([role, name]) {
+      const option = textElement('option', name);
+      option.value = role;
+      select.appendChild(option);
+    });
+    select.value = field.role;
+    select.addEventListener('change', function () {
+      const chosen = Array.from(box.querySelectorAll('select'), function (s) { return s.value; });
+      if (pending) show(pending.path, pending.confirm, chosen);
+    });
+    label.appendChild(select);
+    box.appendChild(label);
   });
 }
 
@@ -68,6 +98,7 @@ function render(answer) {
     : ['共 ' + answer.total + ' 个词', KIND_NAMES[answer.encoding] || '按 ' + answer.encoding + ' 编码读取',
       '列：' + answer.columns.join('、')];
   $('previewSummary').textContent = facts.join(' · ');
+  renderFields(answer.fields);
   const filled = [];
   if (answer.filled) filled.push(answer.filled + ' 个释义');
   if (answer.phonetics) filled.push(answer.phonetics + ' 个音标');
@@ -127,7 +158,7 @@ function toggleSkipped() {
 function accept() {
   const chosen = pending;
   close();
-  if (chosen) return chosen.confirm(chosen.path, chosen.rows);
+  if (chosen) return chosen.confirm(chosen.path, chosen.rows, chosen.fields);
 }
 
 export function wire() {

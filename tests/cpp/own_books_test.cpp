@@ -482,6 +482,25 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
         EXPECT_EQ(preview["rows"].dump().find("CET6"), std::string::npos);
         EXPECT_EQ(preview.dump().find("please update"), std::string::npos);
     }
+    // The fields, guessed from their names; the learner may take them otherwise.
+    const Json fields =
+        app->Invoke("book.preview", {{"path", in("CET6.colpkg").string()}})["fields"];
+    ASSERT_EQ(fields.size(), 4u) << fields;
+    std::vector<std::string> roles;
+    for (const Json& f : fields) roles.push_back(f["role"]);
+    EXPECT_EQ(roles, (std::vector<std::string>{"word", "meaning", "none", "example"}));
+    EXPECT_EQ(fields[1]["sample"], "n. 能力");
+    const Json noExamples =
+        app->Invoke("book.preview", {{"path", in("CET6.colpkg").string()},
+                                     {"fields", Json::array({"word", "meaning", "none", "none"})}});
+    EXPECT_EQ(noExamples["rows"][1]["example"], "");
+    for (const Json& wrong : {Json::array({"word"}), Json::array({"word", "word", "none", "none"}),
+                              Json::array({"word", "colour", "none", "none"})}) {
+        EXPECT_TRUE(
+            app->Invoke("book.preview", {{"path", in("CET6.colpkg").string()}, {"fields", wrong}})
+                .contains("error"))
+            << wrong;
+    }
     const Json imported = app->Invoke("book.import", {{"path", in("CET6.colpkg").string()}});
     EXPECT_EQ(imported["total"], 2) << imported;
     EXPECT_EQ(imported["recordings"], 1);

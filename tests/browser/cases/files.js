@@ -262,3 +262,28 @@ test('the print choices fit any window; the sheet itself is not on screen', asyn
   }
   await p.close();
 });
+
+test('a flashcard package: each field taken as guessed, or as the learner chooses, then imported so', async () => {
+  const fields = (example) => [{ name: 'Word', sample: 'abandon', role: 'word' },
+    { name: 'Meaning', sample: 'v. 放弃', role: 'meaning' },
+    { name: 'Example', sample: 'He abandoned the car.', role: example }];
+  const package_ = (example) => ({ ...PREVIEW, name: 'IELTS', exists: false, encoding: 'apkg', skippedLines: [],
+    skipped: 0, fields: fields(example) });
+  const p = await openPage({
+    'book.preview': [package_('example'), package_('none')],
+    'book.import': [{ id: 'custom:IELTS', name: 'IELTS', total: 24, encoding: 'apkg', skipped: 0, recordings: 20 }],
+  });
+  await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/IELTS.apkg', x: 5, y: 5 }));
+  await p.page.waitForSelector('#importPreview.open');
+  assert.deepEqual(await p.page.$$eval('#previewFields select', (s) => s.map((x) => x.value)), ['word', 'meaning', 'example']);
+  await p.page.selectOption('#previewFields label:nth-child(3) select', 'none');
+  await p.page.waitForFunction(() => document.querySelectorAll('#previewFields select')[2].value === 'none');
+  assert.deepEqual((await p.sent('book.preview')).at(-1),
+    { path: '/home/learner/IELTS.apkg', fields: ['word', 'meaning', 'none'] });
+  await p.page.click('#previewImport');
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('录音朗读'));
+  assert.deepEqual((await p.sent('book.import')).at(-1).fields, ['word', 'meaning', 'none']);
+  await p.page.screenshot({ path: path.join(SHOTS, 'import-package-fields.png') });
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});

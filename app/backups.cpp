@@ -1,5 +1,7 @@
 #include "app/backups.h"
 
+#include "library/anki_package.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,8 +34,9 @@ constexpr const char* kProgram = "Quillmere";
 constexpr int kBackupFormat = 1;
 constexpr std::uint64_t kMaxBackupBytes = 1ull << 30;
 constexpr std::uint64_t kMaxManifestBytes = 64u << 10;
-// The learner's lists travel under this folder of the archive.
+// The learner's lists travel under this folder of the archive, their recordings under the other.
 constexpr std::string_view kListsFolder = "books/";
+constexpr std::string_view kRecordingsFolder = "recordings/";
 constexpr std::size_t kMaxBackupLists = 10'000;
 
 std::string utcStamp(std::int64_t now) {
@@ -77,7 +80,8 @@ fs::path keepStoreAside(const ProgressStore& store, std::int64_t now, const fs::
 
 }  // namespace
 
-BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& library) {
+BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& library,
+                                  const Recordings* recordings) {
     BackupSnapshot snapshot;
     snapshot.now = records.now();
     snapshot.progress = serializeProgress(records.store(), snapshot.now);
@@ -89,6 +93,7 @@ BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& li
     }
     snapshot.historyCopy = records.historyPath().string() + kExportSuffix;
     snapshot.lists = library.ownListFiles();
+    if (recordings && recordings->size() > 0) snapshot.recordings = recordings->folder();
     snapshot.journal = records.unfinishedWrites();
     return snapshot;
 }
@@ -114,6 +119,17 @@ BackupOutcome writeBackup(BackupSnapshot& snapshot, const fs::path& target) {
     for (OwnListFile& list : snapshot.lists) {
         members.emplace_back(std::string(kListsFolder) + list.file, std::move(list.text));
         ++out.lists;
+    }
+    if (!snapshot.recordings.empty()) {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(snapshot.recordings, ec)) {
+            const std::string name = entry.path().filename().string();
+            std::string bytes;
+            if (!Recordings::isRecordingName(name) && name != Recordings::kIndexName) continue;
+            if (!nimbra::ReadFileBytes(entry.path(), bytes)) continue;
+            members.emplace_back(std::string(kRecordingsFolder) + name, std::move(bytes));
+            out.recordings += name != Recordings::kIndexName ? 1 : 0;
+        }
     }
     Json files = Json::array();
     for (const auto& member : members) files.push_back(member.first);
@@ -276,6 +292,31 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
     session.restored();
     nimbra::WriteBootLog("progress restored from " + source.filename().string());
     return out;
+}
+
+std::size_t restoreRecordings(Recordings& recordings, const fs::path& source) {
+    int error = 0;
+    const nimbra::ZipPtr archive(zip_open(source.c_str(), ZIP_RDONLY, &error));
+    if (!archive) return 0;
+    std::size_t restored = 0;
+    std::optional<std::string> index;
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* raw = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
+        const std::string_view member = raw ? raw : "";
+        if (!member.starts_with(kRecordingsFolder)) continue;
+        const std::string name(member.substr(kRecordingsFolder.size()));
+        if (name == Recordings::kIndexName) {
+            index = nimbra::ReadZipMember(archive.get(), raw, 16u << 20);
+        } else if (Recordings::isRecordingName(name)) {
+            const auto bytes = nimbra::ReadZipMember(archive.get(), raw, kMaxRecordingBytes);
+            // Kept only as what its name says it is: a recording of exactly these bytes.
+            if (bytes && recordings.keep(name, *bytes)) ++restored;
+        }
+    }
+    if (index && recordings.merge(*index) && !recordings.write())
+        nimbra::WriteBootLog("restore: the recordings' index not written");
+    return restored;
 }
 
 std::size_t exportErrorWords(LearnerRecords& records, PracticeSession& session,

@@ -11,6 +11,7 @@
 #include "app/learner_records.h"
 #include "app/outcomes.h"
 #include "app/practice_session.h"
+#include "app/recordings.h"
 #include "library/list_export.h"
 #include "progress/progress_file.h"
 
@@ -25,14 +26,21 @@ struct BackupSnapshot {
     std::unique_ptr<HistorySnapshot> history;  // null without a history
     std::filesystem::path historyCopy;         // where the history's copy is made
     std::vector<OwnListFile> lists;
+    // The learner's recordings: the folder, read when the backup is written (a recording is
+    // never rewritten, the index only replaced whole).
+    std::filesystem::path recordings;
     std::int64_t now = 0;
     std::filesystem::path journal;  // the unfinished writes' (see ReplaceFileAtomically)
 };
-BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& library);
+BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& library,
+                                  const Recordings* recordings = nullptr);
 // Writes words.json, the study history and the learner's own lists (under books/), with a
 // manifest, into a zip file; throws std::runtime_error when it cannot be written. Touches
 // nothing but the snapshot and the files it names.
 BackupOutcome writeBackup(BackupSnapshot& snapshot, const std::filesystem::path& target);
+// The recordings a backup carries join the learner's (a recording is named by its content, so
+// none is ever written over); the backup's index adds to the learner's. How many came.
+std::size_t restoreRecordings(Recordings& recordings, const std::filesystem::path& source);
 // Checks the whole backup first (std::invalid_argument, the reason in Chinese, for one that is
 // not sound: nothing is changed), keeps the current words.json and history aside, then takes
 // the backup's and opens the book it names. Its words.json must be one the program can read

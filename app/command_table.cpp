@@ -176,9 +176,10 @@ constexpr KeySpec kMemoryAnswer[] = {{"available", K::Boolean},
                                      {"reviews30", K::Integer, false},
                                      {"fit", K::Object, false}};
 constexpr KeySpec kExportAnswer[] = {{"started", K::Boolean}};
-constexpr KeySpec kRestoreAnswer[] = {
-    {"words", K::Integer}, {"history", K::Boolean}, {"keptAs", K::Text},    {"lists", K::Integer},
-    {"book", K::Text},     {"bookName", K::Text},   {"settings", K::Object}};
+constexpr KeySpec kRestoreAnswer[] = {{"words", K::Integer},   {"history", K::Boolean},
+                                      {"keptAs", K::Text},     {"lists", K::Integer},
+                                      {"book", K::Text},       {"bookName", K::Text},
+                                      {"settings", K::Object}, {"recordings", K::Integer}};
 constexpr KeySpec kWordsAnswer[] = {{"words", K::Integer}};
 constexpr KeySpec kSheetAnswer[] = {{"title", K::Text},
                                     {"date", K::Text},

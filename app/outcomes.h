@@ -40,10 +40,11 @@ struct ImportOutcome {
 };
 
 struct BackupOutcome {
-    std::size_t words = 0;  // records in the backup
-    bool history = false;   // the study history went with them
-    std::string keptAs;     // the copy of words.json kept before a restore
-    std::size_t lists = 0;  // the learner's own lists that went with them
+    std::size_t words = 0;       // records in the backup
+    bool history = false;        // the study history went with them
+    std::string keptAs;          // the copy of words.json kept before a restore
+    std::size_t lists = 0;       // the learner's own lists that went with them
+    std::size_t recordings = 0;  // the learner's recordings that went with them
 };
 
 }  // namespace quillmere

@@ -58,7 +58,7 @@ Json progressExport(const CommandContext& ctx, const Args& args) {
         if (s.backups().busy()) throw std::invalid_argument("正在导出另一份备份，请等它完成");
         // Taken now, written on the backup thread: the answer says it has begun, the outcome
         // comes as an event.
-        BackupSnapshot snapshot = takeBackupSnapshot(s.records(), s.library());
+        BackupSnapshot snapshot = takeBackupSnapshot(s.records(), s.library(), &s.recordings());
         const auto done = [&bridge, target](const BackupOutcome& out, const std::string& error) {
             if (!error.empty()) {
                 bridge.Emit("progress.exported",
@@ -69,7 +69,8 @@ Json progressExport(const CommandContext& ctx, const Args& args) {
                                               {"path", target.string()},
                                               {"words", out.words},
                                               {"history", out.history},
-                                              {"lists", out.lists}});
+                                              {"lists", out.lists},
+                                              {"recordings", out.recordings}});
         };
         if (!s.backups().start(std::move(snapshot), target, done))
             throw std::invalid_argument("正在导出另一份备份，请等它完成");
@@ -81,13 +82,15 @@ Json progressRestore(const CommandContext& ctx, const Args& args) {
     if (ctx.service.backups().busy()) throw nimbra::Refusal("正在导出备份，请等它完成再恢复");
     WordService& s = ctx.service;
     return learnerRefusals([&]() -> Json {
-        const BackupOutcome out =
+        BackupOutcome out =
             restoreProgress(s.records(), s.session(), s.library(), requiredPath(args));
+        out.recordings = restoreRecordings(s.recordings(), requiredPath(args));
         const BookInfo* book = s.session().findBook(s.session().active().id);
         Json answer = {{"words", out.words},
                        {"history", out.history},
                        {"keptAs", out.keptAs},
                        {"lists", out.lists},
+                       {"recordings", out.recordings},
                        {"book", s.session().active().id},
                        {"bookName", book ? book->name : ""},
                        {"settings", settingsToJson(s.records().settings())}};

@@ -13,7 +13,16 @@
 namespace quillmere {
 namespace {
 
-constexpr const char* kIndex = "index.json";
+constexpr const char* kIndex = Recordings::kIndexName;
+
+// A recording's name: its content's SHA-256 (32 hex digits of it) and its kind.
+std::string nameFor(const std::string& bytes, const std::string& kind) {
+    gchar* sum = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+    const std::string name = std::string(sum).substr(0, 32) + "." + kind;
+    g_free(sum);
+    return name;
+}
 
 }  // namespace
 
@@ -45,10 +54,7 @@ std::optional<std::string> Recordings::fileFor(std::string_view word) const {
 
 bool Recordings::add(std::string_view word, const std::string& bytes, const std::string& kind) {
     if (word.empty() || bytes.empty() || recordingKind("." + kind).empty()) return false;
-    gchar* sum = g_compute_checksum_for_data(
-        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
-    const std::string name = std::string(sum).substr(0, 32) + "." + kind;
-    g_free(sum);
+    const std::string name = nameFor(bytes, kind);
     if (!nimbra::EnsurePrivateDir(folder_)) return false;
     std::error_code ec;
     // The same recording is kept once, whichever words and lists name it.
@@ -57,6 +63,33 @@ bool Recordings::add(std::string_view word, const std::string& bytes, const std:
         return false;
     index_[keyOf(word)] = name;
     return true;
+}
+
+bool Recordings::keep(const std::string& name, const std::string& bytes) {
+    if (!isRecordingName(name) || bytes.empty() || nameFor(bytes, recordingKind(name)) != name)
+        return false;
+    if (!nimbra::EnsurePrivateDir(folder_)) return false;
+    std::error_code ec;
+    return std::filesystem::exists(folder_ / name, ec) ||
+           nimbra::ReplaceFileAtomically(folder_ / name, bytes);
+}
+
+bool Recordings::merge(const std::string& indexText) {
+    nlohmann::json json;
+    try {
+        json = nimbra::ParseJson(indexText);
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (!json.is_object()) return false;
+    bool added = false;
+    for (const auto& [word, file] : json.items()) {
+        if (!file.is_string() || !isRecordingName(file.get_ref<const std::string&>())) continue;
+        std::error_code ec;
+        if (!std::filesystem::exists(folder_ / file.get<std::string>(), ec)) continue;
+        added = index_.emplace(keyOf(word), file.get<std::string>()).second || added;
+    }
+    return added;
 }
 
 bool Recordings::write() {

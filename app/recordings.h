@@ -23,7 +23,14 @@ class Recordings {
     // false when it cannot be written. write() keeps the index.
     bool add(std::string_view word, const std::string& bytes, const std::string& kind);
     bool write();
+    // A recording from a backup by its name: kept when its bytes are what the name says (the
+    // name is made from them); false otherwise.
+    bool keep(const std::string& name, const std::string& bytes);
+    // Adds the entries of another index's text (a backup's) that name a recording the folder
+    // holds, for words without one; false when it adds none.
+    bool merge(const std::string& indexText);
 
+    static constexpr const char* kIndexName = "index.json";
     const std::filesystem::path& folder() const { return folder_; }
     std::size_t size() const { return index_.size(); }
 

@@ -71,6 +71,7 @@ function applyRestore(answer) {
   updateStats();
   notice.info('已恢复进度：' + answer.words + ' 个词的记录' +
     (answer.lists ? '和 ' + answer.lists + ' 个自己的词库' : '') +
+    (answer.recordings ? '、' + answer.recordings + ' 个单词录音' : '') +
     (answer.keptAs ? '；原来的进度另存为 ' + answer.keptAs : ''));
   return nextWord();
 }
@@ -108,7 +109,8 @@ function onExported(answer) {
     return;
   }
   notice.info('已导出进度：' + answer.words + ' 个词的记录' + (answer.history ? '和学习记录' : '') +
-    (answer.lists ? '，以及 ' + answer.lists + ' 个自己的词库' : ''));
+    (answer.lists ? '，以及 ' + answer.lists + ' 个自己的词库' : '') +
+    (answer.recordings ? '、' + answer.recordings + ' 个单词录音' : ''));
 }
 
 // The answer of the desktop's file dialog ("file.chosen").

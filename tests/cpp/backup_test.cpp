@@ -84,8 +84,9 @@ TEST_F(BackupTest, ARoundTripRestoresProgressAndHistoryAndKeepsTheCurrentAside) 
     app->Invoke("word.grade", {{"id", "alpha"}, {"typed", "alpha"}, {"errorCount", 2}});
     app->Invoke("word.known", {{"id", "beta"}});
     fs::create_directories(out(""));
-    EXPECT_EQ(call("progress.export", out("backup.zip")),
-              (Json{{"ok", true}, {"words", 2}, {"history", true}, {"lists", 0}}));
+    EXPECT_EQ(
+        call("progress.export", out("backup.zip")),
+        (Json{{"ok", true}, {"words", 2}, {"history", true}, {"lists", 0}, {"recordings", 0}}));
     const Members members = Unzip(out("backup.zip"));
     ASSERT_EQ(members.size(), 3u);
     EXPECT_EQ(members[0].first, "manifest.json");
@@ -581,6 +582,51 @@ TEST_F(BackupTest, ExportsForPeopleAndForImportingAgain) {
     EXPECT_EQ(call("book.export", out("list.txt")), (Json{{"words", 1}}));
     EXPECT_EQ(ReadFile(out("list.txt")), "# text\r\n\r\n1. beta  n. 二\r\n");
     EXPECT_FALSE(Succeeded(call("progress.export", dir.path() / "no-such-folder" / "b.zip")));
+}
+
+}  // namespace
+
+namespace {
+
+// The learner's recordings travel with a backup: restored on another computer, each word is
+// heard in its own recording again. A recording whose bytes are not what its name says, or a
+// member outside the recordings, is never kept.
+TEST_F(BackupTest, RecordingsTravelWithTheBackup) {
+    fs::create_directories(dir.path() / "out");
+    std::string error;
+    const auto pack = nimbra::ZipBytes(
+        {{"alpha.mp3", "ID3 alpha"}, {"beta.ogg", "OggS beta"}, {"gamma.wav", "RIFF gamma"}},
+        error);
+    WriteFile(dir.path() / "pack.zip", *pack);
+    ASSERT_EQ(call("book.import", dir.path() / "pack.zip")["recordings"], 3);
+    const std::string url = app->Invoke("speak", {{"text", "alpha"}})["recording"];
+    const Json exported = app->Export(out("with-recordings.zip"));
+    EXPECT_EQ(exported["recordings"], 3) << exported;
+
+    // Tampered: a recording's bytes changed, one named for a path outside.
+    Members members = Unzip(out("with-recordings.zip"));
+    for (auto& [name, bytes] : members) {
+        if (name == "recordings" + url.substr(11)) bytes = "ID3 something else";
+    }
+    members.emplace_back("recordings/../words.json", "{}");
+    WriteFile(out("tampered.zip"), *nimbra::ZipBytes(members, error));
+
+    TempDir other;
+    CommandHarness elsewhere(other.path() / "data", (dir.path() / "words").string());
+    const Json restored =
+        elsewhere.Invoke("progress.restore", {{"path", out("with-recordings.zip").string()}});
+    EXPECT_EQ(restored["recordings"], 3) << restored;
+    EXPECT_EQ(elsewhere.Invoke("speak", {{"text", "alpha"}})["recording"], url);
+    EXPECT_EQ(ReadFile(other.path() / "data" / "Quillmere" / "recordings" / url.substr(12)),
+              "ID3 alpha");
+
+    TempDir third;
+    CommandHarness tampered(third.path() / "data", (dir.path() / "words").string());
+    const Json partly =
+        tampered.Invoke("progress.restore", {{"path", out("tampered.zip").string()}});
+    EXPECT_EQ(partly["recordings"], 2) << partly;
+    EXPECT_FALSE(tampered.Invoke("speak", {{"text", "alpha"}}).contains("recording"));
+    EXPECT_TRUE(tampered.Invoke("speak", {{"text", "beta"}}).contains("recording"));
 }
 
 }  // namespace

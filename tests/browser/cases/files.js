@@ -148,7 +148,7 @@ test('removing an own list takes two clicks and never switches books by itself',
 test('backups: restore asks twice, then the restored progress is shown', async () => {
   const p = await openPage({
     'file.choose': [{}],
-    'progress.restore': [{ words: 812, history: true, lists: 2, keptAs: 'words.json.before-restore',
+    'progress.restore': [{ words: 812, history: true, lists: 2, recordings: 0, keptAs: 'words.json.before-restore',
       book: 'cet4', bookName: '四级 CET-4', total: 3820, mastered: 640, due: 12, today: 17,
       settings: { mode: 'dictation', accent: 'en-GB', sound: true, dailyGoal: 50 } }],
     'progress.export': [{ started: true }],

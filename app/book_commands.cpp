@@ -112,7 +112,6 @@ std::optional<ImportedList> readImport(WordLibrary& library, const std::filesyst
         const std::vector<std::string> roles =
             args.has("fields") ? rolesArg(args, notes) : notes.roles;
         ImportedList list = library.readList(rowsWithRoles(notes, roles), kind);
-        list.skipped += notes.otherNotes;  // notes of the package's other note types
         notes.roles = roles;
         if (package) *package = std::move(notes);
         return list;
@@ -220,8 +219,10 @@ Json bookPreview(const CommandContext& ctx, const Args& args) {
                        {"skippedLines", skipped},
                        {"filled", list->filled},
                        {"phonetics", list->phonetics}};
-        // A package's fields, for the learner to say what each is.
+        // A package's fields, for the learner to say what each is, and its notes of other
+        // note types, which are not imported.
         if (kind == ImportKind::Anki) {
+            answer["otherNotes"] = package.otherNotes;
             Json fields = Json::array();
             for (std::size_t i = 0; i < package.fields.size(); ++i)
                 fields.push_back({{"name", package.fields[i]},

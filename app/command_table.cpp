@@ -118,8 +118,9 @@ constexpr KeySpec kBookAnswer[] = {
 constexpr KeySpec kRemoveAnswer[] = {
     {"book", K::Text}, {"name", K::Text}, {"total", K::Integer}, {"mastered", K::Integer}};
 constexpr KeySpec kPreviewAnswer[] = {
-    // A flashcard package's fields: name, sample and role of each.
+    // A flashcard package's fields: name, sample and role of each; its notes of other types.
     {"fields", K::List, false},
+    {"otherNotes", K::Integer, false},
     // A pronunciation pack: its recordings, and how many words of the open book they cover.
     {"pack", K::Boolean, false},
     {"covered", K::Integer, false},

@@ -102,7 +102,8 @@ function render(answer) {
   const filled = [];
   if (answer.filled) filled.push(answer.filled + ' 个释义');
   if (answer.phonetics) filled.push(answer.phonetics + ' 个音标');
-  $('previewFilled').textContent = filled.length ? filled.join('和') + '取自内置词库' : '';
+  $('previewFilled').textContent = (filled.length ? filled.join('和') + '取自内置词库' : '') +
+    (answer.otherNotes ? (filled.length ? '；' : '') + '另有 ' + answer.otherNotes + ' 条其他笔记类型的笔记不导入' : '');
   $('previewExists').classList.toggle('hidden', !answer.exists);
 
   const hasExample = answer.rows.some(function (w) { return w.example; });

@@ -473,7 +473,8 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
         ASSERT_FALSE(preview.contains("error")) << preview;
         EXPECT_EQ(preview["encoding"], "apkg");
         EXPECT_EQ(preview["total"], 2);
-        EXPECT_EQ(preview["skipped"], 1);                      // the note of another type
+        EXPECT_EQ(preview["skipped"], 0);
+        EXPECT_EQ(preview["otherNotes"], 1);  // the note of another type, not imported
         EXPECT_EQ(preview["rows"][0]["spelling"], "ability");  // added first
         EXPECT_EQ(preview["rows"][1]["spelling"], "abandon");
         EXPECT_EQ(preview["rows"][1]["meaning"], "放弃；抛弃");

@@ -295,8 +295,7 @@ BackupOutcome restoreProgress(LearnerRecords& records, PracticeSession& session,
 }
 
 std::size_t restoreRecordings(Recordings& recordings, const fs::path& source) {
-    int error = 0;
-    const nimbra::ZipPtr archive(zip_open(source.c_str(), ZIP_RDONLY, &error));
+    const nimbra::ZipPtr archive = nimbra::OpenZipFile(source);
     if (!archive) return 0;
     std::size_t restored = 0;
     std::optional<std::string> index;

@@ -158,12 +158,6 @@ std::size_t keepRecordings(Recordings& recordings, const std::filesystem::path& 
 // The first rows a preview shows.
 constexpr std::size_t kPreviewRows = 8;
 
-// A pronunciation pack at `path` (a zip of recordings named by their words), or nothing.
-std::optional<Pack> packAt(const std::filesystem::path& path) {
-    if (isAnkiPackage(path)) return std::nullopt;
-    return pronunciationPack(path);
-}
-
 // What a pack holds for the open book: its first words that the book has, and how many.
 Json packPreview(WordService& s, const std::filesystem::path& path, const Pack& pack) {
     std::set<std::string> words;
@@ -197,7 +191,7 @@ Json bookPreview(const CommandContext& ctx, const Args& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
-        if (const auto pack = packAt(path)) return packPreview(ctx.service, path, *pack);
+        if (const auto pack = pronunciationPack(path)) return packPreview(ctx.service, path, *pack);
         std::string page;
         ImportKind kind = ImportKind::Text;
         AnkiNotes package;
@@ -243,7 +237,7 @@ Json bookImport(const CommandContext& ctx, const Args& args) {
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
         // A pack's recordings join the learner's: no list is made of it.
-        if (const auto pack = packAt(path)) {
+        if (const auto pack = pronunciationPack(path)) {
             Recordings& recordings = ctx.service.recordings();
             std::size_t kept = 0;
             packRecordingBytes(path, pack->recordings,

@@ -2,21 +2,9 @@
 
 #include "app/recordings.h"
 #include "base/file_io.h"
-#include "library/anki_package.h"
 #include "speech/speech_address.h"
 
 namespace quillmere {
-namespace {
-
-std::string recordingMime(std::string_view name) {
-    const std::string kind = recordingKind(name);
-    if (kind == "mp3") return "audio/mpeg";
-    if (kind == "wav") return "audio/wav";
-    if (kind == "m4a") return "audio/mp4";
-    return "audio/ogg";  // ogg, oga, opus
-}
-
-}  // namespace
 
 SpeechRoute::SpeechRoute(nimbra::VirtualFS& vfs, SpeechWorker& speech,
                          std::filesystem::path recordings)
@@ -30,7 +18,7 @@ SpeechRoute::SpeechRoute(nimbra::VirtualFS& vfs, SpeechWorker& speech,
             if (folder.empty() || !Recordings::isRecordingName(name) ||
                 !nimbra::ReadFileBytes(folder / std::string(name), bytes))
                 return answer(std::nullopt);
-            answer(nimbra::VfsEntry{std::move(bytes), recordingMime(name)});
+            answer(nimbra::VfsEntry{std::move(bytes), nimbra::VirtualFS::MimeFor(name)});
         });
     vfs_.AddGenerator(
         std::string(kSpeechPrefix), [&speech](std::string_view path, nimbra::PathAnswer answer) {

@@ -33,6 +33,11 @@ ZipPtr OpenZipFromMemory(std::string_view bytes) {
     return ZipPtr(archive);
 }
 
+ZipPtr OpenZipFile(const std::filesystem::path& file) {
+    int error = 0;
+    return ZipPtr(zip_open(file.c_str(), ZIP_RDONLY, &error));
+}
+
 bool ReadZipMember(zip_t* archive, zip_uint64_t index, std::string& out, std::uint64_t maxBytes) {
     // A member may inflate to no more than kMaxZipRatio times its compressed size: a few
     // kilobytes that claim a gigabyte are refused before the gigabyte is made.

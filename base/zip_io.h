@@ -22,6 +22,9 @@ using ZipPtr = Handle<zip_t*, DiscardZip, nullptr>;
 
 // An archive over `bytes`, which must outlive it; null when they are no zip archive.
 ZipPtr OpenZipFromMemory(std::string_view bytes);
+// The archive at `file`, read from disk as its members are asked for (a large one is never
+// read whole); null when it is no zip archive.
+ZipPtr OpenZipFile(const std::filesystem::path& file);
 
 // Inflating further than this many times the compressed size is taken for a zip bomb, for
 // members of more than kMinZipLimit bytes.

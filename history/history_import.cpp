@@ -8,18 +8,14 @@
 #include <limits>
 #include <string>
 
+#include "base/sqlite_statement.h"
 #include "base/utf8.h"
 #include "history/history_schema.h"
-#include "history/sqlite_statement.h"
 #include "history/study_history.h"
 
 namespace quillmere {
 
 namespace {
-
-void closeConnection(sqlite3* db) {
-    sqlite3_close_v2(db);
-}
 
 // Copies `source` (its main database) into a new file at `file`, one self-contained file.
 bool backUpInto(sqlite3* source, const std::filesystem::path& file, std::string& why) {
@@ -28,7 +24,7 @@ bool backUpInto(sqlite3* source, const std::filesystem::path& file, std::string&
     const int rc =
         sqlite3_open_v2(file.c_str(), &raw,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOFOLLOW, nullptr);
-    nimbra::Handle<sqlite3*, closeConnection, nullptr> copy(raw);
+    nimbra::SqliteDb copy(raw);
     if (rc != SQLITE_OK) {
         why = "cannot create " + file.string();
         return false;

@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/sqlite_statement.h"
 #include "history/history_schema.h"
-#include "history/sqlite_statement.h"
 #include "history/study_history.h"
 
 namespace quillmere {

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "base/local_day.h"
+#include "base/sqlite_statement.h"
 #include "history/history_schema.h"
-#include "history/sqlite_statement.h"
 #include "history/study_history.h"
 
 namespace quillmere {

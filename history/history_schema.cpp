@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <iterator>
 
+#include "base/sqlite_statement.h"
 #include "history/history_summaries.h"
-#include "history/sqlite_statement.h"
 
 namespace quillmere {
 namespace {
+
+using nimbra::columnText;
+using nimbra::query;
 
 // The answers table, column by column, each with the format that added it: a file is ours
 // only when its table has exactly the columns of its format, in this order.

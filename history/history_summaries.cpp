@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "base/local_day.h"
-#include "history/sqlite_statement.h"
+#include "base/sqlite_statement.h"
 #include "history/study_history.h"
 
 namespace quillmere {

@@ -17,9 +17,15 @@
 #include <vector>
 
 #include "base/handle.h"
-#include "history/sqlite_statement.h"
+#include "base/sqlite_statement.h"
 
 namespace quillmere {
+
+// The history's SQLite helpers, the program's one set.
+using nimbra::columnText;
+using nimbra::execute;
+using nimbra::query;
+using nimbra::Statement;
 
 struct Answer {
     std::int64_t at = 0;  // seconds since the epoch
@@ -197,8 +203,7 @@ class StudyHistory {
     // Writes the waiting answers in one transaction; see record().
     bool flush();
 
-    static void closeDb(sqlite3* db) { sqlite3_close_v2(db); }
-    using Db = nimbra::Handle<sqlite3*, closeDb, nullptr>;
+    using Db = nimbra::SqliteDb;
 
     // A database from outside, read only, every hardening on; null with the reason in `why`.
     static Db openFromOutside(const std::filesystem::path& file, std::string& why);

@@ -13,6 +13,7 @@
 
 #include "base/ascii.h"
 #include "base/sqlite_hardening.h"
+#include "base/sqlite_statement.h"
 #include "base/utf8.h"
 #include "base/zip_io.h"
 #include "library/anki_text.h"
@@ -37,11 +38,6 @@ constexpr std::size_t kMaxNotes = 200'000;
 constexpr const char* kCollections[] = {"collection.anki21b", "collection.anki21",
                                         "collection.anki2"};
 
-nimbra::ZipPtr openPackage(const std::filesystem::path& file) {
-    int error = 0;
-    return nimbra::ZipPtr(zip_open(file.c_str(), ZIP_RDONLY, &error));
-}
-
 std::string inflateZstd(const std::string& packed, std::uint64_t limit = kMaxCollectionBytes) {
     std::string out;
     ZSTD_DStream* stream = ZSTD_createDStream();
@@ -63,11 +59,6 @@ std::string inflateZstd(const std::string& packed, std::uint64_t limit = kMaxCol
     return out;
 }
 
-void closeDb(sqlite3* db) {
-    sqlite3_close_v2(db);
-}
-using Db = nimbra::Handle<sqlite3*, closeDb, nullptr>;
-
 // Newer collections sort names with a collation of their own: the same, ignoring case.
 int unicase(void*, int an, const void* a, int bn, const void* b) {
     const std::string x = nimbra::AsciiLower(std::string_view(static_cast<const char*>(a), an));
@@ -76,13 +67,13 @@ int unicase(void*, int an, const void* a, int bn, const void* b) {
 }
 
 // The collection's bytes as a read-only database in memory: no file of it is ever written.
-Db openCollection(std::string& bytes) {
+nimbra::SqliteDb openCollection(std::string& bytes) {
     sqlite3* raw = nullptr;
     if (sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
         sqlite3_close_v2(raw);
         refuse("无法读取这个卡片包");
     }
-    Db db(raw);
+    nimbra::SqliteDb db(raw);
     nimbra::HardenSqlite(db.get());
     sqlite3_create_collation(db.get(), "unicase", SQLITE_UTF8, nullptr, unicase);
     auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(bytes.size()));
@@ -98,34 +89,19 @@ Db openCollection(std::string& bytes) {
     return db;
 }
 
-std::string text(sqlite3_stmt* s, int column) {
-    const auto* t = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-    return t ? std::string(t, static_cast<std::size_t>(sqlite3_column_bytes(s, column))) : "";
-}
-
-template <typename Row>
-bool eachRow(sqlite3* db, const char* sql, Row&& row) {
-    sqlite3_stmt* s = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &s, nullptr) != SQLITE_OK) {
-        sqlite3_finalize(s);
-        return false;
-    }
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) row(s);
-    sqlite3_finalize(s);
-    return rc == SQLITE_DONE;
-}
-
 // Each note type's field names, in their order: from its own table in the current format,
 // from the collection's JSON before.
 std::map<std::int64_t, std::vector<std::string>> fieldNames(sqlite3* db) {
     std::map<std::int64_t, std::vector<std::string>> names;
-    const bool table =
-        eachRow(db, "SELECT ntid, ord, name FROM fields ORDER BY ntid, ord",
-                [&](sqlite3_stmt* s) { names[sqlite3_column_int64(s, 0)].push_back(text(s, 2)); });
-    if (table) return names;
-    eachRow(db, "SELECT models FROM col", [&](sqlite3_stmt* s) {
-        const nlohmann::json models = nlohmann::json::parse(text(s, 0), nullptr, false);
+    const auto field = [&](sqlite3_stmt* s) {
+        names[sqlite3_column_int64(s, 0)].push_back(nimbra::columnText(s, 2));
+    };
+    if (nimbra::query(db, "SELECT ntid, ord, name FROM fields ORDER BY ntid, ord", field) ==
+        SQLITE_OK)
+        return names;
+    nimbra::query(db, "SELECT models FROM col", [&](sqlite3_stmt* s) {
+        const nlohmann::json models =
+            nlohmann::json::parse(nimbra::columnText(s, 0), nullptr, false);
         if (!models.is_object()) return;
         for (const auto& [id, model] : models.items()) {
             if (!model.is_object() || !model.contains("flds") || !model["flds"].is_array())
@@ -146,11 +122,6 @@ std::map<std::int64_t, std::vector<std::string>> fieldNames(sqlite3* db) {
         }
     });
     return names;
-}
-
-// A field as the list reader takes a cell: its sounds out (pictures go with the HTML).
-std::string cellOf(std::string_view field) {
-    return withoutSounds(field);
 }
 
 // What each field is taken for: its name where the list reader knows it (Word, Front, 释义
@@ -315,14 +286,14 @@ MediaMap mediaMap(zip_t* zip) {
 }  // namespace
 
 bool isAnkiPackage(const std::filesystem::path& file) {
-    const nimbra::ZipPtr zip = openPackage(file);
+    const nimbra::ZipPtr zip = nimbra::OpenZipFile(file);
     if (!zip) return false;
     return std::any_of(std::begin(kCollections), std::end(kCollections),
                        [&](const char* name) { return zip_name_locate(zip.get(), name, 0) >= 0; });
 }
 
 AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
-    const nimbra::ZipPtr zip = openPackage(file);
+    const nimbra::ZipPtr zip = nimbra::OpenZipFile(file);
     if (!zip) refuse("无法打开这个卡片包");
     std::string bytes;
     for (const char* name : kCollections) {
@@ -334,18 +305,18 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
         break;
     }
     if (bytes.empty()) refuse("这个压缩包里没有卡片记录");
-    const Db db = openCollection(bytes);
+    const nimbra::SqliteDb db = openCollection(bytes);
     const auto names = fieldNames(db.get());
 
     // The notes by type, in the order they were added (their ids are their creation times).
     std::map<std::int64_t, std::size_t> counts;
     std::vector<std::pair<std::int64_t, std::string>> notes;
-    const bool read =
-        eachRow(db.get(), "SELECT mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* s) {
+    const int read =
+        nimbra::query(db.get(), "SELECT mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* s) {
             if (notes.size() <= kMaxNotes)
-                notes.emplace_back(sqlite3_column_int64(s, 0), text(s, 1));
+                notes.emplace_back(sqlite3_column_int64(s, 0), nimbra::columnText(s, 1));
         });
-    if (!read) refuse("卡片包里的记录不是这种卡片包的格式");
+    if (read != SQLITE_OK) refuse("卡片包里的记录不是这种卡片包的格式");
     if (notes.size() > kMaxNotes) refuse("卡片包里的笔记超过 200000 条，不像是一个词表");
     for (const auto& note : notes) ++counts[note.first];
     if (counts.empty()) refuse("卡片包里没有笔记");
@@ -369,7 +340,7 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
             const auto sep = fields.find('\x1f', from);
             const std::string_view field = std::string_view(fields).substr(from, sep - from);
             if (sound.empty()) sound = firstSound(field);
-            row.push_back(cellOf(field));
+            row.push_back(withoutSounds(field));  // pictures go with the HTML
             bytesRead += row.back().size();
             if (sep == std::string::npos) break;
             from = sep + 1;
@@ -434,8 +405,7 @@ std::string recordingKind(std::string_view name) {
 std::size_t ankiPackageMedia(
     const std::filesystem::path& file, const std::vector<std::string>& names,
     const std::function<void(const std::string& name, const std::string& bytes)>& each) {
-    constexpr std::uint64_t kMaxAllRecordings = 500ull << 20;
-    const nimbra::ZipPtr zip = openPackage(file);
+    const nimbra::ZipPtr zip = nimbra::OpenZipFile(file);
     if (!zip) return 0;
     const MediaMap map = mediaMap(zip.get());
     std::uint64_t total = 0;
@@ -455,7 +425,7 @@ std::size_t ankiPackageMedia(
         }
         if (bytes->empty() || bytes->size() > kMaxRecordingBytes) continue;
         total += bytes->size();
-        if (total > kMaxAllRecordings) break;
+        if (total > kMaxAllRecordingBytes) break;
         each(name, *bytes);
         ++told;
     }

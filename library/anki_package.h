@@ -51,6 +51,7 @@ std::map<std::string, std::string> soundsByText(const AnkiNotes& notes);
 // a kind no web view plays, one over 5 MB, or more than 500 MB in all are left out. Answers
 // how many were told.
 inline constexpr std::uint64_t kMaxRecordingBytes = 5u << 20;
+inline constexpr std::uint64_t kMaxAllRecordingBytes = 500ull << 20;
 std::size_t ankiPackageMedia(
     const std::filesystem::path& file, const std::vector<std::string>& names,
     const std::function<void(const std::string& name, const std::string& bytes)>& each);

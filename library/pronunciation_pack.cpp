@@ -30,8 +30,7 @@ bool isWordName(std::string_view name) {
 }  // namespace
 
 std::optional<Pack> pronunciationPack(const std::filesystem::path& file) {
-    int error = 0;
-    const nimbra::ZipPtr zip(zip_open(file.c_str(), ZIP_RDONLY, &error));
+    const nimbra::ZipPtr zip = nimbra::OpenZipFile(file);
     if (!zip) return std::nullopt;
     Pack pack;
     const zip_int64_t count = zip_get_num_entries(zip.get(), 0);
@@ -61,9 +60,7 @@ std::optional<Pack> pronunciationPack(const std::filesystem::path& file) {
 std::size_t packRecordingBytes(
     const std::filesystem::path& file, const std::vector<PackRecording>& recordings,
     const std::function<void(const PackRecording&, const std::string& bytes)>& each) {
-    constexpr std::uint64_t kMaxAllRecordings = 500ull << 20;
-    int error = 0;
-    const nimbra::ZipPtr zip(zip_open(file.c_str(), ZIP_RDONLY, &error));
+    const nimbra::ZipPtr zip = nimbra::OpenZipFile(file);
     if (!zip) return 0;
     std::uint64_t total = 0;
     std::size_t told = 0;
@@ -71,7 +68,7 @@ std::size_t packRecordingBytes(
         const auto bytes = nimbra::ReadZipMember(zip.get(), r.member.c_str(), kMaxRecordingBytes);
         if (!bytes || bytes->empty()) continue;
         total += bytes->size();
-        if (total > kMaxAllRecordings) break;
+        if (total > kMaxAllRecordingBytes) break;
         each(r, *bytes);
         ++told;
     }

@@ -22,8 +22,8 @@ struct Pack {
 };
 
 // The pack's recordings when the file is such a pack: a zip whose files (folders aside) are
-// more recordings with a word for a name than anything else; nothing for any other file. Bounded: at most
-// 20,000 recordings are listed.
+// more recordings with a word for a name than anything else; nothing for any other file. Bounded:
+// at most 20,000 recordings are listed.
 std::optional<Pack> pronunciationPack(const std::filesystem::path& file);
 
 // Each recording's bytes, told to `each` with it, within the bounds of a recording (5 MB each,

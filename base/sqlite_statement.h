@@ -12,9 +12,14 @@
 
 #include "base/handle.h"
 
-namespace quillmere {
+namespace nimbra {
 
 void finalizeStatement(sqlite3_stmt* s);
+inline void closeSqlite(sqlite3* db) {
+    sqlite3_close_v2(db);
+}
+// A connection, closed once (a handle comes back from an open even when it fails).
+using SqliteDb = Handle<sqlite3*, closeSqlite, nullptr>;
 
 std::string columnText(sqlite3_stmt* s, int column);
 
@@ -77,7 +82,7 @@ class Statement {
         sqlite3_bind_int64(s, i, static_cast<std::int64_t>(v));
     }
 
-    nimbra::Handle<sqlite3_stmt*, finalizeStatement, nullptr> s_;
+    Handle<sqlite3_stmt*, finalizeStatement, nullptr> s_;
 };
 
 // `sql` prepared for this once, run with `values` and `row` as Statement::each does.
@@ -95,4 +100,4 @@ int execute(sqlite3* db, const char* sql, const Values&... values) {
         db, sql, [](sqlite3_stmt*) {}, values...);
 }
 
-}  // namespace quillmere
+}  // namespace nimbra

@@ -1,6 +1,6 @@
-#include "history/sqlite_statement.h"
+#include "base/sqlite_statement.h"
 
-namespace quillmere {
+namespace nimbra {
 
 void finalizeStatement(sqlite3_stmt* s) {
     sqlite3_finalize(s);
@@ -11,4 +11,4 @@ std::string columnText(sqlite3_stmt* s, int column) {
     return text ? text : "";
 }
 
-}  // namespace quillmere
+}  // namespace nimbra

@@ -3,6 +3,7 @@
 // only, with every hardening on.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -10,6 +11,7 @@
 
 #include "base/sqlite_statement.h"
 #include "base/utf8.h"
+#include "history/answer_rules.h"
 #include "history/history_schema.h"
 #include "history/study_history.h"
 
@@ -124,14 +126,6 @@ bool isInteger(sqlite3_stmt* s, int i) {
     return sqlite3_column_type(s, i) == SQLITE_INTEGER;
 }
 
-bool isText(sqlite3_stmt* s, int i, std::size_t minBytes, std::size_t maxBytes) {
-    if (sqlite3_column_type(s, i) != SQLITE_TEXT) return false;
-    const auto bytes = static_cast<std::size_t>(sqlite3_column_bytes(s, i));
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, i));
-    return bytes >= minBytes && bytes <= maxBytes && text &&
-           nimbra::IsValidUtf8(std::string_view(text, bytes));
-}
-
 int stopAfterDeadline(void* deadline) {
     return std::time(nullptr) > *static_cast<std::time_t*>(deadline) ? 1 : 0;
 }
@@ -152,12 +146,14 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
     // A history of any size or shape of query plan is read for a bounded time.
     std::time_t deadline = std::time(nullptr) + kMaxCopySeconds;
     sqlite3_progress_handler(from.get(), 10000, stopAfterDeadline, &deadline);
+    // What replaying an answer needs and where it was given, from a file that keeps them.
+    const bool origins = check.version >= kSyncSince;
     const std::string select =
         "SELECT at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
         " interval_days, ease, " +
         std::string(check.version >= 2 ? "clean" : kLegacyClean) + ", " +
         std::string(check.version >= kRatingSince ? kRatingOf : kLegacyRating) +
-        " FROM answers ORDER BY id";
+        (origins ? ", device, seq, accuracy, slot, claim" : "") + " FROM answers ORDER BY id";
     Statement rows;
     if (rows.prepare(from.get(), select.c_str()) != SQLITE_OK) {
         why = sqlite3_errmsg(from.get());
@@ -170,26 +166,52 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
         why = to.error();
         return false;
     }
+    const auto text = [](sqlite3_stmt* r, int i, std::size_t maxBytes, bool& typed) {
+        typed = typed && sqlite3_column_type(r, i) == SQLITE_TEXT &&
+                static_cast<std::size_t>(sqlite3_column_bytes(r, i)) <= maxBytes;
+        return typed ? columnText(r, i) : std::string();
+    };
+    const auto integer = [](sqlite3_stmt* r, int i, bool& typed) {
+        typed = typed && isInteger(r, i);
+        return typed ? sqlite3_column_int64(r, i) : 0;
+    };
+    const auto real = [](sqlite3_stmt* r, int i, bool& typed) {
+        const int type = sqlite3_column_type(r, i);
+        typed = typed && (type == SQLITE_FLOAT || type == SQLITE_INTEGER);
+        return typed ? sqlite3_column_double(r, i) : 0.0;
+    };
+    const auto narrow = [](std::int64_t v) {
+        return static_cast<int>(std::clamp<std::int64_t>(v, -1, std::numeric_limits<int>::max()));
+    };
     int step = SQLITE_ROW;
     while ((step = sqlite3_step(rows.get())) == SQLITE_ROW) {
         sqlite3_stmt* r = rows.get();
-        const std::string action = isText(r, 3, 1, 8) ? columnText(r, 3) : "";
-        const bool known = action == "grade" || action == "known" || action == "skip" ||
-                           action == "recall" || action == "copy";
-        const bool sound =
-            isInteger(r, 0) && sqlite3_column_int64(r, 0) >= 0 && isText(r, 1, 1, maxWordBytes) &&
-            isText(r, 2, 0, 256) && known && isInteger(r, 12) && sqlite3_column_int64(r, 12) >= 0 &&
-            sqlite3_column_int64(r, 12) <= 4 && isInteger(r, 4) && sqlite3_column_int(r, 4) >= 0 &&
-            sqlite3_column_int(r, 4) <= 5 && isInteger(r, 5) && sqlite3_column_int64(r, 5) >= 0 &&
-            sqlite3_column_int64(r, 5) <= 1'000'000 && isInteger(r, 6) &&
-            sqlite3_column_int64(r, 6) >= 0 && sqlite3_column_int64(r, 6) <= 1'000'000 &&
-            isInteger(r, 7) && sqlite3_column_int64(r, 7) >= 0 && isText(r, 8, 1, 32) &&
-            isInteger(r, 9) && sqlite3_column_int64(r, 9) >= 0 &&
-            sqlite3_column_int64(r, 9) <= std::numeric_limits<std::int32_t>::max() &&
-            sqlite3_column_type(r, 10) != SQLITE_TEXT &&
-            sqlite3_column_type(r, 10) != SQLITE_BLOB &&
-            std::isfinite(sqlite3_column_double(r, 10)) && isInteger(r, 11);
-        if (!sound) {
+        bool typed = true;
+        Answer a;
+        a.at = integer(r, 0, typed);
+        a.word = text(r, 1, maxWordBytes, typed);
+        a.book = text(r, 2, kMaxBookBytes, typed);
+        a.action = text(r, 3, 8, typed);
+        a.quality = narrow(integer(r, 4, typed));
+        a.wrongKeys = narrow(integer(r, 5, typed));
+        a.hints = narrow(integer(r, 6, typed));
+        a.elapsedMs = integer(r, 7, typed);
+        a.mode = text(r, 8, 32, typed);
+        a.interval = narrow(integer(r, 9, typed));
+        a.ease = real(r, 10, typed);
+        a.clean = integer(r, 11, typed) != 0;
+        a.rating = narrow(integer(r, 12, typed));
+        if (origins) {
+            // A row given here before origins were kept has none, and keeps none.
+            if (sqlite3_column_type(r, 13) != SQLITE_NULL) {
+                a.device = text(r, 13, kMaxDeviceBytes, typed);
+                a.seq = integer(r, 14, typed);
+            }
+            a.accuracy = real(r, 15, typed);
+            a.slot = narrow(integer(r, 16, typed));
+            a.claim = text(r, 17, kMaxBookBytes, typed);
+        }
+        if (!typed || !isSoundAnswer(a, maxWordBytes)) {
             ++skipped;
             continue;
         }
@@ -197,21 +219,13 @@ bool StudyHistory::copyAnswers(const std::filesystem::path& source,
             why = "more than " + std::to_string(kMaxCopiedAnswers) + " answers";
             return false;
         }
-        Answer a;
-        a.at = sqlite3_column_int64(r, 0);
-        a.word = columnText(r, 1);
-        a.book = columnText(r, 2);
-        a.action = action;
-        a.quality = sqlite3_column_int(r, 4);
-        a.wrongKeys = static_cast<int>(sqlite3_column_int64(r, 5));
-        a.hints = static_cast<int>(sqlite3_column_int64(r, 6));
-        a.elapsedMs = sqlite3_column_int64(r, 7);
-        a.mode = columnText(r, 8);
-        a.interval = static_cast<std::int32_t>(sqlite3_column_int64(r, 9));
-        a.ease = sqlite3_column_double(r, 10);
-        a.clean = sqlite3_column_int64(r, 11) != 0;
-        a.rating = static_cast<int>(sqlite3_column_int64(r, 12));
-        if (to.insert(a) != SQLITE_OK) {
+        // One origin twice is one answer twice: the second is passed over.
+        const int rc = to.insert(a);
+        if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+            ++skipped;
+            continue;
+        }
+        if (rc != SQLITE_OK) {
             to.fail("cannot copy an answer");
             why = to.error();
             return false;

@@ -37,6 +37,15 @@ constexpr Column kColumns[] = {
     // Rewriting every row of a heavy history held up its first start: older rows keep the
     // default and are read by the rule of then.
     {"rating", "INTEGER NOT NULL DEFAULT -1", 5},
+    // Where the answer was given: the installation's id and its own count there. Null in rows
+    // from before (given here, counted by their row id).
+    {"device", "TEXT", 6},
+    {"seq", "INTEGER", 6},
+    // What replaying the answer needs: letters right at the first try (-1: not kept), the
+    // word's place in its list, and the book a new record was claimed by.
+    {"accuracy", "REAL NOT NULL DEFAULT -1", 6},
+    {"slot", "INTEGER NOT NULL DEFAULT 0", 6},
+    {"claim", "TEXT NOT NULL DEFAULT ''", 6},
 };
 
 std::size_t columnsOf(int version) {
@@ -47,6 +56,8 @@ std::size_t columnsOf(int version) {
 
 // Indexes by name; any other object in the file (a view, a trigger, a table) is not ours.
 constexpr const char* kIndexNames[] = {"answers_at", "answers_word", "answers_wrong"};
+constexpr const char* kSyncNames[] = {"answers_origin", "takebacks", "takebacks_origin",
+                                      "setting_changes"};
 constexpr int kSummariesSince = 3;
 constexpr const char* kSummaryNames[] = {"word_summary", "word_summary_weak", "word_summary_wrong",
                                          "word_summary_first", "day_summary"};
@@ -114,6 +125,16 @@ const Step kSteps[] = {
      " reviews INTEGER NOT NULL, parameters TEXT NOT NULL, log_loss REAL NOT NULL,"
      " default_log_loss REAL NOT NULL, used INTEGER NOT NULL);"},
     {kRatingSince, addColumnSql(kRatingSince)},
+    // What sync needs: each answer's origin, unique across computers; the answers taken back
+    // (so that one never comes back from another computer); each setting's last change.
+    {kSyncSince,
+     addColumnSql(kSyncSince) +
+         "CREATE UNIQUE INDEX answers_origin ON answers(device, seq) WHERE device IS NOT NULL;"
+         "CREATE TABLE takebacks (id INTEGER PRIMARY KEY, device TEXT NOT NULL,"
+         " seq INTEGER NOT NULL);"
+         "CREATE UNIQUE INDEX takebacks_origin ON takebacks(device, seq);"
+         "CREATE TABLE setting_changes (key TEXT PRIMARY KEY, value TEXT NOT NULL,"
+         " at INTEGER NOT NULL, device TEXT NOT NULL) WITHOUT ROWID;"},
 };
 static_assert(std::size(kSteps) == kHistoryVersion + 1, "one step per format");
 
@@ -155,6 +176,8 @@ SchemaCheck inspect(sqlite3* db) {
             } else if ((type == "table" || type == "index") && among(kSummaryNames) &&
                        check.version >= kSummariesSince) {
             } else if (type == "table" && name == "model_fit" && check.version >= kModelFitSince) {
+            } else if ((type == "table" || type == "index") && among(kSyncNames) &&
+                       check.version >= kSyncSince) {
             } else if (name.rfind("sqlite_", 0) != 0 && check.why.empty()) {
                 check.why = "holds a " + type + " \"" + name.substr(0, 64) + "\" that is not ours";
             }

@@ -14,13 +14,15 @@ namespace quillmere {
 // 0: the first, unversioned; 1: the same table, versioned, with its indexes; 2: each answer
 // says whether it was clean; 3: summaries by word and by day, kept with each answer; 4: the
 // memory model's parameters fitted to these answers; 5: each answer's rating, and recalls
-// told from copies.
-inline constexpr int kHistoryVersion = 5;
+// told from copies; 6: each answer's origin and what replaying it needs, for sync.
+inline constexpr int kHistoryVersion = 6;
 
 // Before format 2 an answer's cleanness was not stored: it is judged by the rule of then.
 extern const char* const kLegacyClean;
 // Before format 5 an answer's rating was not stored (it is -1): the rule of then.
 inline constexpr int kRatingSince = 5;
+// Each answer's origin, and the takebacks and setting changes sync reads.
+inline constexpr int kSyncSince = 6;
 extern const char* const kLegacyRating;
 // An answer's rating as every query of a current file reads it.
 extern const char* const kRatingOf;

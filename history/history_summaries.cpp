@@ -26,7 +26,8 @@ const char* const kDaySummary =
     " elapsed_ms = elapsed_ms + excluded.elapsed_ms";
 
 const char* const kLastOfWord =
-    "SELECT id, at, clean, elapsed_ms FROM answers WHERE word = ?1 ORDER BY id DESC LIMIT 1";
+    "SELECT id, at FROM answers WHERE word = ?1 AND (device IS NULL OR device = ?2)"
+    " ORDER BY id DESC LIMIT 1";
 const char* const kDeleteAnswer = "DELETE FROM answers WHERE id = ?1";
 const char* const kDayWithout =
     "UPDATE day_summary SET answers = answers - 1, clean = clean - ?2,"

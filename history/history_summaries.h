@@ -23,7 +23,8 @@ extern const char* const kLastThree;
 extern const char* const kWordSummary;
 extern const char* const kDaySummary;
 
-// Taking an answer back: the word's last answer (id, at, clean, ms), then its deletion (?1 id),
+// Taking an answer back: the word's last answer given here (?1 word, ?2 this installation;
+// id, at), then its deletion (?1 id),
 // its day without it (?1 midnight, ?2 clean, ?3 ms), an emptied day dropped (?1), and the
 // word's row made again from the answers left (?1 word, ?2 weak), none left: no row.
 extern const char* const kLastOfWord;

@@ -20,7 +20,8 @@ namespace {
 // Values are bound, never pasted into the statement: a word is only ever data.
 constexpr const char* kInsert =
     "INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode,"
-    " interval_days, ease, clean, rating) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    " interval_days, ease, clean, rating, device, seq, accuracy, slot, claim) VALUES (?, ?, ?, ?,"
+    " ?, ?, ?, ?, ?, ?, ?, ?, ?, NULLIF(?, ''), NULLIF(?, 0), ?, ?, ?)";
 
 }  // namespace
 
@@ -154,6 +155,10 @@ StudyHistory::Opened StudyHistory::open(const std::filesystem::path& file) {
 bool StudyHistory::record(const Answer& a) {
     if (!db_ && !retryOpen_) return false;
     pending_.push_back(a);
+    if (pending_.back().device.empty() && !device_.empty()) {
+        pending_.back().device = device_;
+        pending_.back().seq = nextSeq_++;
+    }
     return flush();
 }
 
@@ -191,7 +196,8 @@ bool StudyHistory::prepareWriter() {
 
 int StudyHistory::insert(const Answer& a) {
     const int rc = insert_.run(a.at, a.word, a.book, a.action, a.quality, a.wrongKeys, a.hints,
-                               a.elapsedMs, a.mode, a.interval, a.ease, a.clean, a.rating);
+                               a.elapsedMs, a.mode, a.interval, a.ease, a.clean, a.rating, a.device,
+                               a.device.empty() ? 0 : a.seq, a.accuracy, a.slot, a.claim);
     return rc == SQLITE_OK ? summarize(a) : rc;
 }
 
@@ -211,22 +217,52 @@ bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
     }
     // Each statement prepared here: an undo is rare, nothing is kept for it.
     sqlite3* db = db_.get();
-    std::int64_t id = 0, foundAt = 0, elapsedMs = 0;
-    bool clean = false;
+    std::int64_t id = 0, foundAt = 0;
     int rc = query(
         db, kLastOfWord,
         [&](sqlite3_stmt* s) {
             id = sqlite3_column_int64(s, 0);
             foundAt = sqlite3_column_int64(s, 1);
-            clean = sqlite3_column_int(s, 2) != 0;
-            elapsedMs = sqlite3_column_int64(s, 3);
         },
-        word);
+        word, device_);
     if (rc != SQLITE_OK || id == 0 || foundAt != at) {
         exec("ROLLBACK");
         if (rc != SQLITE_OK) fail("cannot take an answer back");
         return false;
     }
+    // Kept, so that a computer that has it already takes it back too, and none brings it back.
+    if (!device_.empty()) {
+        rc = execute(db,
+                     "INSERT OR IGNORE INTO takebacks (device, seq) SELECT COALESCE(device, ?2),"
+                     " COALESCE(seq, -id) FROM answers WHERE id = ?1",
+                     id, device_);
+    }
+    if (rc == SQLITE_OK) rc = removeRow(id);
+    if (rc == SQLITE_OK) rc = exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        fail("cannot take an answer back");
+        exec("ROLLBACK");
+        return false;
+    }
+    return true;
+}
+
+int StudyHistory::removeRow(std::int64_t id) {
+    sqlite3* db = db_.get();
+    std::string word;
+    std::int64_t at = 0, elapsedMs = 0;
+    bool clean = false, found = false;
+    int rc = query(
+        db, "SELECT word, at, clean, elapsed_ms FROM answers WHERE id = ?1",
+        [&](sqlite3_stmt* s) {
+            word = columnText(s, 0);
+            at = sqlite3_column_int64(s, 1);
+            clean = sqlite3_column_int(s, 2) != 0;
+            elapsedMs = sqlite3_column_int64(s, 3);
+            found = true;
+        },
+        id);
+    if (rc != SQLITE_OK || !found) return rc;
     const std::int64_t day = nimbra::LocalMidnight(at);
     rc = execute(db, kDeleteAnswer, id);
     if (rc == SQLITE_OK) rc = execute(db, kDayWithout, day, clean, elapsedMs);
@@ -235,13 +271,7 @@ bool StudyHistory::takeBack(const std::string& word, std::int64_t at) {
     std::vector<bool> lastThree;
     if (rc == SQLITE_OK) rc = lastThreeOf(word, lastThree);
     if (rc == SQLITE_OK) rc = execute(db, kWordSummaryOfWord, word, isWeak(lastThree));
-    if (rc == SQLITE_OK) rc = exec("COMMIT");
-    if (rc != SQLITE_OK) {
-        fail("cannot take an answer back");
-        exec("ROLLBACK");
-        return false;
-    }
-    return true;
+    return rc;
 }
 
 }  // namespace quillmere

@@ -41,6 +41,34 @@ struct Answer {
     double ease = 0.0;          // after the answer
     bool clean = false;         // no wrong key and no hint, or a word marked as known
     int rating = 0;             // 1..4 as the schedule took it; 0: not rated (a copy)
+    // Its origin: the installation it was given on and its count there; empty for one given
+    // here (record() fills them in).
+    std::string device = {};
+    std::int64_t seq = 0;
+    double accuracy = -1.0;  // letters right at the first try, 0 to 1; -1: not kept
+    int slot = 0;            // the word's place in its list
+    std::string claim = {};  // the book a new record is claimed by; empty: none
+};
+
+// An answer taken back, by its origin.
+struct Takeback {
+    std::string device;
+    std::int64_t seq = 0;
+};
+
+// A setting's last change: its value as JSON, when and where it was made.
+struct SettingChange {
+    std::string key;
+    std::string value;
+    std::int64_t at = 0;
+    std::string device;
+};
+
+// What a merge of another computer's answers changed.
+struct Merged {
+    std::int64_t added = 0;          // answers new to this history
+    std::int64_t takenBack = 0;      // answers removed as taken back there
+    std::vector<std::string> words;  // the words whose answers changed, once each
 };
 
 // One word among those typed with the most wrong keys.
@@ -177,6 +205,27 @@ class StudyHistory {
     // read on a connection of its own (so from any thread); false with `why` when it cannot.
     static bool eachReview(const std::filesystem::path& file,
                            const std::function<void(const Review&)>& each, std::string& why);
+    // The installation this history belongs to: its answers are counted from past `seqFloor`
+    // (what it has sent already, which a restored older history may not hold).
+    void own(const std::string& device, std::int64_t seqFloor);
+    const std::string& device() const { return device_; }
+    // This installation's answers not yet sent: those counted past `seq`, and those from
+    // before origins were kept (counted by their row id, as -id) past row `legacyId`; at most
+    // `limit`, in the order given. `lastLegacyId` is the highest such row returned.
+    std::vector<Answer> ownAnswersAfter(std::int64_t seq, std::int64_t legacyId, std::size_t limit,
+                                        std::int64_t& lastLegacyId);
+    // This installation's answers taken back, from row `after` on, and the last row's id.
+    std::vector<Takeback> ownTakebacksAfter(std::int64_t after, std::int64_t& last);
+    // Another computer's answers and takebacks, each once: an answer already here or already
+    // taken back is passed over. False with error() when they could not be written (nothing
+    // is then).
+    bool merge(const std::vector<Answer>& answers, const std::vector<Takeback>& takebacks,
+               Merged& merged);
+    // Every answer of the word in the order a replay takes them: by time, then origin.
+    std::vector<Answer> answersOf(const std::string& word);
+    // The last change of each setting, and one noted.
+    std::vector<SettingChange> settingChanges();
+    bool noteSettingChange(const SettingChange& change);
     // The last fit kept, if any (its parameters as stored: the caller checks them).
     std::optional<ModelFit> modelFit();
     bool saveModelFit(const ModelFit& fit);
@@ -195,6 +244,8 @@ class StudyHistory {
     // One insert with its summaries, no transaction of its own: SQLITE_OK, or the first
     // failing step's result code.
     int insert(const Answer& a);
+    // Deletes the answer of row `id` with its part of the summaries, in the open transaction.
+    int removeRow(std::int64_t id);
     // The summaries' rows of the answer just inserted.
     int summarize(const Answer& a);
     // Whether each of the word's last three answers was clean, latest first: SQLITE_OK, or
@@ -226,6 +277,8 @@ class StudyHistory {
     // The last open found the file locked by another process: it is tried again.
     bool retryOpen_ = false;
     std::vector<Answer> pending_;
+    std::string device_;
+    std::int64_t nextSeq_ = 1;
 };
 
 }  // namespace quillmere

@@ -276,22 +276,31 @@ TEST_F(BackupTest, OnlySoundAnswersAreTakenFromAHistory) {
     sqlite3* db = nullptr;
     sqlite3_open(file.c_str(), &db);
     const std::string huge(100'000, 'x');
+#define QM_COLUMNS                                                                              \
+    "(id, at, word, book, action, quality, wrong_keys, hints, elapsed_ms, mode, interval_days," \
+    " ease, clean, rating)"
     const std::string bad =
         "PRAGMA journal_mode=DELETE;"
-        "INSERT INTO answers VALUES (NULL, 1, '" +
+        "INSERT INTO answers " QM_COLUMNS " VALUES (NULL, 1, '" +
         huge +
         "', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, 2.5, 1, 0);"
-        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'evil', 5, 0, 0, 0, 'spelling', 1, 2.5, 1, "
+        "INSERT INTO answers " QM_COLUMNS
+        " VALUES (NULL, 1, 'w', 'b', 'evil', 5, 0, 0, 0, 'spelling', 1, 2.5, 1, "
         "0);"
-        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, -3, 0, 0, 'spelling', 1, 2.5, "
+        "INSERT INTO answers " QM_COLUMNS
+        " VALUES (NULL, 1, 'w', 'b', 'grade', 5, -3, 0, 0, 'spelling', 1, 2.5, "
         "1, 0);"
-        "INSERT INTO answers VALUES (NULL, 1, x'00ff', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
+        "INSERT INTO answers " QM_COLUMNS
+        " VALUES (NULL, 1, x'00ff', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
         "2.5, 1, 0);"
-        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', -9, 2.5, "
+        "INSERT INTO answers " QM_COLUMNS
+        " VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', -9, 2.5, "
         "1, 0);"
-        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
+        "INSERT INTO answers " QM_COLUMNS
+        " VALUES (NULL, 1, 'w', 'b', 'grade', 5, 0, 0, 0, 'spelling', 1, "
         "'ease', 1, 0);"
-        "INSERT INTO answers VALUES (NULL, 1, 'w', 'b', 'recall', 4, 0, 0, 0, 'spelling', 1, 2.5, "
+        "INSERT INTO answers " QM_COLUMNS
+        " VALUES (NULL, 1, 'w', 'b', 'recall', 4, 0, 0, 0, 'spelling', 1, 2.5, "
         "1, 9);";
     ASSERT_EQ(sqlite3_exec(db, bad.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);

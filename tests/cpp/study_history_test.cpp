@@ -13,6 +13,7 @@
 
 #include "base/local_day.h"
 #include "command_harness.h"
+#include "history/history_schema.h"
 #include "history/study_history.h"
 #include "practice/review_log.h"
 
@@ -278,7 +279,7 @@ TEST(HistoryFileTest, FilesInTheHistorysPlace) {
             case Case::Migrated:
                 EXPECT_TRUE(history.available()) << history.error();
                 EXPECT_EQ(Count(file), 1);
-                EXPECT_EQ(Count(file, "PRAGMA user_version"), 5);
+                EXPECT_EQ(Count(file, "PRAGMA user_version"), quillmere::kHistoryVersion);
                 // The answer of the first format is judged by the rule of its time: clean,
                 // and Easy for a quality of 5.
                 EXPECT_EQ(Count(file, "SELECT clean FROM answers"), 1);
@@ -408,10 +409,15 @@ TEST(HistoryFileTest, TheRatingsOfAnEarlierFormatAreThoseOfTheirTime) {
             ASSERT_TRUE(history.record(
                 {at++, "w", "cet6", r.action, r.quality, 0, 0, 0, r.mode, 1, 2.5, false, 0}));
     }
-    Exec(file, "ALTER TABLE answers DROP COLUMN rating; PRAGMA user_version = 4;");
+    Exec(file,
+         "DROP INDEX answers_origin; DROP TABLE takebacks; DROP TABLE setting_changes;"
+         "ALTER TABLE answers DROP COLUMN claim; ALTER TABLE answers DROP COLUMN slot;"
+         "ALTER TABLE answers DROP COLUMN accuracy; ALTER TABLE answers DROP COLUMN seq;"
+         "ALTER TABLE answers DROP COLUMN device; ALTER TABLE answers DROP COLUMN rating;"
+         "PRAGMA user_version = 4;");
     quillmere::StudyHistory migrated(file);
     ASSERT_TRUE(migrated.available()) << migrated.error();
-    EXPECT_EQ(Count(file, "PRAGMA user_version"), 5);
+    EXPECT_EQ(Count(file, "PRAGMA user_version"), quillmere::kHistoryVersion);
     std::vector<std::pair<int, bool>> read;
     std::string why;
     ASSERT_TRUE(quillmere::StudyHistory::eachReview(
@@ -933,7 +939,7 @@ TEST(HistorySummaryTest, TheSummariesSayWhatTheAnswersSay) {
     };
     quillmere::StudyHistory history(file);
     ASSERT_TRUE(history.available()) << history.error();
-    EXPECT_EQ(Count(file, "PRAGMA user_version"), 5);
+    EXPECT_EQ(Count(file, "PRAGMA user_version"), quillmere::kHistoryVersion);
     expectSame(history, "summaries made when the history is opened");
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(history.record(randomAnswer()));
     expectSame(history, "summaries kept with each answer");

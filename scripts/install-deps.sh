@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 APT_PACKAGES=(
   build-essential cmake pkg-config
   nlohmann-json3-dev libzip-dev libsimdjson-dev libsqlite3-dev libnlopt-dev flite1-dev libzstd-dev
+  libcurl4-openssl-dev libsecret-1-dev zlib1g-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev gstreamer1.0-plugins-good
   nodejs npm
   fonts-wqy-microhei
@@ -21,6 +22,7 @@ elif [ "${1:-}" != "--program" ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     chromium
     xvfb xauth xdotool libxtst-dev webkit2gtk-driver imagemagick poppler-utils
+    apache2 apache2-utils openssl
     desktop-file-utils appstream dpkg-dev
   )
 fi

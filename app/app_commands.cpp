@@ -85,6 +85,8 @@ Json bootCommand(const CommandContext& ctx, const Args&) {
 // main loop they hold is the one that hands WebKit's starting processes their work.
 Json bootShown(const CommandContext& ctx, const Args&) {
     if (ctx.service.takeFirstShown()) {
+        // What the other computers did: brought in once the first word is on screen.
+        ctx.service.sync().request(ctx.service.records().scheduleRules());
         nimbra::WriteBootLog("first word shown");
         malloc_trim(0);
         ctx.window.ApplyAppIcon();

@@ -31,7 +31,8 @@ constexpr KeySpec kCounts[] = {{"today", K::Integer, false},
 
 constexpr std::string_view kConflicts[] = {"ask", "replace", "keepBoth"};
 constexpr std::string_view kPurposes[] = {"import",       "restore",    "exportProgress",
-                                          "exportErrors", "exportList", "printSheet"};
+                                          "exportErrors", "exportList", "printSheet",
+                                          "syncFolder"};
 constexpr std::string_view kSheetSources[] = {"book", "errors", "today"};
 
 constexpr ArgSpec kPath = {.name = "path", .required = true};
@@ -71,6 +72,24 @@ constexpr ArgSpec kSheetWordsArgs[] = {
     {.name = "from", .kind = K::Integer, .low = 1, .high = 1e6, .fallbackNumber = 1},
     {.name = "count", .kind = K::Integer, .low = 1, .high = 2000, .fallbackNumber = 50}};
 constexpr ArgSpec kSheetPrintArgs[] = {{.name = "path"}};  // none: to the printer
+
+constexpr std::string_view kSyncKinds[] = {"webdav", "folder"};
+// The password is kept in the desktop's secret store, never in a file: empty keeps the one
+// there is.
+constexpr ArgSpec kSyncConfigureArgs[] = {{.name = "kind", .required = true, .choices = kSyncKinds},
+                                          {.name = "address"},
+                                          {.name = "account"},
+                                          {.name = "password"},
+                                          {.name = "folder"},
+                                          {.name = "name"}};
+constexpr KeySpec kSyncAnswer[] = {{"on", K::Boolean},        {"kind", K::Text},
+                                   {"address", K::Text},      {"account", K::Text},
+                                   {"folder", K::Text},       {"name", K::Text},
+                                   {"running", K::Boolean},   {"needsPassword", K::Boolean},
+                                   {"passwordKept", K::Text}, {"secretStore", K::Boolean},
+                                   {"last", K::Object},       {"changed", K::Boolean},
+                                   {"settings", K::Object}};
+constexpr KeySpec kSyncNowAnswer[] = {{"started", K::Boolean}};
 
 constexpr KeySpec kBootAnswer[] = {
     {"version", K::Text},    {"book", K::Text},
@@ -264,6 +283,10 @@ const std::vector<Command>& commands() {
         {{"file.choose", kChooseArgs, one({})}, fileChoose},
         {{"sheet.words", kSheetWordsArgs, one(kSheetAnswer)}, sheetWords},
         {{"sheet.print", kSheetPrintArgs, one({})}, sheetPrint},
+        {{"sync.status", {}, counted(kSyncAnswer), true}, syncStatus},
+        {{"sync.configure", kSyncConfigureArgs, counted(kSyncAnswer), true}, syncConfigure},
+        {{"sync.now", {}, one(kSyncNowAnswer)}, syncNow},
+        {{"sync.off", {}, counted(kSyncAnswer), true}, syncOff},
     };
     return table;
 }

@@ -74,6 +74,13 @@ Json speakCommand(const CommandContext& ctx, const Args& args);
 Json sheetWords(const CommandContext& ctx, const Args& args);
 Json sheetPrint(const CommandContext& ctx, const Args& args);
 
+Json syncStatus(const CommandContext& ctx, const Args& args);
+Json syncConfigure(const CommandContext& ctx, const Args& args);
+Json syncNow(const CommandContext& ctx, const Args& args);
+Json syncOff(const CommandContext& ctx, const Args& args);
+// The event a finished sync sends the page.
+Json syncOutcomeJson(const SyncOutcome& outcome);
+
 // Adds "saved": false and the reason to an answer when its save failed.
 void noteSave(Json& answer, const SaveOutcome& save);
 // Adds what the main screen shows of the records after an answer, a reset or a restore: the

@@ -47,6 +47,9 @@ nimbra::FileChoice choiceFor(const std::string& purpose, std::int64_t now,
                 true,
                 std::string("听写单-") + date + ".pdf",
                 {{"PDF 文件 (pdf)", "*.pdf;*.PDF"}}};
+    if (purpose == "syncFolder") {
+        return {"选择同步文件夹", false, "", {}, true};
+    }
     throw nimbra::ArgumentError("purpose", "不认识“" + purpose.substr(0, 64) + "”");
 }
 

@@ -10,14 +10,21 @@
 #include <set>
 
 #include "base/boot_log.h"
+#include "base/json_read.h"
 #include "base/local_day.h"
 #include "practice/review_log.h"
 #include "progress/progress_store.h"
+#include "progress/settings_schema.h"
+#include "sync/record_replay.h"
 
 namespace quillmere {
 
+using Json = nlohmann::json;
+
 LearnerRecords::LearnerRecords(ProgressFile::PathFn progressPath, Clock clock)
-    : clock_(clock), file_(store_, std::move(progressPath), clock), engine_(store_.words, clock) {}
+    : clock_(clock),
+      file_(store_, std::move(progressPath), clock),
+      engine_(store_.words, [this] { return answerAt_ ? answerAt_ : clock_(); }) {}
 
 bool LearnerRecords::load() {
     finishStagedRestore();
@@ -27,6 +34,7 @@ bool LearnerRecords::load() {
     nimbra::RemoveUnfinishedCopies(unfinishedWrites());
     history_ = std::make_unique<StudyHistory>(historyPath());
     if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
+    ownHistory();
     fit_ = history_->modelFit();
     if (fit_ && fit_->used && fit_->parameters.size() == fsrs::kParameterCount) {
         for (std::size_t i = 0; i < fsrs::kParameterCount; ++i) {
@@ -40,6 +48,8 @@ bool LearnerRecords::load() {
         }
     }
     engine_.setRules(rulesOf(store_.settings));
+    // A change from another computer that a stop kept from being applied.
+    takeSyncedSettings();
     fillMemoryStates();
     // A fit of its own at most once a day, after the start-up.
     fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
@@ -232,7 +242,19 @@ std::filesystem::path LearnerRecords::historyPath() const {
     return file_.path().parent_path() / "history.sqlite3";
 }
 
+void LearnerRecords::ownHistory() {
+    const SyncState sync = SyncState::load(file_.path().parent_path());
+    deviceId_ = sync.device;
+    if (history_) history_->own(sync.device, sync.sent.seq);
+}
+
+void LearnerRecords::noteChange(const std::string& word) {
+    changedAt_[word] = ++localChanges_;
+}
+
 void LearnerRecords::apply(const Answer& a) {
+    // The record and the history take the one time: a replay of the answer gives the record.
+    answerAt_ = clock_();
     if (a.keepsRecord) engine_.answer(a.word, a.typed, a.slot, a.claimedBook);
 }
 
@@ -240,7 +262,8 @@ AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std
     setBookSummary(a.book, mastered, total);
     AnswerOutcome outcome;
     if (const WordProgress* record = engine_.find(a.word)) outcome.record = *record;
-    outcome.at = clock_();
+    outcome.at = answerAt_ ? std::exchange(answerAt_, 0) : clock_();
+    noteChange(a.word);
     outcome.clean = a.typed.clean;
     outcome.save = save();
     if (historyAvailable()) {
@@ -259,6 +282,9 @@ AnswerOutcome LearnerRecords::commit(const Answer& a, std::int32_t mastered, std
         row.interval = outcome.record.interval;
         row.ease = outcome.record.ease;
         row.clean = t.clean;
+        row.accuracy = t.accuracy;
+        row.slot = a.slot;
+        row.claim = a.claimedBook;
         // The answer is in words.json already: a history that cannot take it only says why.
         if (!history_->record(row)) nimbra::WriteBootLog("history: " + history_->error());
         ++answersSinceReport_;
@@ -281,6 +307,7 @@ void LearnerRecords::unapply(const Undo& undo) {
 SaveOutcome LearnerRecords::commitUndo(const Undo& undo, std::int32_t mastered,
                                        std::int32_t total) {
     setBookSummary(undo.book, mastered, total);
+    noteChange(undo.word);
     SaveOutcome outcome = save();
     // The record is back already: an answer the history cannot give back only costs a count.
     if (historyAvailable() && !history_->takeBack(undo.word, undo.at))
@@ -290,6 +317,15 @@ SaveOutcome LearnerRecords::commitUndo(const Undo& undo, std::int32_t mastered,
 }
 
 SaveOutcome LearnerRecords::setSettings(const Settings& next) {
+    // Each change kept with its time, for the other computers: the latest wins there.
+    if (historyAvailable()) {
+        const Json before = settingsToJson(store_.settings), after = settingsToJson(next);
+        for (const SettingRule& rule : kSettingsFields) {
+            const std::string key(rule.key);
+            if (!rule.learnerSets || before.at(key) == after.at(key)) continue;
+            history_->noteSettingChange({key, after.at(key).dump(), clock_(), deviceId_});
+        }
+    }
     store_.settings = next;
     engine_.setRules(rulesOf(next));  // another schedule: every due time follows
     return save();
@@ -380,6 +416,94 @@ std::vector<std::int32_t> LearnerRecords::dueForecast(int days) const {
         if (day != ends.end()) ++due[static_cast<std::size_t>(day - ends.begin())];
     }
     return due;
+}
+
+bool LearnerRecords::takeSynced(const SyncInbox& inbox) {
+    bool changed = false;
+    const auto put = [&](const std::string& word, std::optional<WordProgress> record) {
+        WordProgress* here = nullptr;
+        if (auto it = store_.words.find(word); it != store_.words.end()) here = &it->second;
+        if (!record) {
+            if (here) store_.words.erase(word);
+            changed = changed || here;
+            return;
+        }
+        // Where it was claimed and its place, as this computer knows them, when the answers
+        // do not say (answers from before they were kept).
+        if (here && record->book.empty()) record->book = here->book;
+        if (here && record->slot == 0) record->slot = here->slot;
+        if (here) record->chapter = here->chapter;
+        if (!here || !(*here == *record)) {
+            store_.words[word] = *record;
+            changed = true;
+        }
+    };
+    const auto changedHere = [&](const std::string& word) {
+        const auto it = changedAt_.find(word);
+        return it != changedAt_.end() && it->second > inbox.localChangesBefore;
+    };
+    // The replay missed what was answered here while it ran: made again from this history.
+    const auto replayHere = [&](const std::string& word) {
+        return history_ ? replayRecord(word, history_->answersOf(word), engine_.rules())
+                        : std::nullopt;
+    };
+    for (const auto& [word, record] : inbox.records)
+        put(word, changedHere(word) ? replayHere(word) : std::optional<WordProgress>(record));
+    for (const std::string& word : inbox.gone)
+        put(word, changedHere(word) ? replayHere(word) : std::nullopt);
+    if (changed) {
+        engine_.refreshMastery();
+        save();
+    }
+    return changed;
+}
+
+bool LearnerRecords::takeSyncedSettings() {
+    if (!historyAvailable()) return false;
+    Settings next = store_.settings;
+    for (const SettingChange& c : history_->settingChanges()) {
+        if (c.device == deviceId_) continue;
+        const SettingRule* rule = nullptr;
+        for (const SettingRule& r : kSettingsFields) {
+            if (r.key == c.key && r.learnerSets) rule = &r;
+        }
+        if (!rule) continue;
+        Json value;
+        try {
+            value = nimbra::ParseJson(c.value);
+        } catch (const std::exception&) {
+            continue;
+        }
+        Settings tried = next;
+        const bool typed = std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(tried.*member)>;
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    if (!value.is_string()) return false;
+                    tried.*member = value.get<std::string>();
+                } else if constexpr (std::is_same_v<Value, bool>) {
+                    if (!value.is_boolean()) return false;
+                    tried.*member = value.get<bool>();
+                } else if constexpr (std::is_same_v<Value, double>) {
+                    if (!value.is_number()) return false;
+                    tried.*member = value.get<double>();
+                } else {
+                    if (!value.is_number_integer()) return false;
+                    const auto v = value.get<std::int64_t>();
+                    if (v < INT32_MIN || v > INT32_MAX) return false;
+                    tried.*member = static_cast<std::int32_t>(v);
+                }
+                return true;
+            },
+            rule->member);
+        // A value this version does not take (a choice a later one added) is left alone.
+        if (typed && keepsRule(*rule, tried)) next = tried;
+    }
+    if (next == store_.settings) return false;
+    store_.settings = next;
+    engine_.setRules(rulesOf(next));
+    save();
+    return true;
 }
 
 }  // namespace quillmere

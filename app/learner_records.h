@@ -3,6 +3,7 @@
 // change goes through here, so a record is never changed without being saved and recorded.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "app/model_worker.h"
 #include "app/outcomes.h"
+#include "app/sync_worker.h"
 #include "history/study_history.h"
 #include "practice/clock.h"
 #include "practice/practice_engine.h"
@@ -118,6 +120,17 @@ class LearnerRecords {
     // that history (not from the one before the restore), and mastery follows the rule.
     void completeRestore() { fillMemoryStates(); }
 
+    // Sync: this installation's id, the count of records changed here (each answer and undo),
+    // and what a sync brought in, taken in. A word changed here since the sync began is
+    // replayed again from this history, which has both. True when any record changed.
+    const std::string& deviceId() const { return deviceId_; }
+    const std::atomic<std::int64_t>& localChanges() const { return localChanges_; }
+    bool takeSynced(const SyncInbox& inbox);
+    // Settings changed on another computer later than here: applied and saved. True when any
+    // setting changed.
+    bool takeSyncedSettings();
+    ScheduleRules scheduleRules() const { return engine_.rules(); }
+
     // The study history.
     bool historyAvailable() const { return history_ && history_->available(); }
     std::string historyError() const { return history_ ? history_->error() : "not started"; }
@@ -130,6 +143,7 @@ class LearnerRecords {
         history_.reset();
         change();
         history_ = std::make_unique<StudyHistory>(historyPath());
+        ownHistory();
         report_.reset();  // another history: the report is made again
     }
     // Names the copies being written into folders of the learner's choosing (exports); those a
@@ -168,6 +182,9 @@ class LearnerRecords {
 
   private:
     ScheduleRules rulesOf(const Settings& settings) const;
+    // The history's answers are this installation's, counted past what sync has sent.
+    void ownHistory();
+    void noteChange(const std::string& word);
     // A finished report taken in; its fit, if any, kept with the history and used when it
     // predicts better than the defaults.
     void takeReport();
@@ -190,6 +207,11 @@ class LearnerRecords {
     std::unique_ptr<StudyHistory> history_;
     bool unsaved_ = false;
     fsrs::Parameters parameters_ = fsrs::kDefaultParameters;  // fitted, or the defaults
+    std::string deviceId_;
+    std::atomic<std::int64_t> localChanges_{0};
+    std::unordered_map<std::string, std::int64_t> changedAt_;  // by word, its last change here
+    // While an answer is being applied and committed: the one time both take.
+    std::int64_t answerAt_ = 0;
     std::optional<ModelFit> fit_;
     std::optional<MemoryReport> report_;
     std::int64_t answersSinceReport_ = 0;

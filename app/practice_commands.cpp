@@ -55,7 +55,11 @@ Json wordNext(const CommandContext& ctx, const Args& args) {
     const std::string mode = args.text("mode");
     const WordEntry* entry = s.session().nextWord();
     // Not a failure: the day is done (or the book finished) until its next review.
-    if (!entry && s.session().total() > 0) return dayDone(s);
+    if (!entry && s.session().total() > 0) {
+        // The done moment: the day's answers go to the learner's other computers now.
+        s.sync().request(s.records().scheduleRules());
+        return dayDone(s);
+    }
     if (!entry) return {{"id", ""}};
     // The start-up is over when the learner has a word: the boot log says when.
     const bool first = ctx.service.takeFirstWord();
@@ -82,6 +86,7 @@ Json wordGrade(const CommandContext& ctx, const Args& args) {
 
     const AnswerOutcome outcome =
         ctx.service.session().grade(id, typed, slot, {errors, hints, elapsedMs});
+    ctx.service.sync().noteAnswer(ctx.service.records().scheduleRules());
     Json answer = {{"correct", typed == id}, {"clean", outcome.clean}};
     noteCounts(answer, ctx.service);
     noteSave(answer, outcome.save);
@@ -97,7 +102,10 @@ Json answerWithoutTyping(const CommandContext& ctx, const Args& args,
     const std::string id = args.text("id");
     const int slot = slotOf(args);
     Json result = Json::object();
-    if (!id.empty()) noteSave(result, (s.session().*answer)(id, slot).save);
+    if (!id.empty()) {
+        noteSave(result, (s.session().*answer)(id, slot).save);
+        s.sync().noteAnswer(s.records().scheduleRules());
+    }
     noteCounts(result, s);
     return result;
 }
@@ -122,6 +130,7 @@ Json wordUndo(const CommandContext& ctx, const Args& args) {
     const std::string mode = args.text("mode");
     const auto undone = s.session().undo();
     if (!undone) throw nimbra::Refusal("没有可以撤销的回答（只能撤销刚才那一个）");
+    s.sync().noteAnswer(s.records().scheduleRules());
     Json answer = Json::object();
     // The word is asked again; gone from the book meanwhile, the next word is.
     if (undone->entry) answer["word"] = wordJson(s, *undone->entry, mode);

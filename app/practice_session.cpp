@@ -385,6 +385,11 @@ SaveOutcome PracticeSession::reset() {
     return records_.reset();
 }
 
+void PracticeSession::recordsReplaced() {
+    listCounts_.reset();
+    recountMastered();
+}
+
 void PracticeSession::restored() {
     listCounts_.reset();
     const std::string last = records_.settings().lastBook;

@@ -91,6 +91,8 @@ class PracticeSession {
     std::optional<Undone> undo();
     // Forgets every record and the relearning queue; the history stays.
     SaveOutcome reset();
+    // Records changed wholesale (by a sync): the counts are made again.
+    void recordsReplaced();
     // After a restore: the restored last book opened, else the current one again.
     void restored();
     // The error book's entries now, with meanings from the lists that have the words.

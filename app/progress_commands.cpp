@@ -26,6 +26,7 @@ Json settingsSet(const CommandContext& ctx, const Args& args) {
             rule.member);
     }
     const SaveOutcome save = s.records().setSettings(next);
+    s.sync().noteAnswer(s.records().scheduleRules());
     Json answer = settingsToJson(s.records().settings());
     noteSave(answer, save);
     return answer;

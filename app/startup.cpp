@@ -90,6 +90,12 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     nimbra::HostApp app(QuillmereConfig(), resources, std::move(options));
     WordService service(app.Vfs(), [progressPath] { return progressPath; });
     registerCommands({service, app.Registry(), app});
+    nimbra::CommandRegistry& bridge = app.Registry();
+    service.sync().begin(
+        [&bridge](const SyncOutcome& outcome) {
+            bridge.Emit("sync.done", syncOutcomeJson(outcome));
+        },
+        &service.records().localChanges());
     const SpeechRoute speechRoute(app.Vfs(), service.speech(), service.recordings().folder());
 
     // The word lists and the progress file are read while the page loads, on the command
@@ -108,6 +114,9 @@ int RunProgram(std::span<const nimbra::EmbeddedFile> resources, bool automation)
     };
     const int exitCode = app.Run(startService);
     app.FinishCommands();
+    // The answers not yet sent go now, for a few seconds at most: the window is gone already.
+    service.sync().finish(std::chrono::seconds(5));
+    service.takeSynced();
     // Every change was saved when it was made; only a failed save is tried once more.
     if (service.records().unsaved() && !service.records().save().saved) {
         nimbra::WriteBootLog("progress could not be saved at exit");

@@ -46,6 +46,11 @@ class WordService {
     SpeechWorker& speech() { return speech_; }
     // Backups, written off the command thread.
     BackupWorker& backups() { return backups_; }
+    // Sync with the learner's other computers, on a thread of its own.
+    SyncWorker& sync() { return sync_; }
+    // What the last sync brought in, taken into the records and the settings (and the open
+    // book's counts); true when anything changed.
+    bool takeSynced();
     // The learner's recorded pronunciations.
     Recordings& recordings() { return recordings_; }
     const PracticeSession& session() const { return session_; }
@@ -56,6 +61,7 @@ class WordService {
     PracticeSession session_;
     SpeechWorker speech_;
     Recordings recordings_;
+    SyncWorker sync_;       // after the records: its thread ends before they go
     BackupWorker backups_;  // last: a backup being written ends before the rest goes
     bool firstStart_ = false;
     bool firstWordServed_ = false;

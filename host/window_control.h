@@ -15,6 +15,7 @@ struct FileChoice {
     std::string suggestedName;  // for a file to write
     // Name and glob patterns ("*.txt;*.csv"), the first shown at first.
     std::vector<std::pair<std::string, std::string>> filters;
+    bool folder = false;  // a folder, not a file
 };
 
 class WindowControl {

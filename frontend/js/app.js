@@ -194,6 +194,14 @@ function start() {
         errors.close();
         withLater(function (parts) { parts.files.openPrint('errors'); });
       });
+      $('setSync').addEventListener('click', function () {
+        settings.close();
+        withLater(function (parts) { parts.files.openSync(); });
+      });
+      // A sync the program ran by itself may bring in what the other computers did.
+      listen('sync.done', function (data) {
+        withLater(function (parts) { parts.files.onSynced(data); });
+      });
       $('setWelcome').addEventListener('click', function () {
         settings.close();
         withLater(function (parts) { parts.welcome.open(); });

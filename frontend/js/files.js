@@ -9,6 +9,7 @@ import { listen } from './bridge.js';
 import * as notice from './notice.js';
 import { applyBook } from './book.js';
 import * as library from './library.js';
+import * as sync from './sync.js';
 import * as preview from './import_preview.js';
 import * as printSheet from './print_sheet.js';
 import { apply as applySettings } from './settings.js';
@@ -60,7 +61,8 @@ function previewFile(path) {
 }
 
 function isOpen() {
-  return $('conflictPrompt').classList.contains('open') || preview.isOpen() || printSheet.isOpen();
+  return $('conflictPrompt').classList.contains('open') || preview.isOpen() || printSheet.isOpen() ||
+    sync.isOpen();
 }
 
 // A restored backup replaces everything the page shows.
@@ -78,6 +80,7 @@ function applyRestore(answer) {
 
 var ACTIONS = {
   import: function (path) { return previewFile(path); },
+  syncFolder: function (path) { sync.onFolder(path); },
   restore: function (path) {
     return call('progress.restore', { path: path }).then(function (answer) {
       if (answer) return applyRestore(answer);
@@ -131,15 +134,19 @@ function wire() {
   $('conflictCancel').addEventListener('click', function () { answerConflict(null); });
   preview.wire();
   printSheet.wire();
+  sync.wire();
   listen('progress.exported', onExported);
 }
 
 function cancel() {
   preview.close();
   printSheet.close();
+  sync.close();
   answerConflict(null);
 }
 
 const openPrint = printSheet.open;
+const openSync = sync.open;
+const onSynced = sync.onDone;
 
-export { wire, isOpen, cancel, onChosen, onDropped, openPrint };
+export { wire, isOpen, cancel, onChosen, onDropped, openPrint, openSync, onSynced };

@@ -36,10 +36,14 @@ bool AppWindow::ChooseFile(const FileChoice& choice,
         g_idle_add(AnswerFromTest, new TestAnswer{std::move(done), PathForPage(path.c_str())});
         return true;
     }
-    chooser_.reset(gtk_file_chooser_native_new(
-        choice.title.c_str(), GTK_WINDOW(window_),
-        choice.save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN,
-        choice.save ? "保存(_S)" : "打开(_O)", "取消(_C)"));
+    chooser_.reset(gtk_file_chooser_native_new(choice.title.c_str(), GTK_WINDOW(window_),
+                                               choice.folder ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                               : choice.save ? GTK_FILE_CHOOSER_ACTION_SAVE
+                                                             : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                               choice.save     ? "保存(_S)"
+                                               : choice.folder ? "选择(_S)"
+                                                               : "打开(_O)",
+                                               "取消(_C)"));
     GtkFileChooser* files = GTK_FILE_CHOOSER(chooser_.get());
     gtk_file_chooser_set_local_only(files, TRUE);
     // The learner's home, not the folder the program happened to be started from.

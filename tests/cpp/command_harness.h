@@ -69,6 +69,12 @@ class CommandHarness {
         });
         quillmere::checkAnswersAgainstContract(true);
         quillmere::registerCommands({*service_, *registry_, window});
+        nimbra::CommandRegistry* registry = registry_.get();
+        service_->sync().begin(
+            [registry](const quillmere::SyncOutcome& o) {
+                registry->Emit("sync.done", quillmere::syncOutcomeJson(o));
+            },
+            &service_->records().localChanges(), syncEvery);
     }
 
     // Sends one invoke and answers its result, or {"ok": false, "error": ...} for a failure;
@@ -117,6 +123,8 @@ class CommandHarness {
     Json SavedDocument() const { return Json::parse(ReadFile(ProgressPath())); }
 
     std::int64_t now = 1'700'000'000;
+    // Between syncs while answers wait, for the worker of the next Start().
+    std::chrono::seconds syncEvery{300};
     std::string lastKind;           // the last failure's kind: refusal, argument or internal
     std::vector<std::string> page;  // under pageMutex_ while a backup may be written
     FakeWindow window;

@@ -238,7 +238,7 @@ TEST(FileChooseTest, TheChoiceComesAsAnEvent) {
     EXPECT_EQ(
         app.Invoke("file.choose", {{"purpose", "anything"}})["error"],
         "file.choose：参数 purpose 应为 import、restore、exportProgress、exportErrors、exportList、"
-        "printSheet 之一，而不是“anything”");
+        "printSheet、syncFolder 之一，而不是“anything”");
 }
 
 }  // namespace

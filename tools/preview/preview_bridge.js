@@ -59,6 +59,15 @@ import { argsProblem, answerProblem } from '../../frontend/js/contract.js';
     return { id: book.id, name: book.name, total: book.total, mastered: 0 };
   }
 
+  // Sync is off in the preview: nothing is kept to sync.
+  function syncStatus() {
+    return { on: false, kind: '', address: '', account: '', folder: '', name: '这台电脑',
+      running: false, needsPassword: false, passwordKept: '', secretStore: false,
+      last: { at: 0, ok: false, error: '', received: 0, sent: 0, from: [], newer: [] },
+      changed: false, settings: Object.assign({ accent: 'en-US', lastBook: state.book }, state.settings),
+      mastered: 0, total: 0, due: 0 };
+  }
+
   var COMMANDS = {
     boot: function () {
       return Promise.all([bookOf(state.book), contractNow()]).then(function (both) {
@@ -122,6 +131,10 @@ import { argsProblem, answerProblem } from '../../frontend/js/contract.js';
         today: { answers: 0, words: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
         days: new Array(84).fill(0), wrongWords: [] };
     },
+    'sync.status': function () { return syncStatus(); },
+    'sync.configure': function () { throw new Error('预览不能同步：请在程序里设置'); },
+    'sync.now': function () { return { started: false }; },
+    'sync.off': function () { return syncStatus(); },
     'stats.schedule': function () {
       return booksNow().then(function (books) {
         return { due: new Array(14).fill(0), books: books.map(function (b) {

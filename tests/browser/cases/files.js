@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
-const { openPractice, scriptBridge, resize, SHOTS } = require('../support/session');
+const { openPractice, scriptBridge, settingsAnswer, resize, SHOTS } = require('../support/session');
 
 const fs = require('node:fs');
 
@@ -284,6 +284,53 @@ test('a flashcard package: each field taken as guessed, or as the learner choose
   await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('录音朗读'));
   assert.deepEqual((await p.sent('book.import')).at(-1).fields, ['word', 'meaning', 'none']);
   await p.page.screenshot({ path: path.join(SHOTS, 'import-package-fields.png') });
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
+// 同步 as a learner sets up 坚果云: the preset's address and help, what is sent (the password
+// only in the call), how the last sync is told, and a sync the program ran bringing settings in.
+test('sync: the 坚果云 preset, what is sent, and a sync that brings changes in', async () => {
+  const status = (over) => ({ on: true, kind: 'webdav', address: 'https://dav.jianguoyun.com/dav/',
+    account: 'learner@example.com', folder: '', name: '家里的电脑', running: false, needsPassword: false,
+    passwordKept: 'secret', secretStore: true, changed: false, settings: settingsAnswer({}),
+    last: { at: 1798790400, ok: true, error: '', received: 30, sent: 50, from: ['办公室'], newer: [] },
+    mastered: 3, total: 5000, due: 2, ...over });
+  const off = status({ on: false, kind: '', address: '', account: '', passwordKept: '', name: '家里的电脑',
+    last: { at: 0, ok: false, error: '', received: 0, sent: 0, from: [], newer: [] } });
+  const p = await openPage({
+    'sync.status': [off, status({ changed: true, settings: settingsAnswer({ dailyGoal: 45 }) })],
+    'sync.configure': [status({})],
+  });
+  for (const [width, height] of [[640, 480], [1920, 1080]]) {
+    await resize(p.page, width, height);
+    await p.page.click('#settingsBtn');
+    await p.page.click('#setSync');
+    await p.page.waitForSelector('#syncPrompt.open');
+    await p.page.waitForFunction(() => document.getElementById('syncState').textContent !== '');
+    const box = await p.page.locator('#syncPrompt').boundingBox();
+    assert.ok(box.y >= 0 && box.y + box.height <= height && box.x + box.width <= width, `fits ${width}×${height}`);
+    if (width === 640) {
+      assert.equal(await p.page.inputValue('#syncAddress'), 'https://dav.jianguoyun.com/dav/');
+      assert.match(await p.page.textContent('#syncHelp'), /第三方应用管理/);
+      assert.equal(await p.page.textContent('#syncState'), '同步没有打开：进度只在这台电脑上。');
+      await p.page.fill('#syncAccount', 'learner@example.com');
+      await p.page.fill('#syncPassword', 'abcd-efgh');
+      await p.page.click('#syncSave');
+      await p.page.waitForFunction(() => /上次同步/.test(document.getElementById('syncState').textContent));
+      assert.deepEqual((await p.sent('sync.configure')).at(-1), { kind: 'webdav',
+        address: 'https://dav.jianguoyun.com/dav/', account: 'learner@example.com', password: 'abcd-efgh',
+        name: '家里的电脑' });
+      assert.equal(await p.page.inputValue('#syncPassword'), '');
+      assert.match(await p.page.textContent('#syncState'), /收到 30 条练习记录（来自办公室）。送出 50 条。/);
+      assert.match(await p.page.textContent('#syncState'), /应用密码保存在系统的密码库里/);
+    }
+    await p.page.screenshot({ path: path.join(SHOTS, `sync-${width}x${height}.png`) });
+    await p.page.click('#syncClose');
+  }
+  // A sync the program ran by itself: its changes are taken in and shown.
+  await p.page.evaluate(() => window.__preview.emit('sync.done', { ok: true, received: 4 }));
+  await p.page.waitForFunction(() => document.getElementById('setGoal').value === '45');
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -23,6 +23,7 @@ const OVERLAYS = {
   stats: { open: (page) => page.click('#statsBtn'), ready: '#statsForecast .uplot canvas' },
   errors: { open: (page) => page.click('#statsBtn').then(() => page.click('#statsErrors')), ready: '#errorsRows tr' },
   welcome: { open: (page) => page.click('#settingsBtn').then(() => page.click('#setWelcome')), ready: '#welcome.open' },
+  sync: { open: (page) => page.click('#settingsBtn').then(() => page.click('#setSync')), ready: '#syncState:not(:empty)' },
 };
 
 test('a tour of every overlay in both modes at 640×480, 800×600, 1366×768 and 1920×1080', async () => {
@@ -47,7 +48,7 @@ test('a tour of every overlay in both modes at 640×480, 800×600, 1366×768 and
       }
     }
     const sheet = path.join(SHOTS, `tour-${width}x${height}.png`);
-    execFileSync('montage', [...shots, '-tile', '6x2', '-geometry', '480x+4+4', '-background', '#000', sheet]);
+    execFileSync('montage', [...shots, '-tile', '7x2', '-geometry', '480x+4+4', '-background', '#000', sheet]);
     sheets.push(sheet);
   }
   assert.deepEqual(errors, []);

@@ -86,7 +86,7 @@ Json bootCommand(const CommandContext& ctx, const Args&) {
 Json bootShown(const CommandContext& ctx, const Args&) {
     if (ctx.service.takeFirstShown()) {
         // What the other computers did: brought in once the first word is on screen.
-        ctx.service.sync().request(ctx.service.records().scheduleRules());
+        ctx.service.requestSync();
         nimbra::WriteBootLog("first word shown");
         malloc_trim(0);
         ctx.window.ApplyAppIcon();

@@ -165,6 +165,24 @@ void WordLibrary::checkOwnListFile(const OwnListFile& list) {
         throw std::invalid_argument("备份里的词库不是可用的词表：" + shown);
 }
 
+std::string WordLibrary::addSyncedList(const OwnListFile& list, const std::string& from) {
+    checkOwnListFile(list);
+    std::string name = list.file;
+    for (const OwnListFile& own : ownListFiles()) {
+        if (own.text == list.text) return "";
+    }
+    const std::string stem = bookNameFromFile(list.file);
+    for (int n = 1; present(ownBooksDir_ / name); ++n) {
+        name = bookNameFromFile(stem + "（来自 " + from + (n > 1 ? " " + std::to_string(n) : "") +
+                                "）.txt") +
+               ".txt";
+        if (n > 99) throw std::runtime_error("同名词库太多：" + stem);
+    }
+    if (!nimbra::EnsurePrivateDir(ownBooksDir_))
+        throw std::runtime_error("无法创建词库文件夹 " + ownBooksDir_.string());
+    return installList(ownBooksDir_ / name, list.text).id;
+}
+
 std::size_t WordLibrary::installStagedLists(const fs::path& folder) {
     std::size_t installed = 0;
     std::error_code ec;

@@ -57,7 +57,7 @@ Json wordNext(const CommandContext& ctx, const Args& args) {
     // Not a failure: the day is done (or the book finished) until its next review.
     if (!entry && s.session().total() > 0) {
         // The done moment: the day's answers go to the learner's other computers now.
-        s.sync().request(s.records().scheduleRules());
+        s.requestSync();
         return dayDone(s);
     }
     if (!entry) return {{"id", ""}};

@@ -82,9 +82,13 @@ Json progressExport(const CommandContext& ctx, const Args& args) {
 Json progressRestore(const CommandContext& ctx, const Args& args) {
     if (ctx.service.backups().busy()) throw nimbra::Refusal("正在导出备份，请等它完成再恢复");
     WordService& s = ctx.service;
+    // A sync writes into the history that a restore replaces: none runs meanwhile.
+    const SyncWorker::Hold held(s.sync());
     return learnerRefusals([&]() -> Json {
         BackupOutcome out =
             restoreProgress(s.records(), s.session(), s.library(), requiredPath(args));
+        // The other computers' answers the restored history lacks are read again.
+        s.sync().forgetSeen();
         out.recordings = restoreRecordings(s.recordings(), requiredPath(args));
         const BookInfo* book = s.session().findBook(s.session().active().id);
         Json answer = {{"words", out.words},

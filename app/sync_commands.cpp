@@ -59,14 +59,14 @@ Json syncConfigure(const CommandContext& ctx, const Args& args) {
         s.sync().configure(target, args.text("password"), deviceName(args.text("name")));
         return Json();
     });
-    s.sync().request(s.records().scheduleRules());
+    s.requestSync();
     return statusJson(s, s.takeSynced());
 }
 
 Json syncNow(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
     const bool on = !s.sync().status().state.target.kind.empty();
-    s.sync().request(s.records().scheduleRules());
+    s.requestSync();
     return {{"started", on}};
 }
 

@@ -122,9 +122,28 @@ void SyncWorker::turnOff() {
     if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
 }
 
-void SyncWorker::request(const ScheduleRules& rules) {
+SyncWorker::Hold::Hold(SyncWorker& worker) : worker_(worker) {
+    std::unique_lock lock(worker_.mutex_);
+    ++worker_.held_;
+    worker_.idle_.wait(lock, [&] { return !worker_.running_; });
+}
+
+SyncWorker::Hold::~Hold() {
+    std::lock_guard lock(worker_.mutex_);
+    --worker_.held_;
+    worker_.wake_.notify_all();
+}
+
+void SyncWorker::forgetSeen() {
+    std::lock_guard lock(mutex_);
+    state_.seen.clear();
+    if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
+}
+
+void SyncWorker::request(const ScheduleRules& rules, std::vector<SharedList> lists) {
     std::lock_guard lock(mutex_);
     rules_ = rules;
+    lists_ = std::move(lists);
     if (state_.target.kind.empty()) return;
     asked_ = true;
     wake_.notify_all();
@@ -175,7 +194,8 @@ std::string SyncWorker::passwordLocked() {
 void SyncWorker::loop() {
     std::unique_lock lock(mutex_);
     for (;;) {
-        wake_.wait_for(lock, every_, [&] { return asked_ || quitting_; });
+        wake_.wait_for(lock, every_, [&] { return (asked_ && !held_) || quitting_; });
+        if (held_ && !quitting_) continue;
         if (asked_ || (answersWaiting_ && !quitting_ && !state_.target.kind.empty())) {
             runOnce(lock);
             idle_.notify_all();
@@ -193,6 +213,7 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
     answersWaiting_ = false;
     SyncState state = state_;
     const ScheduleRules rules = rules_;
+    const std::vector<SharedList> lists = lists_;
     const std::string password = state.target.kind == "webdav" ? passwordLocked() : "";
     const std::int64_t changesBefore = localChanges_ ? localChanges_->load() : 0;
     lock.unlock();
@@ -208,6 +229,7 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
             state_.sent = state.sent;
             state_.seen = state.seen;
             state_.names = state.names;
+            state_.lists = state.lists;
             if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
         }
     };
@@ -228,7 +250,8 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
         if (!history.available()) throw std::runtime_error("history: " + history.error());
         history.own(state.device, state.sent.seq);
         const SyncPassResult pass =
-            runSyncPass(*storage, history, state, outcome.at, kMaxSpellingBytes, save);
+            runSyncPass(*storage, history, state, outcome.at, kMaxSpellingBytes, lists, save);
+        for (const SyncPassResult::List& l : pass.lists) inbox.lists.push_back({l.list, l.from});
         std::set<std::string> words(pass.words.begin(), pass.words.end());
         words.insert(state.replay.begin(), state.replay.end());
         {
@@ -270,8 +293,9 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
         state_.last = outcome;
         if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
     }
-    if (!inbox.records.empty() || !inbox.gone.empty()) {
+    if (!inbox.records.empty() || !inbox.gone.empty() || !inbox.lists.empty()) {
         if (inbox_) {
+            for (auto& l : inbox.lists) inbox_->lists.push_back(std::move(l));
             for (auto& [word, record] : inbox.records) inbox_->records[word] = record;
             inbox_->gone.insert(inbox_->gone.end(), inbox.gone.begin(), inbox.gone.end());
             inbox_->localChangesBefore =

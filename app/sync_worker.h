@@ -18,6 +18,7 @@
 
 #include "practice/practice_engine.h"
 #include "practice/word_progress.h"
+#include "sync/journal.h"
 #include "sync/sync_state.h"
 
 namespace quillmere {
@@ -27,6 +28,8 @@ struct SyncInbox {
     std::map<std::string, WordProgress> records;  // replayed from all their answers
     std::vector<std::string> gone;  // words left with no record (all their answers taken back)
     std::int64_t localChangesBefore = 0;  // the records' change count when the sync began
+    // Other computers' own lists new here, each with the name of the computer it came from.
+    std::vector<std::pair<SharedList, std::string>> lists;
 };
 
 class SyncWorker {
@@ -58,8 +61,24 @@ class SyncWorker {
     void configure(const SyncTarget& target, const std::string& password, const std::string& name);
     // Sync off: the target forgotten (with its password), the journals left where they are.
     void turnOff();
-    // A sync as soon as the worker is free, with the rules records are replayed by.
-    void request(const ScheduleRules& rules);
+    // While one is held, no sync runs (a restore replaces the history a sync writes into):
+    // taking one waits for a sync under way to end.
+    class Hold {
+      public:
+        explicit Hold(SyncWorker& worker);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+      private:
+        SyncWorker& worker_;
+    };
+    // After a restore: every other computer's journals are read again (what the restored
+    // history has already is passed over).
+    void forgetSeen();
+    // A sync as soon as the worker is free, with the rules records are replayed by and the
+    // learner's own lists as they are now.
+    void request(const ScheduleRules& rules, std::vector<SharedList> lists);
     // An answer was given: sent at the next sync, or within `every` at most.
     void noteAnswer(const ScheduleRules& rules);
     // What the last sync brought in, once.
@@ -84,11 +103,13 @@ class SyncWorker {
     const std::atomic<std::int64_t>* localChanges_ = nullptr;
     std::chrono::seconds every_{300};
     ScheduleRules rules_;
+    std::vector<SharedList> lists_;
     std::string sessionPassword_;
     bool asked_ = false;
     bool answersWaiting_ = false;
     bool running_ = false;
     bool quitting_ = false;
+    int held_ = 0;
     std::atomic<bool> stop_{false};
     std::optional<SyncInbox> inbox_;
     std::thread thread_;  // last: started once the members above exist

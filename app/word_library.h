@@ -78,6 +78,10 @@ class WordLibrary {
     // give a list, at most kMaxImportBytes, a word list with words. Throws
     // std::invalid_argument with the reason in Chinese.
     static void checkOwnListFile(const OwnListFile& list);
+    // A list another computer had (checked as a backup's is), kept beside the learner's: under
+    // its own name, or "<name>（来自 <from>）" when a different list has that name; nothing when
+    // one of the learner's lists has the same words already. The id installed, or "".
+    std::string addSyncedList(const OwnListFile& list, const std::string& from);
     // The lists a restore staged in `folder` (list files only), each switched in as an import
     // is (a list of the same name kept in removed/ first) and taken out of `folder`.
     std::size_t installStagedLists(const std::filesystem::path& folder);

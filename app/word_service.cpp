@@ -13,10 +13,28 @@ WordService::WordService(nimbra::MemoryFiles& files, ProgressFile::PathFn progre
 
 bool WordService::takeSynced() {
     const std::optional<SyncInbox> inbox = sync_.take();
+    bool lists = false;
+    if (inbox) {
+        for (const auto& [list, from] : inbox->lists) {
+            try {
+                lists = !library_.addSyncedList({list.file, list.text}, from).empty() || lists;
+            } catch (const std::exception& e) {
+                nimbra::WriteBootLog("sync: a list from " + from + " not kept: " + e.what());
+            }
+        }
+    }
+    if (lists) session_.recordsReplaced();
     const bool records = inbox && records_.takeSynced(*inbox);
     const bool settings = records_.takeSyncedSettings();
     if (records || settings) session_.recordsReplaced();
-    return records || settings;
+    return records || settings || lists;
+}
+
+void WordService::requestSync() {
+    std::vector<SharedList> lists;
+    for (OwnListFile& l : library_.ownListFiles())
+        lists.push_back({std::move(l.file), std::move(l.text)});
+    sync_.request(records_.scheduleRules(), std::move(lists));
 }
 
 std::string WordService::start(const std::string& wordsDir) {

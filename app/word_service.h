@@ -51,6 +51,8 @@ class WordService {
     // What the last sync brought in, taken into the records and the settings (and the open
     // book's counts); true when anything changed.
     bool takeSynced();
+    // A sync as soon as the sync thread is free, with the own lists as they are now.
+    void requestSync();
     // The learner's recorded pronunciations.
     Recordings& recordings() { return recordings_; }
     const PracticeSession& session() const { return session_; }

@@ -1,5 +1,6 @@
 #include "sync/journal.h"
 
+#include <glib.h>
 #include <zlib.h>
 
 #include <nlohmann/json.hpp>
@@ -112,6 +113,8 @@ std::string encodeJournal(const Journal& j) {
     Json settings = Json::array();
     for (const SettingChange& c : j.settings)
         settings.push_back(Json::array({c.key, c.value, c.at, c.device}));
+    Json lists = Json::array();
+    for (const SharedList& l : j.lists) lists.push_back(Json::array({l.file, l.text}));
     const Json doc = {
         {"format", j.format},
         {"device", j.device},
@@ -122,7 +125,8 @@ std::string encodeJournal(const Journal& j) {
          {{"seq", j.sent.seq}, {"legacyId", j.sent.legacyId}, {"takeback", j.sent.takeback}}},
         {"answers", std::move(answers)},
         {"takebacks", std::move(takebacks)},
-        {"settings", std::move(settings)}};
+        {"settings", std::move(settings)},
+        {"lists", std::move(lists)}};
     return gzipBytes(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -170,7 +174,8 @@ Journal decodeJournal(std::string_view bytes, std::size_t maxWordBytes, std::int
     const Json& answers = arrayOf(doc, "answers");
     const Json& takebacks = arrayOf(doc, "takebacks");
     const Json& settings = arrayOf(doc, "settings");
-    if (answers.size() + takebacks.size() + settings.size() > kMaxJournalEntries)
+    const Json& lists = arrayOf(doc, "lists");
+    if (answers.size() + takebacks.size() + settings.size() + lists.size() > kMaxJournalEntries)
         throw JournalError("more than " + std::to_string(kMaxJournalEntries) + " entries");
     j.answers.reserve(answers.size());
     for (const Json& row : answers) {
@@ -231,7 +236,30 @@ Journal decodeJournal(std::string_view bytes, std::size_t maxWordBytes, std::int
         }
         j.settings.push_back(std::move(c));
     }
+    for (const Json& row : lists) {
+        if (!row.is_array() || row.size() != 2) {
+            ++skipped;
+            continue;
+        }
+        Reader r{row};
+        SharedList l{r.text(0), r.text(1)};
+        // Its name and words are checked again where it is installed, as a backup's are.
+        if (!r.ok || l.file.empty() || l.file.size() > 255 || l.text.size() > kMaxSharedListBytes ||
+            !nimbra::IsValidUtf8(l.file)) {
+            ++skipped;
+            continue;
+        }
+        j.lists.push_back(std::move(l));
+    }
     return j;
+}
+
+std::string listHash(std::string_view text) {
+    gchar* hex = g_compute_checksum_for_data(
+        G_CHECKSUM_SHA256, reinterpret_cast<const guchar*>(text.data()), text.size());
+    std::string out(hex);
+    g_free(hex);
+    return out;
 }
 
 std::string journalName(const std::string& device, std::int64_t number) {

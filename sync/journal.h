@@ -6,7 +6,8 @@
 //    "answers": [[seq, at, word, book, action, quality, wrongKeys, hints, elapsedMs, mode,
 //                 interval, ease, clean, rating, accuracy, slot, claim], ...],
 //    "takebacks": [[device, seq], ...],
-//    "settings": [[key, value as JSON text, at, device], ...]}
+//    "settings": [[key, value as JSON text, at, device], ...],
+//    "lists": [[file name, text], ...]: the learner's own lists added or changed there}
 // A reader of format 1 leaves a journal of a later format alone, unread, and says so.
 #pragma once
 
@@ -30,6 +31,14 @@ inline constexpr std::size_t kMaxJournalEntries = 200'000;
 inline constexpr std::size_t kMaxJournalBytes = 64u << 20;  // as stored
 inline constexpr std::size_t kMaxJournalText = 96u << 20;   // once uncompressed
 
+// One of the learner's own word lists, as a journal carries it.
+struct SharedList {
+    std::string file;
+    std::string text;
+};
+inline constexpr std::size_t kMaxSharedListBytes = 10u << 20;
+inline constexpr std::size_t kMaxSharedListsBytes = 24u << 20;  // in one journal
+
 struct Journal {
     int format = kJournalFormat;
     std::string device;
@@ -40,7 +49,11 @@ struct Journal {
     std::vector<Answer> answers;
     std::vector<Takeback> takebacks;
     std::vector<SettingChange> settings;
+    std::vector<SharedList> lists;
 };
+
+// The content's hash that tells one list from another, whatever its name.
+std::string listHash(std::string_view text);
 
 // A journal that cannot be read: damaged, not one, or of a later format (`newer`).
 class JournalError : public std::runtime_error {

@@ -47,7 +47,12 @@ void takeSettings(StudyHistory& history, const Journal& j) {
 
 SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncState& state,
                            std::int64_t now, std::size_t maxWordBytes,
+                           const std::vector<SharedList>& ownLists,
                            const std::function<void()>& saveState) {
+    std::set<std::string> knownLists(state.lists.begin(), state.lists.end());
+    const auto knowList = [&](const std::string& hash) {
+        if (knownLists.insert(hash).second) state.lists.push_back(hash);
+    };
     SyncPassResult result;
     std::map<std::string, std::vector<std::int64_t>> journals;  // by device, each's numbers
     std::vector<std::string> ownUploads;
@@ -95,6 +100,12 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
                     throw JournalError("named for another journal");
                 merge(history, j, result, words);
                 takeSettings(history, j);
+                for (const SharedList& l : j.lists) {
+                    const std::string hash = listHash(l.text);
+                    if (knownLists.count(hash)) continue;
+                    knowList(hash);
+                    result.lists.push_back({l, j.name.empty() ? device : j.name});
+                }
                 if (!j.name.empty()) state.names[device] = j.name;
             } catch (const JournalError& e) {
                 if (e.newer) {
@@ -119,6 +130,14 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
         if (c.device == state.device && (sent == state.sent.settings.end() || sent->second != c.at))
             ownSettings[c.key] = std::move(c);
     }
+    std::vector<SharedList> listsOut;
+    std::size_t listBytes = 0;
+    for (const SharedList& l : ownLists) {
+        if (knownLists.count(listHash(l.text)) || l.text.size() > kMaxSharedListBytes) continue;
+        if (listBytes + l.text.size() > kMaxSharedListsBytes) break;  // the rest next time
+        listBytes += l.text.size();
+        listsOut.push_back(l);
+    }
     for (;;) {
         Journal j;
         j.device = state.device;
@@ -130,7 +149,10 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
             history.ownAnswersAfter(state.sent.seq, state.sent.legacyId, kJournalAnswers, legacyId);
         j.takebacks = history.ownTakebacksAfter(state.sent.takeback, takeback);
         for (auto& [key, c] : ownSettings) j.settings.push_back(c);
-        if (j.answers.empty() && j.takebacks.empty() && j.settings.empty()) break;
+        j.lists = std::move(listsOut);
+        listsOut.clear();
+        if (j.answers.empty() && j.takebacks.empty() && j.settings.empty() && j.lists.empty())
+            break;
         j.sent = state.sent;
         j.sent.legacyId = legacyId;
         j.sent.takeback = takeback;
@@ -141,6 +163,7 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
         state.sent.legacyId = legacyId;
         state.sent.takeback = takeback;
         for (const SettingChange& c : j.settings) state.sent.settings[c.key] = c.at;
+        for (const SharedList& l : j.lists) knowList(listHash(l.text));
         ++state.sent.journal;
         saveState();
         result.sent += static_cast<std::int64_t>(j.answers.size());

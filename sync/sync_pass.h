@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "history/study_history.h"
+#include "sync/journal.h"
 #include "sync/sync_state.h"
 #include "sync/sync_storage.h"
 
@@ -24,13 +25,21 @@ struct SyncPassResult {
     std::set<std::string> from;      // names of the computers answers came from
     std::set<std::string> newer;     // names of those whose journals are of a later format
     std::vector<std::string> unreadable;  // journals that are none, passed over
+    // Own lists of the other computers', new here: with the name of the computer they came from.
+    struct List {
+        SharedList list;
+        std::string from;
+    };
+    std::vector<List> lists;
 };
 
 // Throws StorageError when the storage fails; what was read or sent before stays, and
 // `saveState` has been called after each journal so that nothing is read or sent twice.
-// `maxWordBytes`: the longest word an answer may carry.
+// `maxWordBytes`: the longest word an answer may carry; `ownLists`: the learner's own lists
+// here now, those not sent or received before going out.
 SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncState& state,
                            std::int64_t now, std::size_t maxWordBytes,
+                           const std::vector<SharedList>& ownLists,
                            const std::function<void()>& saveState);
 
 }  // namespace quillmere

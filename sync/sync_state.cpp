@@ -124,10 +124,13 @@ SyncState SyncState::load(const std::filesystem::path& folder) {
                         }
                     }
                 }
-                if (const auto r = j.find("replay"); r != j.end() && r->is_array()) {
+                for (auto [key, into] :
+                     {std::pair{"replay", &state.replay}, std::pair{"lists", &state.lists}}) {
+                    const auto r = j.find(key);
+                    if (r == j.end() || !r->is_array()) continue;
                     for (const Json& v : *r) {
                         if (v.is_string() && v.get<std::string>().size() <= 256)
-                            state.replay.push_back(v.get<std::string>());
+                            into->push_back(v.get<std::string>());
                     }
                 }
                 if (state.name.empty()) state.name = thisComputerName();
@@ -163,6 +166,7 @@ bool SyncState::save(const std::filesystem::path& folder) const {
               {"seen", seen},
               {"names", names},
               {"replay", replay},
+              {"lists", lists},
               {"last",
                {{"at", last.at},
                 {"ok", last.ok},

@@ -54,6 +54,8 @@ struct SyncState {
     // Words whose answers a sync changed, until their records are made again here: a stop
     // before that leaves them for the next sync.
     std::vector<std::string> replay;
+    // The content hashes of the own lists sent from here or received: none is sent again.
+    std::vector<std::string> lists;
 
     // The state in `folder`, a new one (a new id, this computer's name) when there is none or
     // it cannot be read (then kept aside); saved when new.

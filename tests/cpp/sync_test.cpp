@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include "history/study_history.h"
 #include "sync/journal.h"
@@ -159,6 +160,37 @@ TEST_P(SyncTest, AnUndoAndASettingTravel) {
     // And it holds at the next start.
     office->app.Start();
     EXPECT_EQ(office->app.Invoke("sync.status")["settings"]["dailyGoal"], 45);
+}
+
+// An own list goes to the other computer; two different lists of one name are both kept there,
+// and neither comes back as a third.
+TEST_P(SyncTest, OwnListsTravelAndTwoOfOneNameAreBothKept) {
+    auto home = Make("home", 1'700'000'000);
+    auto office = Make("office", 1'700'000'005);
+    const auto import = [&](Computer& c, const std::string& words) {
+        const fs::path file = dir.path() / "Unit 1.txt";
+        testing_support::WriteFile(file, words);
+        const json done = c.app.Invoke("book.import", {{"path", file.string()}});
+        ASSERT_TRUE(testing_support::Succeeded(done)) << done.dump();
+    };
+    const auto ownLists = [](Computer& c) {
+        std::set<std::string> names;
+        for (const json& b : c.app.Invoke("book.list"))
+            if (b.value("own", false)) names.insert(b.value("name", ""));
+        return names;
+    };
+    import(*home, "apple\t苹果\nbanana\t香蕉\n");
+    import(*office, "cherry\t樱桃\n");
+    home->Sync();
+    const json got = office->Sync();
+    EXPECT_EQ(got["changed"], true);
+    EXPECT_EQ(ownLists(*office), (std::set<std::string>{"Unit 1", "Unit 1（来自 home）"}));
+    home->Sync();
+    EXPECT_EQ(ownLists(*home), (std::set<std::string>{"Unit 1", "Unit 1（来自 office）"}));
+    office->Sync();
+    home->Sync();
+    EXPECT_EQ(ownLists(*office).size(), 2u);
+    EXPECT_EQ(ownLists(*home).size(), 2u);
 }
 
 // Clocks hours apart: every answer is kept on both, each in its own time.

@@ -80,6 +80,13 @@ void exec(sqlite3* db, const char* sql) {
 }
 
 // `answers` answers over two years, `records` records, `lists` lists of 20 words of one's own.
+// Today's file less what sync added: the format before it.
+constexpr const char* kWithoutOrigins =
+    "DROP INDEX answers_origin; DROP TABLE takebacks; DROP TABLE setting_changes;"
+    " ALTER TABLE answers DROP COLUMN claim; ALTER TABLE answers DROP COLUMN slot;"
+    " ALTER TABLE answers DROP COLUMN accuracy; ALTER TABLE answers DROP COLUMN seq;"
+    " ALTER TABLE answers DROP COLUMN device;";
+
 // The history is made as a learner's is: written in the format before summaries (answers
 // graded, known or skipped, as then), and opened once by the program, which upgrades it to
 // today's format as it does at a learner's first start of this version. Kept beside it:
@@ -111,7 +118,8 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
     { StudyHistory created(history); }  // its schema, as the program makes it
     sqlite3* db = nullptr;
     sqlite3_open(history.c_str(), &db);
-    // Back to the format before summaries: no summaries, no fits, no ratings.
+    // Back to the format before summaries: no summaries, no fits, no ratings, no origins.
+    exec(db, kWithoutOrigins);
     exec(db,
          "DROP TABLE word_summary; DROP TABLE day_summary; DROP TABLE model_fit;"
          " ALTER TABLE answers DROP COLUMN rating; PRAGMA user_version = 2;");
@@ -155,6 +163,7 @@ fs::path makeLearner(const std::string& name, int records, int answers, int list
     }
     fs::copy_file(history, dir / "history-format-4.sqlite3");
     sqlite3_open((dir / "history-format-4.sqlite3").c_str(), &db);
+    exec(db, kWithoutOrigins);
     exec(db, "ALTER TABLE answers DROP COLUMN rating; PRAGMA user_version = 4; VACUUM;");
     sqlite3_close(db);
 

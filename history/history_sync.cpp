@@ -5,6 +5,7 @@
 
 #include "base/sqlite_statement.h"
 #include "history/history_schema.h"
+#include "history/history_summaries.h"
 #include "history/study_history.h"
 
 namespace quillmere {
@@ -99,17 +100,20 @@ std::vector<Takeback> StudyHistory::ownTakebacksAfter(std::int64_t after, std::i
 }
 
 bool StudyHistory::merge(const std::vector<Answer>& answers, const std::vector<Takeback>& takebacks,
-                         Merged& merged) {
+                         Merged& merged, bool summarize) {
     if (!db_) return false;
     if (exec("BEGIN IMMEDIATE") != SQLITE_OK) {
         fail("cannot merge another computer's answers");
         return false;
     }
     sqlite3* db = db_.get();
-    Statement known, tombstone, find;
-    int rc = known.prepare(db,
-                           "SELECT (SELECT COUNT(*) FROM answers WHERE device = ?1 AND seq = ?2) +"
-                           " (SELECT COUNT(*) FROM takebacks WHERE device = ?1 AND seq = ?2)");
+    Statement takenBack, tombstone, find;
+    int rc = takenBack.prepare(db, "SELECT COUNT(*) FROM takebacks WHERE device = ?1 AND seq = ?2");
+    // Most computers never take an answer back: then no answer is looked up for it.
+    bool anyTakeback = false;
+    if (rc == SQLITE_OK)
+        rc = query(db, "SELECT 1 FROM takebacks LIMIT 1",
+                   [&](sqlite3_stmt*) { anyTakeback = true; });
     if (rc == SQLITE_OK)
         rc = tombstone.prepare(db, "INSERT OR IGNORE INTO takebacks (device, seq) VALUES (?1, ?2)");
     if (rc == SQLITE_OK)
@@ -119,8 +123,17 @@ bool StudyHistory::merge(const std::vector<Answer>& answers, const std::vector<T
     for (const Answer& a : answers) {
         if (rc != SQLITE_OK) break;
         // Its own answers come back to no installation: they are here already.
-        if (a.device.empty() || a.device == device_ || known.number(a.device, a.seq) > 0) continue;
-        rc = insert(a);
+        if (a.device.empty() || a.device == device_) continue;
+        if (anyTakeback && takenBack.number(a.device, a.seq) > 0) continue;
+        // The origin is unique: an answer here already is refused by its index.
+        rc = insert_.run(a.at, a.word, a.book, a.action, a.quality, a.wrongKeys, a.hints,
+                         a.elapsedMs, a.mode, a.interval, a.ease, a.clean, a.rating, a.device,
+                         a.seq, a.accuracy, a.slot, a.claim);
+        if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
+            rc = SQLITE_OK;
+            continue;
+        }
+        if (rc == SQLITE_OK && summarize) rc = this->summarize(a);
         ++counts.added;
         words.insert(a.word);
     }
@@ -147,6 +160,26 @@ bool StudyHistory::merge(const std::vector<Answer>& answers, const std::vector<T
     merged.added += counts.added;
     merged.takenBack += counts.takenBack;
     merged.words.insert(merged.words.end(), words.begin(), words.end());
+    return true;
+}
+
+void StudyHistory::widenCache(int mib) {
+    if (!db_) return;
+    const std::string sql = "PRAGMA cache_size = -" + std::to_string(mib * 1024);
+    exec(sql.c_str());
+}
+
+bool StudyHistory::resummarize() {
+    if (!db_) return false;
+    int rc = exec("BEGIN IMMEDIATE");
+    if (rc == SQLITE_OK) rc = exec("DELETE FROM word_summary; DELETE FROM day_summary;");
+    if (rc == SQLITE_OK) rc = summarizeAllAnswers(db_.get());
+    if (rc == SQLITE_OK) rc = exec("COMMIT");
+    if (rc != SQLITE_OK) {
+        fail("cannot summarize the answers");
+        exec("ROLLBACK");
+        return false;
+    }
     return true;
 }
 

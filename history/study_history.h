@@ -219,8 +219,14 @@ class StudyHistory {
     // Another computer's answers and takebacks, each once: an answer already here or already
     // taken back is passed over. False with error() when they could not be written (nothing
     // is then).
+    // `summarize` false: the summaries are left for resummarize(), one pass after many merges.
     bool merge(const std::vector<Answer>& answers, const std::vector<Takeback>& takebacks,
-               Merged& merged);
+               Merged& merged, bool summarize = true);
+    // The summaries made again from all the answers.
+    bool resummarize();
+    // A page cache of `mib` for this connection: a merge of a whole history writes its indexes
+    // all over the file.
+    void widenCache(int mib);
     // Every answer of the word in the order a replay takes them: by time, then origin.
     std::vector<Answer> answersOf(const std::string& word);
     // The last change of each setting, and one noted.

@@ -11,17 +11,25 @@ namespace {
 
 // Merged in transactions this large: an answer given meanwhile waits at most one of them.
 constexpr std::size_t kMergeChunk = 2000;
+// A journal this large (a first sync) leaves the summaries to one pass over all the answers
+// at the end: kept answer by answer, they cost far more.
+constexpr std::size_t kBulkAnswers = 20'000;
 
 void merge(StudyHistory& history, const Journal& j, SyncPassResult& result,
-           std::set<std::string>& words) {
+           std::set<std::string>& words, bool& resummarize) {
+    const bool bulk = j.answers.size() >= kBulkAnswers;
+    if (bulk && !resummarize) history.widenCache(64);
+    resummarize = resummarize || bulk;
     Merged merged;
-    for (std::size_t i = 0; i < j.answers.size() || i == 0; i += kMergeChunk) {
+    // A first sync's parts are larger: fewer commits, each still short.
+    const std::size_t chunk = bulk ? 10 * kMergeChunk : kMergeChunk;
+    for (std::size_t i = 0; i < j.answers.size() || i == 0; i += chunk) {
         const auto begin = j.answers.begin() + static_cast<std::ptrdiff_t>(i);
-        const auto end = j.answers.begin() +
-                         static_cast<std::ptrdiff_t>(std::min(j.answers.size(), i + kMergeChunk));
+        const auto end =
+            j.answers.begin() + static_cast<std::ptrdiff_t>(std::min(j.answers.size(), i + chunk));
         const std::vector<Answer> part(begin, end);
-        const bool last = i + kMergeChunk >= j.answers.size();
-        if (!history.merge(part, last ? j.takebacks : std::vector<Takeback>{}, merged))
+        const bool last = i + chunk >= j.answers.size();
+        if (!history.merge(part, last ? j.takebacks : std::vector<Takeback>{}, merged, !bulk))
             throw std::runtime_error("history: " + history.error());
     }
     result.received += merged.added;
@@ -87,6 +95,7 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
     for (const std::string& name : ownUploads) storage.remove(name);
 
     std::set<std::string> words;
+    bool resummarize = false;
     for (auto& [device, numbers] : journals) {
         std::sort(numbers.begin(), numbers.end());
         for (const std::int64_t number : numbers) {
@@ -98,7 +107,7 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
                     decodeJournal(storage.get(name, kMaxJournalBytes), maxWordBytes, skipped);
                 if (j.device != device || j.number != number)
                     throw JournalError("named for another journal");
-                merge(history, j, result, words);
+                merge(history, j, result, words, resummarize);
                 takeSettings(history, j);
                 for (const SharedList& l : j.lists) {
                     const std::string hash = listHash(l.text);
@@ -122,6 +131,8 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
         }
     }
     result.words.assign(words.begin(), words.end());
+    if (resummarize && !history.resummarize())
+        throw std::runtime_error("history: " + history.error());
 
     // This installation's changes: as many journals as a heavy history needs, one otherwise.
     std::map<std::string, SettingChange> ownSettings;

@@ -140,10 +140,10 @@ void SyncWorker::forgetSeen() {
     if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
 }
 
-void SyncWorker::request(const ScheduleRules& rules, std::vector<SharedList> lists) {
+void SyncWorker::request(const ScheduleRules& rules, SyncLocal local) {
     std::lock_guard lock(mutex_);
     rules_ = rules;
-    lists_ = std::move(lists);
+    local_ = std::move(local);
     if (state_.target.kind.empty()) return;
     asked_ = true;
     wake_.notify_all();
@@ -213,7 +213,7 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
     answersWaiting_ = false;
     SyncState state = state_;
     const ScheduleRules rules = rules_;
-    const std::vector<SharedList> lists = lists_;
+    const SyncLocal local = local_;
     const std::string password = state.target.kind == "webdav" ? passwordLocked() : "";
     const std::int64_t changesBefore = localChanges_ ? localChanges_->load() : 0;
     lock.unlock();
@@ -250,8 +250,9 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
         if (!history.available()) throw std::runtime_error("history: " + history.error());
         history.own(state.device, state.sent.seq);
         const SyncPassResult pass =
-            runSyncPass(*storage, history, state, outcome.at, kMaxSpellingBytes, lists, save);
+            runSyncPass(*storage, history, state, outcome.at, kMaxSpellingBytes, local, save);
         for (const SyncPassResult::List& l : pass.lists) inbox.lists.push_back({l.list, l.from});
+        inbox.recordingIndexes = pass.recordingIndexes;
         std::set<std::string> words(pass.words.begin(), pass.words.end());
         words.insert(state.replay.begin(), state.replay.end());
         {
@@ -293,8 +294,10 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
         state_.last = outcome;
         if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
     }
-    if (!inbox.records.empty() || !inbox.gone.empty() || !inbox.lists.empty()) {
+    if (!inbox.records.empty() || !inbox.gone.empty() || !inbox.lists.empty() ||
+        !inbox.recordingIndexes.empty()) {
         if (inbox_) {
+            for (auto& r : inbox.recordingIndexes) inbox_->recordingIndexes.push_back(std::move(r));
             for (auto& l : inbox.lists) inbox_->lists.push_back(std::move(l));
             for (auto& [word, record] : inbox.records) inbox_->records[word] = record;
             inbox_->gone.insert(inbox_->gone.end(), inbox.gone.begin(), inbox.gone.end());

@@ -30,6 +30,7 @@ struct SyncInbox {
     std::int64_t localChangesBefore = 0;  // the records' change count when the sync began
     // Other computers' own lists new here, each with the name of the computer it came from.
     std::vector<std::pair<SharedList, std::string>> lists;
+    std::vector<std::string> recordingIndexes;  // other computers' recordings, names and hashes
 };
 
 class SyncWorker {
@@ -78,7 +79,7 @@ class SyncWorker {
     void forgetSeen();
     // A sync as soon as the worker is free, with the rules records are replayed by and the
     // learner's own lists as they are now.
-    void request(const ScheduleRules& rules, std::vector<SharedList> lists);
+    void request(const ScheduleRules& rules, SyncLocal local);
     // An answer was given: sent at the next sync, or within `every` at most.
     void noteAnswer(const ScheduleRules& rules);
     // What the last sync brought in, once.
@@ -103,7 +104,7 @@ class SyncWorker {
     const std::atomic<std::int64_t>* localChanges_ = nullptr;
     std::chrono::seconds every_{300};
     ScheduleRules rules_;
-    std::vector<SharedList> lists_;
+    SyncLocal local_;
     std::string sessionPassword_;
     bool asked_ = false;
     bool answersWaiting_ = false;

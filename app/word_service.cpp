@@ -1,6 +1,7 @@
 #include "app/word_service.h"
 
 #include "base/boot_log.h"
+#include "base/file_io.h"
 
 namespace quillmere {
 
@@ -24,6 +25,11 @@ bool WordService::takeSynced() {
         }
     }
     if (lists) session_.recordsReplaced();
+    // Another computer's recordings: known here where this store holds the same file.
+    bool recordings = false;
+    for (const std::string& index : inbox ? inbox->recordingIndexes : std::vector<std::string>{})
+        recordings = recordings_.merge(index) || recordings;
+    if (recordings && !recordings_.write()) nimbra::WriteBootLog("sync: recordings index not kept");
     const bool records = inbox && records_.takeSynced(*inbox);
     const bool settings = records_.takeSyncedSettings();
     if (records || settings) session_.recordsReplaced();
@@ -31,10 +37,11 @@ bool WordService::takeSynced() {
 }
 
 void WordService::requestSync() {
-    std::vector<SharedList> lists;
+    SyncLocal local;
     for (OwnListFile& l : library_.ownListFiles())
-        lists.push_back({std::move(l.file), std::move(l.text)});
-    sync_.request(records_.scheduleRules(), std::move(lists));
+        local.lists.push_back({std::move(l.file), std::move(l.text)});
+    nimbra::ReadFileBytes(recordings_.folder() / Recordings::kIndexName, local.recordingsIndex);
+    sync_.request(records_.scheduleRules(), std::move(local));
 }
 
 std::string WordService::start(const std::string& wordsDir) {

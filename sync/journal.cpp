@@ -126,7 +126,8 @@ std::string encodeJournal(const Journal& j) {
         {"answers", std::move(answers)},
         {"takebacks", std::move(takebacks)},
         {"settings", std::move(settings)},
-        {"lists", std::move(lists)}};
+        {"lists", std::move(lists)},
+        {"recordings", j.recordings}};
     return gzipBytes(doc.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
@@ -250,6 +251,12 @@ Journal decodeJournal(std::string_view bytes, std::size_t maxWordBytes, std::int
             continue;
         }
         j.lists.push_back(std::move(l));
+    }
+    if (const auto r = doc.find("recordings"); r != doc.end()) {
+        if (r->is_string() && r->get_ref<const std::string&>().size() <= kMaxRecordingsIndexBytes)
+            j.recordings = r->get<std::string>();
+        else
+            ++skipped;
     }
     return j;
 }

@@ -7,7 +7,9 @@
 //                 interval, ease, clean, rating, accuracy, slot, claim], ...],
 //    "takebacks": [[device, seq], ...],
 //    "settings": [[key, value as JSON text, at, device], ...],
-//    "lists": [[file name, text], ...]: the learner's own lists added or changed there}
+//    "lists": [[file name, text], ...]: the learner's own lists added or changed there,
+//    "recordings": the index of its recordings (word -> file named by its content), when it
+//                  changed: their names and hashes only, never the audio}
 // A reader of format 1 leaves a journal of a later format alone, unread, and says so.
 #pragma once
 
@@ -50,6 +52,15 @@ struct Journal {
     std::vector<Takeback> takebacks;
     std::vector<SettingChange> settings;
     std::vector<SharedList> lists;
+    std::string recordings;  // empty: not changed
+};
+inline constexpr std::size_t kMaxRecordingsIndexBytes = 4u << 20;
+
+// What sync sends of this installation besides its history: its own lists and the index of
+// its recordings, as they are now.
+struct SyncLocal {
+    std::vector<SharedList> lists;
+    std::string recordingsIndex;
 };
 
 // The content's hash that tells one list from another, whatever its name.

@@ -54,9 +54,9 @@ void takeSettings(StudyHistory& history, const Journal& j) {
 }  // namespace
 
 SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncState& state,
-                           std::int64_t now, std::size_t maxWordBytes,
-                           const std::vector<SharedList>& ownLists,
+                           std::int64_t now, std::size_t maxWordBytes, const SyncLocal& local,
                            const std::function<void()>& saveState) {
+    const std::vector<SharedList>& ownLists = local.lists;
     std::set<std::string> knownLists(state.lists.begin(), state.lists.end());
     const auto knowList = [&](const std::string& hash) {
         if (knownLists.insert(hash).second) state.lists.push_back(hash);
@@ -115,6 +115,7 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
                     knowList(hash);
                     result.lists.push_back({l, j.name.empty() ? device : j.name});
                 }
+                if (!j.recordings.empty()) result.recordingIndexes.push_back(j.recordings);
                 if (!j.name.empty()) state.names[device] = j.name;
             } catch (const JournalError& e) {
                 if (e.newer) {
@@ -162,7 +163,11 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
         for (auto& [key, c] : ownSettings) j.settings.push_back(c);
         j.lists = std::move(listsOut);
         listsOut.clear();
-        if (j.answers.empty() && j.takebacks.empty() && j.settings.empty() && j.lists.empty())
+        const std::string recordingsHash =
+            local.recordingsIndex.empty() ? "" : listHash(local.recordingsIndex);
+        if (recordingsHash != state.sent.recordings) j.recordings = local.recordingsIndex;
+        if (j.answers.empty() && j.takebacks.empty() && j.settings.empty() && j.lists.empty() &&
+            j.recordings.empty())
             break;
         j.sent = state.sent;
         j.sent.legacyId = legacyId;
@@ -175,6 +180,7 @@ SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncStat
         state.sent.takeback = takeback;
         for (const SettingChange& c : j.settings) state.sent.settings[c.key] = c.at;
         for (const SharedList& l : j.lists) knowList(listHash(l.text));
+        if (!j.recordings.empty()) state.sent.recordings = recordingsHash;
         ++state.sent.journal;
         saveState();
         result.sent += static_cast<std::int64_t>(j.answers.size());

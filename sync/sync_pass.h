@@ -31,15 +31,16 @@ struct SyncPassResult {
         std::string from;
     };
     std::vector<List> lists;
+    std::vector<std::string> recordingIndexes;  // other computers' recordings, by name and hash
 };
 
 // Throws StorageError when the storage fails; what was read or sent before stays, and
 // `saveState` has been called after each journal so that nothing is read or sent twice.
-// `maxWordBytes`: the longest word an answer may carry; `ownLists`: the learner's own lists
-// here now, those not sent or received before going out.
+// `maxWordBytes`: the longest word an answer may carry; `local`: the learner's own lists here
+// now (those not sent or received before go out) and the recordings' index (sent when it
+// changed).
 SyncPassResult runSyncPass(SyncStorage& storage, StudyHistory& history, SyncState& state,
-                           std::int64_t now, std::size_t maxWordBytes,
-                           const std::vector<SharedList>& ownLists,
+                           std::int64_t now, std::size_t maxWordBytes, const SyncLocal& local,
                            const std::function<void()>& saveState);
 
 }  // namespace quillmere

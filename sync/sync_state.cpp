@@ -94,6 +94,7 @@ SyncState SyncState::load(const std::filesystem::path& folder) {
                     state.sent.legacyId = numberOf(*s, "legacyId");
                     state.sent.takeback = numberOf(*s, "takeback");
                     state.sent.journal = std::max<std::int64_t>(1, numberOf(*s, "journal"));
+                    state.sent.recordings = textOf(*s, "recordings", 128);
                     state.sent.settings = mapOf<std::int64_t>(
                         *s, "settings", [](auto& out, const std::string& k, const Json& v) {
                             if (v.is_number_integer()) out[k] = v.get<std::int64_t>();
@@ -162,7 +163,8 @@ bool SyncState::save(const std::filesystem::path& folder) const {
                 {"legacyId", sent.legacyId},
                 {"takeback", sent.takeback},
                 {"settings", sent.settings},
-                {"journal", sent.journal}}},
+                {"journal", sent.journal},
+                {"recordings", sent.recordings}}},
               {"seen", seen},
               {"names", names},
               {"replay", replay},

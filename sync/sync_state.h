@@ -31,6 +31,7 @@ struct SyncSent {
     std::int64_t takeback = 0;  // the takebacks table's row
     std::map<std::string, std::int64_t> settings;  // each setting's change sent, by its time
     std::int64_t journal = 1;                      // the number of its next journal
+    std::string recordings;  // the hash of its recordings\' index as last sent
 };
 
 struct SyncOutcome {

@@ -193,6 +193,25 @@ TEST_P(SyncTest, OwnListsTravelAndTwoOfOneNameAreBothKept) {
     EXPECT_EQ(ownLists(*home).size(), 2u);
 }
 
+// Recordings go by name and hash only: a computer that holds the same file learns which word
+// it is of; one that does not gets no audio.
+TEST_P(SyncTest, RecordingsTravelAsNamesAndHashesOnly) {
+    auto home = Make("home", 1'700'000'000);
+    auto office = Make("office", 1'700'000'005);
+    quillmere::Recordings& mine = home->app.service().recordings();
+    ASSERT_TRUE(mine.add("apple", "ID3-apple-audio", "mp3"));
+    ASSERT_TRUE(mine.add("pear", "ID3-pear-audio", "mp3"));
+    ASSERT_TRUE(mine.write());
+    const std::string apple = *mine.fileFor("apple");
+    quillmere::Recordings& theirs = office->app.service().recordings();
+    ASSERT_TRUE(theirs.keep(apple, "ID3-apple-audio"));  // the same pack, unnamed there
+    home->Sync();
+    office->Sync();
+    EXPECT_EQ(theirs.fileFor("apple"), apple);
+    EXPECT_EQ(theirs.fileFor("pear"), std::nullopt);
+    EXPECT_FALSE(fs::exists(theirs.folder() / *mine.fileFor("pear")));
+}
+
 // Clocks hours apart: every answer is kept on both, each in its own time.
 TEST_P(SyncTest, ClocksHoursApartLoseNothing) {
     auto home = Make("home", 1'700'000'000);

@@ -117,7 +117,8 @@ Json speakCommand(const CommandContext& ctx, const Args& args) {
     // A recording the learner brought comes first; the voice's audio stays the one to fall
     // back on where the web view cannot play it.
     std::optional<std::string> recording;
-    if (settings.recordingsFirst) recording = ctx.service.recordings().fileFor(text);
+    if (settings.recordingsFirst)
+        recording = ctx.service.recordings().fileFor(text, settings.recordedVoice);
     // Said now for its length and mouth shapes; the page then fetches the audio, already made.
     if (const auto spoken =
             ctx.service.speech().speak(request.text, request.voice, request.stretch())) {
@@ -136,6 +137,15 @@ Json speakCommand(const CommandContext& ctx, const Args& args) {
     Json answer = {{"visemes", std::move(visemes)}};
     if (recording) answer["recording"] = std::string(kRecordingPrefix) + *recording;
     return answer;
+}
+
+Json recordingsStatus(const CommandContext& ctx, const Args&) {
+    const Recordings& recordings = ctx.service.recordings();
+    Json voices = Json::array();
+    for (const auto& [name, words] : recordings.voices())
+        voices.push_back({{"name", name}, {"words", words}});
+    const auto [files, bytes] = recordings.footprint();
+    return {{"voices", std::move(voices)}, {"files", files}, {"bytes", bytes}};
 }
 
 }  // namespace quillmere

@@ -125,10 +125,12 @@ BackupOutcome writeBackup(BackupSnapshot& snapshot, const fs::path& target) {
         for (const auto& entry : fs::directory_iterator(snapshot.recordings, ec)) {
             const std::string name = entry.path().filename().string();
             std::string bytes;
-            if (!Recordings::isRecordingName(name) && name != Recordings::kIndexName) continue;
+            if (!Recordings::isRecordingName(name) && name != Recordings::kIndexName &&
+                name != Recordings::kVoicesName)
+                continue;
             if (!nimbra::ReadFileBytes(entry.path(), bytes)) continue;
             members.emplace_back(std::string(kRecordingsFolder) + name, std::move(bytes));
-            out.recordings += name != Recordings::kIndexName ? 1 : 0;
+            out.recordings += Recordings::isRecordingName(name) ? 1 : 0;
         }
     }
     Json files = Json::array();
@@ -298,7 +300,7 @@ std::size_t restoreRecordings(Recordings& recordings, const fs::path& source) {
     const nimbra::ZipPtr archive = nimbra::OpenZipFile(source);
     if (!archive) return 0;
     std::size_t restored = 0;
-    std::optional<std::string> index;
+    std::optional<std::string> index, voices;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     for (zip_int64_t i = 0; i < count; ++i) {
         const char* raw = zip_get_name(archive.get(), static_cast<zip_uint64_t>(i), 0);
@@ -307,13 +309,18 @@ std::size_t restoreRecordings(Recordings& recordings, const fs::path& source) {
         const std::string name(member.substr(kRecordingsFolder.size()));
         if (name == Recordings::kIndexName) {
             index = nimbra::ReadZipMember(archive.get(), raw, 16u << 20);
+        } else if (name == Recordings::kVoicesName) {
+            voices = nimbra::ReadZipMember(archive.get(), raw, 16u << 20);
         } else if (Recordings::isRecordingName(name)) {
             const auto bytes = nimbra::ReadZipMember(archive.get(), raw, kMaxRecordingBytes);
             // Kept only as what its name says it is: a recording of exactly these bytes.
             if (bytes && recordings.keep(name, *bytes)) ++restored;
         }
     }
-    if (index && recordings.merge(*index) && !recordings.write())
+    // Both read whole before the index is written: either may add to it.
+    const bool added =
+        (index && recordings.merge(*index)) | (voices && recordings.mergeVoices(*voices));
+    if (added && !recordings.write())
         nimbra::WriteBootLog("restore: the recordings' index not written");
     return restored;
 }

@@ -7,6 +7,7 @@
 #include "app/commands.h"
 #include "base/base64.h"
 #include "base/json_read.h"
+#include "base/utf8.h"
 #include "library/anki_package.h"
 #include "library/pronunciation_pack.h"
 
@@ -158,6 +159,11 @@ std::size_t keepRecordings(Recordings& recordings, const std::filesystem::path& 
 // The first rows a preview shows.
 constexpr std::size_t kPreviewRows = 8;
 
+// The voice a pack's recordings make: the pack's name, said to be the learner's recordings.
+std::string packVoiceName(const std::filesystem::path& path) {
+    return nimbra::TruncateUtf8(bookNameFromFile(path.filename().string()), 60) + "（我的录音）";
+}
+
 // What a pack holds for the open book: its first words that the book has, and how many.
 Json packPreview(WordService& s, const std::filesystem::path& path, const Pack& pack) {
     std::set<std::string> words;
@@ -172,6 +178,7 @@ Json packPreview(WordService& s, const std::filesystem::path& path, const Pack& 
     }
     return {{"pack", true},
             {"name", bookNameFromFile(path.filename().string())},
+            {"voice", packVoiceName(path)},
             {"exists", false},
             {"encoding", "pack"},
             {"columns", Json::array({"单词", "录音"})},
@@ -236,18 +243,20 @@ Json bookImport(const CommandContext& ctx, const Args& args) {
     WordLibrary& library = ctx.service.library();
     return learnerRefusals([&]() -> Json {
         const std::filesystem::path path = requiredPath(args);
-        // A pack's recordings join the learner's: no list is made of it.
+        // A pack is a named voice of recordings for any list: no list is made of it.
         if (const auto pack = pronunciationPack(path)) {
             Recordings& recordings = ctx.service.recordings();
+            const std::string voice = packVoiceName(path);
             std::size_t kept = 0;
             packRecordingBytes(path, pack->recordings,
                                [&](const PackRecording& r, const std::string& bytes) {
-                                   kept += recordings.add(r.word, bytes, r.kind) ? 1 : 0;
+                                   kept += recordings.addToVoice(voice, r.word, bytes, r.kind);
                                });
             if (kept == 0 || !recordings.write())
                 throw std::runtime_error("发音包里的录音没能保存（磁盘已满或没有写入权限？）");
             return {{"pack", true},
                     {"name", bookNameFromFile(path.filename().string())},
+                    {"voice", voice},
                     {"total", kept},
                     {"recordings", kept}};
         }

@@ -90,6 +90,9 @@ constexpr KeySpec kSyncAnswer[] = {{"on", K::Boolean},        {"kind", K::Text},
                                    {"last", K::Object},       {"changed", K::Boolean},
                                    {"settings", K::Object}};
 constexpr KeySpec kSyncNowAnswer[] = {{"started", K::Boolean}};
+// The named voices of recordings ({name, words}), and the files a backup would carry.
+constexpr KeySpec kRecordingsAnswer[] = {
+    {"voices", K::List}, {"files", K::Integer}, {"bytes", K::Integer}};
 
 constexpr KeySpec kBootAnswer[] = {
     {"version", K::Text},    {"book", K::Text},
@@ -140,8 +143,10 @@ constexpr KeySpec kPreviewAnswer[] = {
     // A flashcard package's fields: name, sample and role of each; its notes of other types.
     {"fields", K::List, false},
     {"otherNotes", K::Integer, false},
-    // A pronunciation pack: its recordings, and how many words of the open book they cover.
+    // A pronunciation pack: its recordings, the voice they make, and how many words of the open
+    // book they cover.
     {"pack", K::Boolean, false},
+    {"voice", K::Text, false},
     {"covered", K::Integer, false},
     {"book", K::Text, false},
     // A spreadsheet or a document, for the page to read first.
@@ -161,8 +166,9 @@ constexpr KeySpec kPreviewAnswer[] = {
 constexpr KeySpec kImportAnswer[] = {
     // Not a failure: a list of that name is there already.
     {"conflict", K::Boolean, false},
-    // A pronunciation pack's recordings were kept; no list was made.
+    // A pronunciation pack's recordings were kept as a named voice; no list was made.
     {"pack", K::Boolean, false},
+    {"voice", K::Text, false},
     {"name", K::Text},
     {"id", K::Text, false},
     {"total", K::Integer, false},
@@ -283,6 +289,7 @@ const std::vector<Command>& commands() {
         {{"file.choose", kChooseArgs, one({})}, fileChoose},
         {{"sheet.words", kSheetWordsArgs, one(kSheetAnswer)}, sheetWords},
         {{"sheet.print", kSheetPrintArgs, one({})}, sheetPrint},
+        {{"recordings.status", {}, one(kRecordingsAnswer)}, recordingsStatus},
         {{"sync.status", {}, counted(kSyncAnswer), true}, syncStatus},
         {{"sync.configure", kSyncConfigureArgs, counted(kSyncAnswer), true}, syncConfigure},
         {{"sync.now", {}, one(kSyncNowAnswer)}, syncNow},

@@ -70,6 +70,7 @@ Json progressSave(const CommandContext& ctx, const Args& args);
 Json progressReset(const CommandContext& ctx, const Args& args);
 
 Json speakCommand(const CommandContext& ctx, const Args& args);
+Json recordingsStatus(const CommandContext& ctx, const Args& args);
 
 Json sheetWords(const CommandContext& ctx, const Args& args);
 Json sheetPrint(const CommandContext& ctx, const Args& args);

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 #include <type_traits>
 #include <variant>
@@ -24,6 +25,12 @@ Json settingsSet(const CommandContext& ctx, const Args& args) {
                     next.*member = static_cast<std::int32_t>(args.integer(rule.key));
             },
             rule.member);
+    }
+    if (!next.recordedVoice.empty() && next.recordedVoice != s.records().settings().recordedVoice) {
+        const auto voices = s.recordings().voices();
+        if (std::none_of(voices.begin(), voices.end(),
+                         [&](const auto& v) { return v.first == next.recordedVoice; }))
+            throw nimbra::Refusal("没有这个录音：" + next.recordedVoice.substr(0, 96));
     }
     const SaveOutcome save = s.records().setSettings(next);
     s.sync().noteAnswer(s.records().scheduleRules());
@@ -59,7 +66,10 @@ Json progressExport(const CommandContext& ctx, const Args& args) {
         if (s.backups().busy()) throw std::invalid_argument("正在导出另一份备份，请等它完成");
         // Taken now, written on the backup thread: the answer says it has begun, the outcome
         // comes as an event.
-        BackupSnapshot snapshot = takeBackupSnapshot(s.records(), s.library(), &s.recordings());
+        // The recordings only when the learner wants them in: they can be large.
+        BackupSnapshot snapshot =
+            takeBackupSnapshot(s.records(), s.library(),
+                               s.records().settings().backupRecordings ? &s.recordings() : nullptr);
         const auto done = [&bridge, target](const BackupOutcome& out, const std::string& error) {
             if (!error.empty()) {
                 bridge.Emit("progress.exported",

@@ -37,8 +37,12 @@ struct Settings {
     // is speaks American English (en-GB never had a British one), so both map to the default.
     std::string voice = "rms";
     double speechRate = 1.0;
-    // A word with a recording of its own is heard in it, not in the voice.
+    // A word with a recording of its own is heard in it, not in the voice; from the named
+    // voice of recordings chosen first ("": any).
     bool recordingsFirst = true;
+    std::string recordedVoice = {};
+    // A backup carries the recordings (they can be large).
+    bool backupRecordings = true;
     double retention = 0.90;
     std::int32_t maxInterval = 36500;
 

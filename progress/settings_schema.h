@@ -55,6 +55,7 @@ inline constexpr SettingRule kSettingsFields[] = {
     {"accent", &Settings::accent, kAccents, 0, 0, {}, false},
     {"alwaysOnTop", &Settings::alwaysOnTop},
     {"background", &Settings::background, kBackgrounds},
+    {"backupRecordings", &Settings::backupRecordings},
     // Words a chapter of a book holds; 0: the book is not cut into chapters.
     {"chapterSize",
      &Settings::chapterSize,
@@ -69,6 +70,8 @@ inline constexpr SettingRule kSettingsFields[] = {
     {"newOrder", &Settings::newOrder, kNewOrders},
     {"newPerDay", &Settings::newPerDay, {}, 1, 500, "每天新词请填写 1 到 500 之间的整数"},
     {"phonetic", &Settings::phonetic, kPhonetics},
+    // One of the named voices of recordings, checked where it is set ("": any recording).
+    {"recordedVoice", &Settings::recordedVoice},
     {"recordingsFirst", &Settings::recordingsFirst},
     // Recall aimed for at a review under the memory model.
     {"retention", &Settings::retention, {}, 0.80, 0.95, "目标记忆率请选 80% 到 95% 之间"},

@@ -22,7 +22,7 @@ elif [ "${1:-}" != "--program" ]; then
     libgtest-dev libgmock-dev libbenchmark-dev
     chromium
     xvfb xauth xdotool libxtst-dev webkit2gtk-driver imagemagick poppler-utils
-    apache2 apache2-utils openssl
+    apache2 apache2-utils openssl lame zip
     desktop-file-utils appstream dpkg-dev
   )
 fi

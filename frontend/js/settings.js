@@ -138,6 +138,25 @@ function wireSettings() {
   }
 }
 
+// The named voices of recordings for their select, and how large the recordings make a backup.
+function showRecordings() {
+  return call('recordings.status').then(function (answer) {
+    if (!answer) return;
+    const select = controlOf('recordedVoice');
+    while (select.options.length > 1) select.remove(1);
+    for (const voice of answer.voices) {
+      const option = document.createElement('option');
+      option.value = voice.name;
+      option.textContent = voice.name + '（' + voice.words + ' 个词）';
+      select.appendChild(option);
+    }
+    select.value = state.recordedVoice || '';
+    const mb = answer.bytes / (1024 * 1024);
+    $('setRecordingsSize').textContent = answer.files
+      ? '（' + answer.files + ' 个，' + (mb >= 10 ? Math.round(mb) : mb.toFixed(1)) + ' MB）' : '（还没有录音）';
+  });
+}
+
 export function showVersion(version) {
   if (version) $('setVersion').textContent = 'v' + version;
 }
@@ -147,6 +166,7 @@ export function wire() {
   $('settingsBtn').addEventListener('click', function (e) {
     e.stopPropagation();
     pop.classList.toggle('open');
+    if (pop.classList.contains('open')) showRecordings();
   });
   document.addEventListener('click', function (e) {
     if (!pop.contains(e.target)) pop.classList.remove('open');

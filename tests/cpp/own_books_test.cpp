@@ -579,6 +579,39 @@ TEST_F(OwnBooksTest, APronunciationPackGivesWordsTheirRecordings) {
         EXPECT_EQ(url.rfind("/recordings/", 0), 0u) << word;
     }
     EXPECT_FALSE(app->Invoke("speak", {{"text", "abroad"}}).contains("recording"));
+
+    // Each pack is a named voice: any is heard where it has the word, the one chosen first.
+    EXPECT_EQ(imported["voice"], "牛津英音（我的录音）");
+    const auto us = nimbra::ZipBytes({{"alpha.mp3", "ID3 alpha, American"}}, error);
+    WriteFile(in("美音.zip"), *us);
+    EXPECT_EQ(app->Invoke("book.import", {{"path", in("美音.zip").string()}})["voice"],
+              "美音（我的录音）");
+    const Json status = app->Invoke("recordings.status");
+    EXPECT_EQ(status["voices"], Json::parse(R"([{"name": "牛津英音（我的录音）", "words": 3},
+                                               {"name": "美音（我的录音）", "words": 1}])"));
+    EXPECT_EQ(status["files"], 4);
+    EXPECT_EQ(status["bytes"], 9 + 20 + 9 + 19);
+    const auto heard = [&](const char* word) {
+        return app->Invoke("speak", {{"text", word}}).value("recording", "");
+    };
+    const std::string british = heard("alpha");
+    app->Invoke("settings.set", {{"recordedVoice", "美音（我的录音）"}});
+    EXPECT_NE(heard("alpha"), british);
+    EXPECT_EQ(heard("beta").rfind("/recordings/", 0), 0u);  // not in that voice: another's
+    EXPECT_EQ(app->Invoke("settings.set", {{"recordedVoice", "没有的录音"}})["error"],
+              "没有这个录音：没有的录音");
+    // A backup carries them, and their voices, unless the learner leaves them out.
+    EXPECT_EQ(app->Export(dir.path() / "with.zip")["recordings"], 4);
+    app->Invoke("settings.set", {{"backupRecordings", false}});
+    EXPECT_EQ(app->Export(dir.path() / "without.zip")["recordings"], 0);
+    fs::remove_all(app->ProgressPath().parent_path() / "recordings");
+    app->Start();
+    ASSERT_TRUE(testing_support::Succeeded(
+        app->Invoke("progress.restore", {{"path", (dir.path() / "with.zip").string()}})));
+    EXPECT_EQ(app->Invoke("recordings.status")["voices"].size(), 2u);
+    app->Invoke("settings.set", {{"recordedVoice", "美音（我的录音）"}});
+    EXPECT_NE(heard("alpha"), british);
+
     // A zip that is mostly something else is no pack: refused as any other archive.
     const auto other =
         nimbra::ZipBytes({{"a.txt", "x"}, {"b.txt", "x"}, {"c.mp3", "ID3"}, {"d.txt", "x"}}, error);

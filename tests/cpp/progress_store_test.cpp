@@ -22,6 +22,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"accent\": \"en-US\",\n"
               "    \"alwaysOnTop\": false,\n"
               "    \"background\": \"pattern\",\n"
+              "    \"backupRecordings\": true,\n"
               "    \"chapterSize\": 50,\n"
               "    \"dailyGoal\": 30,\n"
               "    \"lastBook\": \"cet6\",\n"
@@ -30,6 +31,7 @@ TEST(ProgressStoreTest, NewStoreDocument) {
               "    \"newOrder\": \"frequency\",\n"
               "    \"newPerDay\": 20,\n"
               "    \"phonetic\": \"always\",\n"
+              "    \"recordedVoice\": \"\",\n"
               "    \"recordingsFirst\": true,\n"
               "    \"retention\": 0.9,\n"
               "    \"scheduler\": \"fsrs\",\n"
@@ -75,6 +77,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "accent": "en-GB",
     "alwaysOnTop": false,
     "background": "pattern",
+    "backupRecordings": true,
     "chapterSize": 50,
     "dailyGoal": 12,
     "lastBook": "托福",
@@ -83,6 +86,7 @@ TEST(ProgressStoreTest, HandWrittenFileIsRewrittenInTheCanonicalForm) {
     "newOrder": "frequency",
     "newPerDay": 20,
     "phonetic": "always",
+    "recordedVoice": "",
     "recordingsFirst": true,
     "retention": 0.9,
     "scheduler": "fsrs",

@@ -189,3 +189,51 @@ test('a dictation sheet is printed into a PDF with its answer key apart', async 
     execFileSync('pdftoppm', ['-png', '-r', '60', '-f', String(pages), '-l', String(pages), pdf, path.join(d.SHOTS, 'desktop-print-key')]);
   });
 });
+
+// Half a second of a 440 Hz tone as 16-bit mono WAV, to be encoded as the learners' packs are.
+function toneWav(file) {
+  const rate = 22050;
+  const samples = rate / 2;
+  const data = Buffer.alloc(samples * 2);
+  for (let i = 0; i < samples; i += 1) data.writeInt16LE(Math.round(8000 * Math.sin(2 * Math.PI * 440 * i / rate)), i * 2);
+  const head = Buffer.alloc(44);
+  head.write('RIFF', 0); head.writeUInt32LE(36 + data.length, 4); head.write('WAVEfmt ', 8);
+  head.writeUInt32LE(16, 16); head.writeUInt16LE(1, 20); head.writeUInt16LE(1, 22);
+  head.writeUInt32LE(rate, 24); head.writeUInt32LE(rate * 2, 28); head.writeUInt16LE(2, 32);
+  head.writeUInt16LE(16, 34); head.write('data', 36); head.writeUInt32LE(data.length, 40);
+  fs.writeFileSync(file, Buffer.concat([head, data]));
+}
+
+// A pack of mp3 recordings imported into the real program: the word is said in its recording,
+// which the web view fetches from the app scheme and decodes.
+test('a pack\'s mp3 recording is fetched and decoded by the web view', async () => {
+  const { execFileSync } = require('node:child_process');
+  await withProgram(async ({ home, driver }) => {
+    const packDir = path.join(home.dir, 'pack');
+    fs.mkdirSync(packDir);
+    toneWav(path.join(packDir, 'tone.wav'));
+    execFileSync('lame', ['--quiet', '-b', '64', path.join(packDir, 'tone.wav'), path.join(packDir, 'abandon.mp3')]);
+    fs.copyFileSync(path.join(packDir, 'abandon.mp3'), path.join(packDir, 'ability.mp3'));
+    fs.rmSync(path.join(packDir, 'tone.wav'));
+    const zip = path.join(home.dir, '牛津英音.zip');
+    execFileSync('zip', ['-q', '-j', zip, path.join(packDir, 'abandon.mp3'), path.join(packDir, 'ability.mp3')]);
+    const heard = await driver.executeAsyncScript(`const done = arguments[0];
+      (async () => {
+        const preview = await __nimbra__.invoke('book.preview', { path: ${JSON.stringify(zip)} });
+        const imported = await __nimbra__.invoke('book.import', { path: ${JSON.stringify(zip)} });
+        const said = await __nimbra__.invoke('speak', { text: 'abandon' });
+        const got = await fetch(said.recording);
+        const bytes = await got.arrayBuffer();
+        const audio = await new AudioContext().decodeAudioData(bytes);
+        return [preview.pack, preview.total, imported.voice, got.status, got.headers.get('Content-Type'),
+          audio.duration];
+      })().then(done, (e) => done(String(e)));`);
+    assert.ok(Array.isArray(heard), String(heard));
+    const [pack, recordings, voice, status, type, seconds] = heard;
+    assert.equal(pack, true);
+    assert.equal(recordings, 2);
+    assert.equal(voice, '牛津英音（我的录音）');
+    assert.deepEqual([status, type], [200, 'audio/mpeg']);
+    assert.ok(seconds > 0.4 && seconds < 0.7, `decoded ${seconds} s`);
+  });
+});

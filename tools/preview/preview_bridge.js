@@ -131,6 +131,7 @@ import { argsProblem, answerProblem } from '../../frontend/js/contract.js';
         today: { answers: 0, words: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
         days: new Array(84).fill(0), wrongWords: [] };
     },
+    'recordings.status': function () { return { voices: [], files: 0, bytes: 0 }; },
     'sync.status': function () { return syncStatus(); },
     'sync.configure': function () { throw new Error('预览不能同步：请在程序里设置'); },
     'sync.now': function () { return { started: false }; },

@@ -156,6 +156,13 @@ std::size_t keepRecordings(Recordings& recordings, const std::filesystem::path& 
     return kept;
 }
 
+// The list a package's deck makes: the deck's name, or the package's for a deck without one.
+std::string deckListName(const std::filesystem::path& package, const AnkiNotes& notes,
+                         std::size_t deck) {
+    const std::string& name = notes.decks[deck];
+    return bookNameFromFile((name.empty() ? package.stem().string() : name) + ".txt");
+}
+
 // The first rows a preview shows.
 constexpr std::size_t kPreviewRows = 8;
 
@@ -230,9 +237,63 @@ Json bookPreview(const CommandContext& ctx, const Args& args) {
                                   {"sample", package.samples[i]},
                                   {"role", package.roles[i]}});
             answer["fields"] = std::move(fields);
+            // Several decks make a list each, under the deck's name.
+            if (package.decks.size() > 1) {
+                Json decks = Json::array();
+                for (std::size_t d = 0; d < package.decks.size(); ++d) {
+                    const auto notes =
+                        std::count(package.rowDeck.begin(), package.rowDeck.end(), d);
+                    decks.push_back({{"name", deckListName(path, package, d)}, {"notes", notes}});
+                }
+                answer["decks"] = std::move(decks);
+            }
         }
         return answer;
     });
+}
+
+// A package of several decks: a list of each, in the order of their notes, with the
+// recordings of its words. A name that is taken asks once for all of them.
+Json importDecks(WordService& s, const std::filesystem::path& path, const AnkiNotes& package,
+                 OnConflict onConflict) {
+    WordLibrary& library = s.library();
+    const auto listPath = [&](std::size_t d) {
+        return path.parent_path() / (deckListName(path, package, d) + ".apkg");
+    };
+    if (onConflict == OnConflict::Ask) {
+        for (std::size_t d = 0; d < package.decks.size(); ++d) {
+            if (library.hasOwnList(listPath(d)))
+                return {{"conflict", true}, {"name", deckListName(path, package, d)}};
+        }
+    }
+    Json lists = Json::array();
+    std::int64_t total = 0;
+    std::size_t recorded = 0, skipped = 0, filled = 0, phonetics = 0;
+    std::string firstId, firstName;
+    for (std::size_t d = 0; d < package.decks.size(); ++d) {
+        const AnkiNotes deck = notesOfDeck(package, d);
+        const ImportedList list =
+            library.readList(rowsWithRoles(deck, package.roles), ImportKind::Anki);
+        if (list.entries.empty()) continue;
+        const ImportOutcome out = library.importList(listPath(d), list, onConflict);
+        s.session().bookChanged(out.id);
+        recorded += keepRecordings(s.recordings(), path, list, soundsByText(deck));
+        lists.push_back({{"id", out.id}, {"name", out.name}, {"total", out.total}});
+        if (firstId.empty()) {
+            firstId = out.id;
+            firstName = out.name;
+        }
+        total += out.total;
+        skipped += list.skipped;
+        filled += list.filled;
+        phonetics += list.phonetics;
+    }
+    if (firstId.empty()) throw std::invalid_argument("卡片包的牌组里没有可用的单词");
+    return {{"id", firstId},          {"name", firstName},
+            {"total", total},         {"level", kOwnBookLevel},
+            {"encoding", "apkg"},     {"skipped", skipped},
+            {"filled", filled},       {"phonetics", phonetics},
+            {"recordings", recorded}, {"lists", std::move(lists)}};
 }
 
 Json bookImport(const CommandContext& ctx, const Args& args) {
@@ -265,6 +326,8 @@ Json bookImport(const CommandContext& ctx, const Args& args) {
         AnkiNotes package;
         const auto list = readImport(library, path, args, page, kind, &package);
         if (!list) throw std::invalid_argument("这个文件要先在预览里读取，再导入");
+        if (kind == ImportKind::Anki && package.decks.size() > 1)
+            return importDecks(ctx.service, path, package, onConflict);
         const ImportOutcome out = library.importList(path, *list, onConflict);
         // Not a failure: the page asks whether to replace the list or keep both.
         if (out.conflict) return {{"conflict", true}, {"name", out.name}};

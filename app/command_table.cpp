@@ -143,6 +143,8 @@ constexpr KeySpec kPreviewAnswer[] = {
     // A flashcard package's fields: name, sample and role of each; its notes of other types.
     {"fields", K::List, false},
     {"otherNotes", K::Integer, false},
+    // A package of several decks: each deck's list name and its notes.
+    {"decks", K::List, false},
     // A pronunciation pack: its recordings, the voice they make, and how many words of the open
     // book they cover.
     {"pack", K::Boolean, false},
@@ -166,6 +168,8 @@ constexpr KeySpec kPreviewAnswer[] = {
 constexpr KeySpec kImportAnswer[] = {
     // Not a failure: a list of that name is there already.
     {"conflict", K::Boolean, false},
+    // A package of several decks made a list of each: their ids, names and totals.
+    {"lists", K::List, false},
     // A pronunciation pack's recordings were kept as a named voice; no list was made.
     {"pack", K::Boolean, false},
     {"voice", K::Text, false},

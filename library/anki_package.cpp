@@ -124,6 +124,36 @@ std::map<std::int64_t, std::vector<std::string>> fieldNames(sqlite3* db) {
     return names;
 }
 
+// Each deck's name by its id: a table of its own in the current format, JSON in the
+// collection's row before; a child deck's path ("CET6::Unit 1", or with U+001F) said with " - ".
+std::map<std::int64_t, std::string> deckNames(sqlite3* db) {
+    std::map<std::int64_t, std::string> names;
+    const auto said = [](std::string name) {
+        for (std::size_t at; (at = name.find("::")) != std::string::npos;)
+            name.replace(at, 2, " - ");
+        for (std::size_t at; (at = name.find('\x1f')) != std::string::npos;)
+            name.replace(at, 1, " - ");
+        return nimbra::TruncateUtf8(name, 120);
+    };
+    if (nimbra::query(db, "SELECT id, name FROM decks", [&](sqlite3_stmt* s) {
+            names[sqlite3_column_int64(s, 0)] = said(nimbra::columnText(s, 1));
+        }) == SQLITE_OK)
+        return names;
+    nimbra::query(db, "SELECT decks FROM col", [&](sqlite3_stmt* s) {
+        const nlohmann::json decks =
+            nlohmann::json::parse(nimbra::columnText(s, 0), nullptr, false);
+        if (!decks.is_object()) return;
+        for (const auto& [id, deck] : decks.items()) {
+            if (!deck.is_object() || !deck.value("name", nlohmann::json()).is_string()) continue;
+            try {
+                names[std::stoll(id)] = said(deck["name"].get<std::string>());
+            } catch (const std::exception&) {
+            }
+        }
+    });
+    return names;
+}
+
 // What each field is taken for: its name where the list reader knows it (Word, Front, 释义
 // ...), else its sample: a sound none, Chinese the meaning, slashes or brackets the phonetic,
 // a few Latin words the word, a sentence the example. One field is the word.
@@ -307,14 +337,23 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
     if (bytes.empty()) refuse("这个压缩包里没有卡片记录");
     const nimbra::SqliteDb db = openCollection(bytes);
     const auto names = fieldNames(db.get());
+    const auto decks = deckNames(db.get());
+    // Each note's deck: that of its first card.
+    std::map<std::int64_t, std::int64_t> deckOf;
+    nimbra::query(db.get(), "SELECT nid, did FROM cards ORDER BY nid, ord", [&](sqlite3_stmt* s) {
+        if (deckOf.size() <= kMaxNotes)
+            deckOf.emplace(sqlite3_column_int64(s, 0), sqlite3_column_int64(s, 1));
+    });
 
     // The notes by type, in the order they were added (their ids are their creation times).
     std::map<std::int64_t, std::size_t> counts;
     std::vector<std::pair<std::int64_t, std::string>> notes;
-    const int read =
-        nimbra::query(db.get(), "SELECT mid, flds FROM notes ORDER BY id", [&](sqlite3_stmt* s) {
-            if (notes.size() <= kMaxNotes)
-                notes.emplace_back(sqlite3_column_int64(s, 0), nimbra::columnText(s, 1));
+    std::vector<std::int64_t> noteIds;
+    const int read = nimbra::query(
+        db.get(), "SELECT mid, flds, id FROM notes ORDER BY id", [&](sqlite3_stmt* s) {
+            if (notes.size() > kMaxNotes) return;
+            notes.emplace_back(sqlite3_column_int64(s, 0), nimbra::columnText(s, 1));
+            noteIds.push_back(sqlite3_column_int64(s, 2));
         });
     if (read != SQLITE_OK) refuse("卡片包里的记录不是这种卡片包的格式");
     if (notes.size() > kMaxNotes) refuse("卡片包里的笔记超过 200000 条，不像是一个词表");
@@ -328,11 +367,20 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
     AnkiNotes out;
     if (const auto it = names.find(commonest); it != names.end()) out.fields = it->second;
     std::size_t bytesRead = 0;
-    for (const auto& [type, fields] : notes) {
+    std::map<std::string, std::size_t> deckIndex;
+    for (std::size_t n = 0; n < notes.size(); ++n) {
+        const auto& [type, fields] = notes[n];
         if (type != commonest) {
             ++out.otherNotes;
             continue;
         }
+        // Its deck's place among the decks, in the order their notes were added.
+        const auto did = deckOf.find(noteIds[n]);
+        const auto named = did == deckOf.end() ? decks.end() : decks.find(did->second);
+        const std::string deck = named == decks.end() ? "" : named->second;
+        const auto [at, added] = deckIndex.emplace(deck, out.decks.size());
+        if (added) out.decks.push_back(deck);
+        out.rowDeck.push_back(at->second);
         std::vector<std::string> row;
         std::string sound;
         std::size_t from = 0;
@@ -349,6 +397,18 @@ AnkiNotes ankiPackageNotes(const std::filesystem::path& file) {
         out.rows.push_back(std::move(row));
         out.sounds.push_back(std::move(sound));
     }
+    // The decks as the flashcard program lists them: by name.
+    std::vector<std::size_t> byName(out.decks.size()), place(out.decks.size());
+    for (std::size_t i = 0; i < byName.size(); ++i) byName[i] = i;
+    std::sort(byName.begin(), byName.end(),
+              [&](std::size_t a, std::size_t b) { return out.decks[a] < out.decks[b]; });
+    std::vector<std::string> sorted;
+    for (std::size_t i = 0; i < byName.size(); ++i) {
+        place[byName[i]] = i;
+        sorted.push_back(out.decks[byName[i]]);
+    }
+    out.decks = std::move(sorted);
+    for (std::size_t& d : out.rowDeck) d = place[d];
     for (const auto& row : out.rows) out.fields.resize(std::max(out.fields.size(), row.size()));
     out.samples.resize(out.fields.size());
     for (std::size_t i = 0; i < out.fields.size(); ++i) {
@@ -370,6 +430,21 @@ std::string_view roleHeading(std::string_view role) {
     if (role == "example") return "例句";
     if (role == "pos") return "词性";
     return "";
+}
+
+AnkiNotes notesOfDeck(const AnkiNotes& notes, std::size_t deck) {
+    AnkiNotes out = notes;
+    out.rows.clear();
+    out.sounds.clear();
+    out.rowDeck.clear();
+    out.decks = {deck < notes.decks.size() ? notes.decks[deck] : ""};
+    for (std::size_t i = 0; i < notes.rows.size(); ++i) {
+        if (notes.rowDeck[i] != deck) continue;
+        out.rows.push_back(notes.rows[i]);
+        out.sounds.push_back(notes.sounds[i]);
+        out.rowDeck.push_back(0);
+    }
+    return out;
 }
 
 std::vector<std::vector<std::string>> rowsWithRoles(const AnkiNotes& notes,

@@ -30,6 +30,10 @@ struct AnkiNotes {
     // Each row's first sound, by the name the package gives it ("" for none).
     std::vector<std::string> sounds;
     std::size_t otherNotes = 0;
+    // The decks the notes are in ("" for a note without one), by name, and each row's deck
+    // among them: a package of several decks makes a list of each.
+    std::vector<std::string> decks;
+    std::vector<std::size_t> rowDeck;
 };
 AnkiNotes ankiPackageNotes(const std::filesystem::path& file);
 
@@ -41,6 +45,9 @@ std::string_view roleHeading(std::string_view role);
 // The notes' rows under a heading of the fields' roles, for the list reader.
 std::vector<std::vector<std::string>> rowsWithRoles(const AnkiNotes& notes,
                                                     const std::vector<std::string>& roles);
+
+// The notes of deck `deck` only (an index into notes.decks).
+AnkiNotes notesOfDeck(const AnkiNotes& notes, std::size_t deck);
 
 // Each row's sound by the text of each of its cells as a word is typed: an entry the list
 // reader made of the row finds its sound by its spelling.

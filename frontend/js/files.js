@@ -29,10 +29,12 @@ function importFile(path, rows, onConflict, fields) {
         return;
       }
       if (answer.pack) {
-        notice.info('已导入发音包「' + answer.name + '」：' + answer.recordings + ' 个词的录音，「录音优先」打开时朗读用它');
+        notice.info('已导入发音包：' + answer.voice + '，' + answer.recordings + ' 个词的录音；「录音优先」打开时朗读用它，设置里可选先用哪套');
         return;
       }
-      var note = '已导入「' + answer.name + '」：' + answer.total + ' 个词';
+      var note = answer.lists
+        ? '已按牌组导入 ' + answer.lists.length + ' 个词库（' + answer.lists.map(function (l) { return '「' + l.name + '」'; }).join('、') + '）：共 ' + answer.total + ' 个词'
+        : '已导入「' + answer.name + '」：' + answer.total + ' 个词';
       if (answer.encoding && answer.encoding !== 'UTF-8' && !preview.KIND_NAMES[answer.encoding]) note += '（按 ' + answer.encoding + ' 编码读取）';
       if (answer.skipped) note += '，跳过 ' + answer.skipped + ' 行';
       if (answer.filled || answer.phonetics) note += '；释义和音标已从内置词库补全';

@@ -94,7 +94,8 @@ function render(answer) {
   const pack = answer.pack === true;
   $('previewTitle').textContent = (pack ? '导入发音包「' : '导入「') + answer.name + '」';
   const facts = pack
-    ? ['共 ' + answer.total + ' 个单词录音', KIND_NAMES.pack, '其中 ' + answer.covered + ' 个是「' + answer.book + '」里的词']
+    ? ['共 ' + answer.total + ' 个单词录音', KIND_NAMES.pack, '其中 ' + answer.covered + ' 个是「' + answer.book + '」里的词',
+      '导入后是一套录音：' + answer.voice]
     : ['共 ' + answer.total + ' 个词', KIND_NAMES[answer.encoding] || '按 ' + answer.encoding + ' 编码读取',
       '列：' + answer.columns.join('、')];
   $('previewSummary').textContent = facts.join(' · ');
@@ -103,7 +104,10 @@ function render(answer) {
   if (answer.filled) filled.push(answer.filled + ' 个释义');
   if (answer.phonetics) filled.push(answer.phonetics + ' 个音标');
   $('previewFilled').textContent = (filled.length ? filled.join('和') + '取自内置词库' : '') +
-    (answer.otherNotes ? (filled.length ? '；' : '') + '另有 ' + answer.otherNotes + ' 条其他笔记类型的笔记不导入' : '');
+    (answer.otherNotes ? (filled.length ? '；' : '') + '另有 ' + answer.otherNotes + ' 条其他笔记类型的笔记不导入' : '') +
+    // Several decks: a list of each.
+    (answer.decks ? (filled.length || answer.otherNotes ? '；' : '') + '按牌组分成 ' + answer.decks.length + ' 个词库：' +
+      answer.decks.map(function (d) { return '「' + d.name + '」' + d.notes + ' 个'; }).join('、') : '');
   $('previewExists').classList.toggle('hidden', !answer.exists);
 
   const hasExample = answer.rows.some(function (w) { return w.example; });

@@ -552,6 +552,50 @@ TEST_F(OwnBooksTest, AFlashcardPackageIsImportedAsAList) {
     EXPECT_FALSE(fs::exists(books() / "Broken.txt"));
 }
 
+// A package of two decks makes a list of each, named for its deck, in either format.
+TEST_F(OwnBooksTest, EachDeckOfAPackageIsAListOfItsOwn) {
+    std::string error;
+    const std::string cards =
+        "CREATE TABLE cards (id INTEGER PRIMARY KEY, nid INTEGER NOT NULL, did INTEGER NOT NULL,"
+        " ord INTEGER NOT NULL);"
+        "INSERT INTO cards VALUES (10, 3, 100, 0), (11, 3, 200, 1), (12, 1, 200, 0);";
+    const std::string current = Collection(
+        dir.path() / "decks-current.db", true,
+        cards +
+            "CREATE TABLE decks (id INTEGER PRIMARY KEY, name TEXT NOT NULL COLLATE unicase);"
+            "INSERT INTO decks VALUES (100, 'CET6\x1fUnit 1'), (200, 'CET6\x1fUnit 2');");
+    const std::string old =
+        Collection(dir.path() / "decks-old.db", false,
+                   cards +
+                       "ALTER TABLE col ADD COLUMN decks TEXT;"
+                       "UPDATE col SET decks = '{\"100\": {\"name\": \"CET6::Unit 1\"},"
+                       " \"200\": {\"name\": \"CET6::Unit 2\"}}';");
+    const auto currentPackage = nimbra::ZipBytes(
+        {{"collection.anki21b", Zstd(current)}, {"meta", std::string("\x08\x03", 2)}}, error);
+    const auto oldPackage = nimbra::ZipBytes({{"collection.anki2", old}}, error);
+    ASSERT_TRUE(currentPackage && oldPackage) << error;
+    WriteFile(in("decks.colpkg"), *currentPackage);
+    WriteFile(in("decks.apkg"), *oldPackage);
+    for (const char* name : {"decks.colpkg", "decks.apkg"}) {
+        SCOPED_TRACE(name);
+        const Json preview = app->Invoke("book.preview", {{"path", in(name).string()}});
+        EXPECT_EQ(preview["decks"], Json::parse(R"([{"name": "CET6 - Unit 1", "notes": 1},
+                                                   {"name": "CET6 - Unit 2", "notes": 1}])"))
+            << preview;
+        const Json done =
+            app->Invoke("book.import", {{"path", in(name).string()}, {"onConflict", "replace"}});
+        ASSERT_TRUE(done.contains("lists")) << done;
+        EXPECT_EQ(done["total"], 2);
+        EXPECT_EQ(done["lists"][0]["name"], "CET6 - Unit 1");
+        EXPECT_EQ(done["lists"][1]["name"], "CET6 - Unit 2");
+        EXPECT_EQ(ReadFile(books() / "CET6 - Unit 2.txt").find("abandon"), std::string::npos);
+        EXPECT_NE(ReadFile(books() / "CET6 - Unit 2.txt").find("ability"), std::string::npos);
+    }
+    // Imported again without saying how: asked, once, for the decks' lists.
+    const Json again = app->Invoke("book.import", {{"path", in("decks.apkg").string()}});
+    EXPECT_EQ(again, (Json{{"conflict", true}, {"name", "CET6 - Unit 1"}}));
+}
+
 // A pronunciation pack: recordings named by their words, kept for every list that has the
 // word; the preview says how many words of the open book it covers.
 TEST_F(OwnBooksTest, APronunciationPackGivesWordsTheirRecordings) {

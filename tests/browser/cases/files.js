@@ -288,6 +288,26 @@ test('a flashcard package: each field taken as guessed, or as the learner choose
   await p.close();
 });
 
+// A package of several decks: the preview says it makes a list of each, the import names them.
+test('a flashcard package of two decks is previewed and imported as two lists', async () => {
+  const decks = [{ name: 'CET6 - Unit 1', notes: 30 }, { name: 'CET6 - Unit 2', notes: 28 }];
+  const p = await openPage({
+    'book.preview': [{ ...PREVIEW, name: 'CET6', exists: false, encoding: 'apkg', skippedLines: [], skipped: 0,
+      fields: [{ name: 'Word', sample: 'abandon', role: 'word' }, { name: 'Meaning', sample: 'v. 放弃', role: 'meaning' }],
+      decks }],
+    'book.import': [{ id: 'custom:CET6 - Unit 1', name: 'CET6 - Unit 1', total: 58, encoding: 'apkg', skipped: 0,
+      recordings: 0, lists: [{ id: 'custom:CET6 - Unit 1', name: 'CET6 - Unit 1', total: 30 },
+        { id: 'custom:CET6 - Unit 2', name: 'CET6 - Unit 2', total: 28 }] }],
+  });
+  await p.page.evaluate(() => window.__preview.emit('file-dropped', { path: '/home/learner/CET6.apkg', x: 5, y: 5 }));
+  await p.page.waitForSelector('#importPreview.open');
+  assert.match(await p.page.textContent('#previewFilled'), /按牌组分成 2 个词库：「CET6 - Unit 1」30 个、「CET6 - Unit 2」28 个/);
+  await p.page.click('#previewImport');
+  await p.page.waitForFunction(() => document.getElementById('noticeToast').textContent.includes('按牌组导入 2 个词库'));
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 // 同步 as a learner sets up 坚果云: the preset's address and help, what is sent (the password
 // only in the call), how the last sync is told, and a sync the program ran bringing settings in.
 test('sync: the 坚果云 preset, what is sent, and a sync that brings changes in', async () => {

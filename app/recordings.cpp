@@ -102,7 +102,7 @@ bool Recordings::addToVoice(const std::string& voice, std::string_view word,
     if (!nimbra::EnsurePrivateDir(folder_)) return false;
     std::error_code ec;
     if (!std::filesystem::exists(folder_ / name, ec) &&
-        !nimbra::ReplaceFileAtomically(folder_ / name, bytes))
+        !nimbra::ReplaceFileUnflushed(folder_ / name, bytes))
         return false;
     voices_[voice][keyOf(word)] = name;
     return true;
@@ -142,7 +142,7 @@ bool Recordings::add(std::string_view word, const std::string& bytes, const std:
     std::error_code ec;
     // The same recording is kept once, whichever words and lists name it.
     if (!std::filesystem::exists(folder_ / name, ec) &&
-        !nimbra::ReplaceFileAtomically(folder_ / name, bytes))
+        !nimbra::ReplaceFileUnflushed(folder_ / name, bytes))
         return false;
     index_[keyOf(word)] = name;
     return true;
@@ -154,7 +154,7 @@ bool Recordings::keep(const std::string& name, const std::string& bytes) {
     if (!nimbra::EnsurePrivateDir(folder_)) return false;
     std::error_code ec;
     return std::filesystem::exists(folder_ / name, ec) ||
-           nimbra::ReplaceFileAtomically(folder_ / name, bytes);
+           nimbra::ReplaceFileUnflushed(folder_ / name, bytes);
 }
 
 namespace {
@@ -206,7 +206,8 @@ bool Recordings::write() {
         for (const auto& [word, file] : index) voices[voice][word] = file;
     }
     std::error_code ec;
-    return nimbra::EnsurePrivateDir(folder_) &&
+    // The recordings added since are on disk before an index names them.
+    return nimbra::EnsurePrivateDir(folder_) && nimbra::FlushFileSystemOf(folder_) &&
            nimbra::ReplaceFileAtomically(folder_ / kIndex, json.dump(1)) &&
            (voices_.empty() && !std::filesystem::exists(folder_ / kVoicesName, ec)
                 ? true

@@ -27,8 +27,14 @@ bool WordService::takeSynced() {
     if (lists) session_.recordsReplaced();
     // Another computer's recordings: known here where this store holds the same file.
     bool recordings = false;
-    for (const std::string& index : inbox ? inbox->recordingIndexes : std::vector<std::string>{})
-        recordings = recordings_.merge(index) || recordings;
+    for (const std::string& text : inbox ? inbox->recordingIndexes : std::vector<std::string>{}) {
+        const nlohmann::json both = nlohmann::json::parse(text, nullptr, false);
+        if (!both.is_object()) continue;
+        if (const auto it = both.find("index"); it != both.end())
+            recordings = recordings_.merge(it->dump()) || recordings;
+        if (const auto it = both.find("voices"); it != both.end())
+            recordings = recordings_.mergeVoices(it->dump()) || recordings;
+    }
     if (recordings && !recordings_.write()) nimbra::WriteBootLog("sync: recordings index not kept");
     const bool records = inbox && records_.takeSynced(*inbox);
     const bool settings = records_.takeSyncedSettings();
@@ -40,7 +46,18 @@ void WordService::requestSync() {
     SyncLocal local;
     for (OwnListFile& l : library_.ownListFiles())
         local.lists.push_back({std::move(l.file), std::move(l.text)});
-    nimbra::ReadFileBytes(recordings_.folder() / Recordings::kIndexName, local.recordingsIndex);
+    // The recordings by name and hash: the packages' index and the named voices, as kept.
+    std::string index, voices;
+    nimbra::ReadFileBytes(recordings_.folder() / Recordings::kIndexName, index);
+    nimbra::ReadFileBytes(recordings_.folder() / Recordings::kVoicesName, voices);
+    if (!index.empty() || !voices.empty()) {
+        const auto parsed = [](const std::string& text) {
+            nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
+            return json.is_object() ? json : nlohmann::json::object();
+        };
+        local.recordingsIndex =
+            nlohmann::json{{"index", parsed(index)}, {"voices", parsed(voices)}}.dump();
+    }
     sync_.request(records_.scheduleRules(), std::move(local));
 }
 

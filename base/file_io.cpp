@@ -196,7 +196,7 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes) {
 namespace {
 
 bool replaceFile(const std::filesystem::path& file, std::string_view bytes,
-                 const std::filesystem::path* journal) {
+                 const std::filesystem::path* journal, bool flush = true) {
     // A name of our own, made exclusively: a "<file>.tmp" of the learner's is never touched.
     std::string pattern = file.string() + std::string(kUnfinishedMark) + "XXXXXX";
     UniqueFd fd(::mkostemp(pattern.data(), O_CLOEXEC));
@@ -215,7 +215,7 @@ bool replaceFile(const std::filesystem::path& file, std::string_view bytes,
         }
     }
     if (::fchmod(fd.get(), 0600) != 0 || !WriteAll(fd.get(), bytes.data(), bytes.size()) ||
-        ::fdatasync(fd.get()) != 0 || !CloseChecked(fd)) {
+        (flush && ::fdatasync(fd.get()) != 0) || !CloseChecked(fd)) {
         const int saved = errno;
         ::unlink(temp.c_str());
         errno = saved;
@@ -234,6 +234,15 @@ bool replaceFile(const std::filesystem::path& file, std::string_view bytes,
 
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes) {
     return replaceFile(file, bytes, nullptr);
+}
+
+bool ReplaceFileUnflushed(const std::filesystem::path& file, std::string_view bytes) {
+    return replaceFile(file, bytes, nullptr, false);
+}
+
+bool FlushFileSystemOf(const std::filesystem::path& folder) {
+    UniqueFd fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    return fd && ::syncfs(fd.get()) == 0;
 }
 
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,

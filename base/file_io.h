@@ -43,6 +43,10 @@ bool WriteNewFile(const std::filesystem::path& file, std::string_view bytes);
 // made exclusively.
 inline constexpr std::string_view kUnfinishedMark = ".unfinished-";
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+// The same without flushing the copy to disk: for many files made at once (thousands of
+// recordings), made durable together by FlushFileSystemOf before anything names them.
+bool ReplaceFileUnflushed(const std::filesystem::path& file, std::string_view bytes);
+bool FlushFileSystemOf(const std::filesystem::path& folder);
 // The same for a file in a folder of the learner's choosing: the copy's name is first added to
 // `journal`, so that a copy a stop leaves behind is removed at the next start.
 bool ReplaceFileAtomically(const std::filesystem::path& file, std::string_view bytes,

@@ -8,8 +8,9 @@
 //    "takebacks": [[device, seq], ...],
 //    "settings": [[key, value as JSON text, at, device], ...],
 //    "lists": [[file name, text], ...]: the learner's own lists added or changed there,
-//    "recordings": the index of its recordings (word -> file named by its content), when it
-//                  changed: their names and hashes only, never the audio}
+//    "recordings": its recordings by name and hash, when they changed, as JSON text:
+//                  {"index": {word: file}, "voices": {voice: {word: file}}}, each file named by
+//                  its content; never the audio}
 // A reader of format 1 leaves a journal of a later format alone, unread, and says so.
 #pragma once
 

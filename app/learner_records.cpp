@@ -50,7 +50,7 @@ bool LearnerRecords::load() {
     engine_.setRules(rulesOf(store_.settings));
     // A change from another computer that a stop kept from being applied.
     takeSyncedSettings();
-    fillMemoryStates();
+    fillMemoryStates(true);
     // A fit of its own at most once a day, after the start-up.
     fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
     if (fitDue_) startReport(true, std::chrono::seconds(20), true);
@@ -125,7 +125,18 @@ ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
     return rules;
 }
 
-void LearnerRecords::fillMemoryStates() {
+LearnerRecords::~LearnerRecords() {
+    if (stateFill_.joinable()) stateFill_.join();
+}
+
+namespace {
+
+// Beyond this many records to replay, the replay goes off the command thread.
+constexpr std::size_t kBackgroundReplay = 2000;
+
+}  // namespace
+
+void LearnerRecords::fillMemoryStates(bool background) {
     std::size_t dropped = 0;
     std::set<std::string> missing;
     for (auto& [id, p] : store_.words) {
@@ -135,9 +146,84 @@ void LearnerRecords::fillMemoryStates() {
     if (dropped)
         nimbra::WriteBootLog("memory states: " + std::to_string(dropped) +
                              " out of range set aside, to be made again");
-    if (!missing.empty()) replayOrConvert(missing);
+    if (background && missing.size() >= kBackgroundReplay && historyAvailable() &&
+        !stateFill_.joinable()) {
+        pendingStates_ = missing;
+        nimbra::WriteBootLog("memory states: " + std::to_string(missing.size()) +
+                             " to replay from the history, meanwhile");
+        stateFill_ = std::thread([this, missing = std::move(missing), file = historyPath(),
+                                  w = engine_.rules().parameters] {
+            ReviewLog log;
+            std::string why;
+            if (!StudyHistory::eachReview(
+                    file,
+                    [&](const Review& r) {
+                        if (missing.count(r.word))
+                            log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
+                    },
+                    why))
+                nimbra::WriteBootLog("history: answers not replayed: " + why);
+            std::vector<std::tuple<std::string, fsrs::MemoryState, std::int64_t>> out;
+            for (const ReplayedWord& r : finalStates(log, w))
+                out.emplace_back(log.words[static_cast<std::size_t>(r.word)], r.state, r.lastAt);
+            std::lock_guard lock(fillMutex_);
+            filled_ = std::move(out);
+        });
+    } else if (!missing.empty()) {
+        replayOrConvert(missing);
+    }
     // Mastery follows the rule of today, from the states now in place (whatever the file said).
     engine_.refreshMastery();
+}
+
+bool LearnerRecords::takeFilledStates() {
+    if (!stateFill_.joinable()) return false;
+    {
+        std::lock_guard lock(fillMutex_);
+        if (!filled_) return false;
+    }
+    stateFill_.join();
+    std::size_t replayed = 0;
+    for (const auto& [word, state, lastAt] : *filled_) {
+        // One answered meanwhile has its state already (fillOneState).
+        if (!pendingStates_.erase(word)) continue;
+        const auto it = store_.words.find(word);
+        if (it == store_.words.end()) continue;  // forgotten meanwhile (a reset)
+        WordProgress& p = it->second;
+        p.stability = state.stability;
+        p.difficulty = state.difficulty;
+        p.lastReview = saturateToInt32(lastAt);
+        ++replayed;
+    }
+    for (const std::string& word : pendingStates_) {
+        if (const auto it = store_.words.find(word); it != store_.words.end())
+            stateFromEase(it->second);
+    }
+    nimbra::WriteBootLog("memory states: " + std::to_string(replayed) + " from the history, " +
+                         std::to_string(pendingStates_.size()) + " from the ease rule");
+    pendingStates_.clear();
+    filled_.reset();
+    engine_.refreshMastery();
+    save();
+    return true;
+}
+
+void LearnerRecords::fillOneState(const std::string& word) {
+    if (!pendingStates_.erase(word) || !store_.words.count(word)) return;
+    ReviewLog log;
+    if (history_) {
+        for (const quillmere::Answer& a : history_->answersOf(word))
+            log.add({a.word, a.at, a.action, a.rating, a.mode, a.interval});
+    }
+    WordProgress& p = store_.words[word];
+    const auto states = finalStates(log, engine_.rules().parameters);
+    if (states.empty()) {
+        stateFromEase(p);
+        return;
+    }
+    p.stability = states.front().state.stability;
+    p.difficulty = states.front().state.difficulty;
+    p.lastReview = saturateToInt32(states.front().lastAt);
 }
 
 void LearnerRecords::replayOrConvert(const std::set<std::string>& missing) {
@@ -253,6 +339,7 @@ void LearnerRecords::noteChange(const std::string& word) {
 }
 
 void LearnerRecords::apply(const Answer& a) {
+    fillOneState(a.word);
     // The record and the history take the one time: a replay of the answer gives the record.
     answerAt_ = clock_();
     if (a.keepsRecord) engine_.answer(a.word, a.typed, a.slot, a.claimedBook);
@@ -352,6 +439,10 @@ SaveOutcome LearnerRecords::reset() {
 }
 
 bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
+    // A replay still under way is of the records being replaced: its states are not taken.
+    if (stateFill_.joinable()) stateFill_.join();
+    pendingStates_.clear();
+    filled_.reset();
     ProgressStore previous = std::move(store_);
     store_ = std::move(restored);
     if (!file_.save()) {

@@ -7,9 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "app/model_worker.h"
@@ -118,7 +121,11 @@ class LearnerRecords {
     void endRestore();
     // Once the restored history is in place too: records without a memory state get it from
     // that history (not from the one before the restore), and mastery follows the rule.
-    void completeRestore() { fillMemoryStates(); }
+    void completeRestore() { fillMemoryStates(false); }
+    // A heavy history's memory states are replayed off the command thread at the first start
+    // that needs them: the first word does not wait. Taken in here once ready (true then).
+    bool takeFilledStates();
+    ~LearnerRecords();
 
     // Sync: this installation's id, the count of records changed here (each answer and undo),
     // and what a sync brought in, taken in. A word changed here since the sync began is
@@ -194,8 +201,11 @@ class LearnerRecords {
     // Records from before the memory model (or whose state no answer can give) get it:
     // replayed from the history where it has their answers, else from their ease rule's fields,
     // saved when any changed; then every record's mastery follows today's rule.
-    void fillMemoryStates();
+    // `background`: many to replay, so replayed on a thread of their own (takeFilledStates).
+    void fillMemoryStates(bool background);
     void replayOrConvert(const std::set<std::string>& missing);
+    // A word waiting for the background replay is answered: its state from its own answers now.
+    void fillOneState(const std::string& word);
     // At start, before anything is read: a restore a stop cut off part-way is finished (its
     // intent is there), or its staged copies removed (the switch never began).
     void finishStagedRestore();
@@ -207,6 +217,11 @@ class LearnerRecords {
     std::unique_ptr<StudyHistory> history_;
     bool unsaved_ = false;
     fsrs::Parameters parameters_ = fsrs::kDefaultParameters;  // fitted, or the defaults
+    // Records waiting for the background replay, and what it gives (word, state, last review).
+    std::set<std::string> pendingStates_;
+    std::thread stateFill_;
+    std::mutex fillMutex_;
+    std::optional<std::vector<std::tuple<std::string, fsrs::MemoryState, std::int64_t>>> filled_;
     std::string deviceId_;
     std::atomic<std::int64_t> localChanges_{0};
     std::unordered_map<std::string, std::int64_t> changedAt_;  // by word, its last change here

@@ -53,6 +53,7 @@ Json dayDone(WordService& s) {
 Json wordNext(const CommandContext& ctx, const Args& args) {
     WordService& s = ctx.service;
     const std::string mode = args.text("mode");
+    s.takeBackground();
     const WordEntry* entry = s.session().nextWord();
     // Not a failure: the day is done (or the book finished) until its next review.
     if (!entry && s.session().total() > 0) {

@@ -42,6 +42,12 @@ bool WordService::takeSynced() {
     return records || settings || lists;
 }
 
+bool WordService::takeBackground() {
+    if (!records_.takeFilledStates()) return false;
+    session_.recordsReplaced();
+    return true;
+}
+
 void WordService::requestSync() {
     SyncLocal local;
     for (OwnListFile& l : library_.ownListFiles())

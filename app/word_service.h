@@ -51,6 +51,9 @@ class WordService {
     // What the last sync brought in, taken into the records and the settings (and the open
     // book's counts); true when anything changed.
     bool takeSynced();
+    // What the start left to a thread of its own (the memory states of a heavy history),
+    // taken in once ready; true when the records changed.
+    bool takeBackground();
     // A sync as soon as the sync thread is free, with the own lists as they are now.
     void requestSync();
     // The learner's recorded pronunciations.

@@ -12,6 +12,8 @@
 #include "command_harness.h"
 #include "host/app_origin.h"
 #include "host/resource_response.h"
+#include "practice/review_log.h"
+#include "progress/progress_store.h"
 #include "speech/speech_address.h"
 #include "speech/speech_worker.h"
 #include "speech/viseme.h"
@@ -365,26 +367,13 @@ TEST_F(CommandsTest, FailedSaveKeepsTheChange) {
 TEST_F(CommandsTest, SettingsSet) {
     EXPECT_EQ(
         app->Invoke("settings.set", {{"mode", "dictation"}, {"speakNew", "on"}, {"dailyGoal", 50}}),
-        (Json{{"accent", "en-US"},
-              {"alwaysOnTop", false},
-              {"background", "pattern"},
-              {"backupRecordings", true},
-              {"chapterSize", 50},
-              {"dailyGoal", 50},
-              {"lastBook", "cet6"},
-              {"maxInterval", 36500},
-              {"mode", "dictation"},
-              {"newOrder", "frequency"},
-              {"newPerDay", 20},
-              {"phonetic", "always"},
-              {"recordedVoice", ""},
-              {"recordingsFirst", true},
-              {"retention", 0.9},
-              {"scheduler", "fsrs"},
-              {"sound", true},
-              {"speakNew", "on"},
-              {"speechRate", 1.0},
-              {"voice", "rms"}}));
+        (Json{{"accent", "en-US"},        {"alwaysOnTop", false},    {"background", "pattern"},
+              {"backupRecordings", true}, {"chapterSize", 50},       {"dailyGoal", 50},
+              {"lastBook", "cet6"},       {"maxInterval", 36500},    {"mode", "dictation"},
+              {"newOrder", "frequency"},  {"newPerDay", 20},         {"phonetic", "always"},
+              {"recordedVoice", ""},      {"recordingsFirst", true}, {"retention", 0.9},
+              {"scheduler", "fsrs"},      {"sound", true},           {"speakNew", "on"},
+              {"speechRate", 1.0},        {"voice", "rms"}}));
     EXPECT_EQ(app->SavedDocument()["settings"]["mode"], "dictation");
     // The last book is the program's to keep, and a misspelt setting is named.
     EXPECT_EQ(app->Invoke("settings.set", {{"lastBook", "cet4"}})["error"],
@@ -787,3 +776,63 @@ TEST(NewWordOrderTest, ABookIsLearntInTheOrderChosen) {
 
 }  // namespace
 }  // namespace quillmere
+
+namespace {
+
+// A heavy learner's first start of a version with the memory model: the records' states are
+// replayed from the history off the command thread; the first word does not wait for them,
+// and once they are in, each is what its answers give, as a replay at the start would give it.
+TEST(BackgroundReplayTest, AHeavyHistorysStatesArriveAfterTheFirstWord) {
+    TempDir dir;
+    const fs::path data = dir.path() / "Quillmere";
+    const std::int64_t now = 1'700'000'000;
+    quillmere::ProgressStore store;
+    {
+        quillmere::StudyHistory history(data / "history.sqlite3");
+        for (int i = 0; i < 2500; ++i) {
+            const std::string word = "w" + std::to_string(i);
+            quillmere::WordProgress p;
+            p.book = "cet6";
+            p.reps = 2;
+            p.interval = 6;
+            p.nextDue = static_cast<std::int32_t>(now + 86400);
+            store.words[word] = p;
+            for (const std::int64_t days : {10, 4}) {
+                quillmere::Answer a;
+                a.at = now - days * 86400;
+                a.word = word;
+                a.book = "cet6";
+                a.action = "recall";
+                a.rating = i % 2 ? 3 : 2;
+                a.mode = "dictation";
+                a.interval = 6;
+                a.ease = 2.5;
+                a.clean = true;
+                ASSERT_TRUE(history.record(a));
+            }
+        }
+    }
+    WriteFile(data / "words.json", quillmere::serializeProgress(store, now));
+    CommandHarness app(dir.path());
+    app.now = now;
+    ASSERT_FALSE(app.Invoke("word.next").value("id", "").empty());
+    Json records;
+    for (int tries = 0; tries < 200; ++tries) {
+        app.Invoke("word.next");
+        records = app.SavedDocument()["words"];
+        if (records["w1"]["stability"].get<double>() > 0) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    quillmere::ReviewLog log;
+    for (const std::int64_t days : {10, 4})
+        log.add({"w1", now - days * 86400, "recall", 3, "dictation", 6});
+    const auto expected = quillmere::finalStates(log, quillmere::fsrs::kDefaultParameters);
+    ASSERT_EQ(expected.size(), 1u);
+    EXPECT_DOUBLE_EQ(records["w1"]["stability"].get<double>(), expected[0].state.stability);
+    EXPECT_DOUBLE_EQ(records["w1"]["difficulty"].get<double>(), expected[0].state.difficulty);
+    EXPECT_EQ(records["w1"]["lastReview"], now - 4 * 86400);
+    for (const auto& [word, r] : records.items())
+        EXPECT_GT(r["stability"].get<double>(), 0.0) << word;
+}
+
+}  // namespace

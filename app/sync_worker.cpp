@@ -260,12 +260,17 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
             state_.replay.assign(words.begin(), words.end());
             if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
         }
+        // Many words (a first sync) are read in one pass over the history, a few one by one.
+        const auto replay = [&](const std::string& word, const std::vector<Answer>& answers) {
+            if (auto record = replayRecord(word, answers, rules)) inbox.records[word] = *record;
+        };
+        if (words.size() > 500) {
+            history.eachWordsAnswers(words, replay);
+        } else {
+            for (const std::string& word : words) replay(word, history.answersOf(word));
+        }
         for (const std::string& word : words) {
-            if (auto record = replayRecord(word, history.answersOf(word), rules)) {
-                inbox.records[word] = *record;
-            } else {
-                inbox.gone.push_back(word);
-            }
+            if (!inbox.records.count(word)) inbox.gone.push_back(word);
         }
         outcome.ok = true;
         outcome.received = pass.received;

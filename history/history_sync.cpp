@@ -198,6 +198,37 @@ std::vector<Answer> StudyHistory::answersOf(const std::string& word) {
     return out;
 }
 
+void StudyHistory::eachWordsAnswers(
+    const std::set<std::string>& words,
+    const std::function<void(const std::string&, const std::vector<Answer>&)>& each) {
+    if (!db_ || words.empty()) return;
+    // Walked in the word index's order: each word's answers come together, in time order.
+    const std::string sql = std::string(
+                                "SELECT id, at, word, book, action, quality, wrong_keys,"
+                                " hints, elapsed_ms, mode, interval_days, ease, clean, ") +
+                            kRatingOf +
+                            ", device, seq, accuracy, slot, claim FROM answers"
+                            " ORDER BY word, at, COALESCE(device, ?1), COALESCE(seq, -id)";
+    std::string word;
+    std::vector<Answer> answers;
+    const auto flush = [&] {
+        if (!answers.empty() && words.count(word)) each(word, answers);
+        answers.clear();
+    };
+    query(
+        db_.get(), sql.c_str(),
+        [&](sqlite3_stmt* s) {
+            Answer a = readAnswer(s, device_);
+            if (a.word != word) {
+                flush();
+                word = a.word;
+            }
+            if (words.count(word)) answers.push_back(std::move(a));
+        },
+        device_);
+    flush();
+}
+
 std::vector<SettingChange> StudyHistory::settingChanges() {
     std::vector<SettingChange> out;
     if (!db_) return out;

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -229,6 +230,10 @@ class StudyHistory {
     void widenCache(int mib);
     // Every answer of the word in the order a replay takes them: by time, then origin.
     std::vector<Answer> answersOf(const std::string& word);
+    // The same for many words in one pass over the history, each word's told to `each`.
+    void eachWordsAnswers(
+        const std::set<std::string>& words,
+        const std::function<void(const std::string&, const std::vector<Answer>&)>& each);
     // The last change of each setting, and one noted.
     std::vector<SettingChange> settingChanges();
     bool noteSettingChange(const SettingChange& change);

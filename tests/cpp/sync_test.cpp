@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <set>
 
 #include "history/study_history.h"
@@ -349,6 +350,41 @@ TEST(JournalTest, BoundsAndKindsAreChecked) {
         const quillmere::Journal j = quillmere::decodeJournal(bytes, 64, skipped);
         EXPECT_EQ(skipped, c.skipped);
         EXPECT_TRUE(j.answers.empty() && j.takebacks.empty() && j.settings.empty());
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Many words' answers read in one pass are each word's, as read one word at a time.
+TEST(HistoryForReplayTest, OnePassGivesEachWordItsAnswersInOrder) {
+    testing_support::TempDir dir;
+    quillmere::StudyHistory history(dir.path() / "h.sqlite3");
+    history.own("aaaa", 0);
+    const char* words[] = {"cat", "ant", "bee", "cat", "ant", "cat"};
+    std::int64_t at = 1'700'000'000;
+    for (const char* w : words) {
+        quillmere::Answer a;
+        a.at = at -= 100;  // later rows earlier in time: the order is the answers' own
+        a.word = w;
+        a.book = "b";
+        a.action = "recall";
+        a.rating = 3;
+        a.mode = "dictation";
+        a.ease = 2.5;
+        ASSERT_TRUE(history.record(a));
+    }
+    std::map<std::string, std::vector<std::int64_t>> seen;
+    history.eachWordsAnswers({"cat", "ant"}, [&](const std::string& w, const auto& answers) {
+        for (const auto& a : answers) seen[w].push_back(a.at);
+    });
+    ASSERT_EQ(seen.size(), 2u);
+    for (const char* w : {"cat", "ant"}) {
+        std::vector<std::int64_t> one;
+        for (const auto& a : history.answersOf(w)) one.push_back(a.at);
+        EXPECT_EQ(seen[w], one) << w;
+        EXPECT_TRUE(std::is_sorted(one.begin(), one.end()));
     }
 }
 

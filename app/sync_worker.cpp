@@ -248,6 +248,7 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
         }
         StudyHistory history(history_);
         if (!history.available()) throw std::runtime_error("history: " + history.error());
+        history.waitForLocks(5000);
         history.own(state.device, state.sent.seq);
         const SyncPassResult pass =
             runSyncPass(*storage, history, state, outcome.at, kMaxSpellingBytes, local, save);

@@ -169,6 +169,10 @@ void StudyHistory::widenCache(int mib) {
     exec(sql.c_str());
 }
 
+void StudyHistory::waitForLocks(int ms) {
+    if (db_) sqlite3_busy_timeout(db_.get(), ms);
+}
+
 bool StudyHistory::resummarize() {
     if (!db_) return false;
     int rc = exec("BEGIN IMMEDIATE");

@@ -228,6 +228,9 @@ class StudyHistory {
     // A page cache of `mib` for this connection: a merge of a whole history writes its indexes
     // all over the file.
     void widenCache(int mib);
+    // How long a write waits for the lock another connection holds: off the command thread (a
+    // sync) it can wait for the answer being written there.
+    void waitForLocks(int ms);
     // Every answer of the word in the order a replay takes them: by time, then origin.
     std::vector<Answer> answersOf(const std::string& word);
     // The same for many words in one pass over the history, each word's told to `each`.

@@ -302,6 +302,45 @@ TEST_P(SyncTest, JournalsFromOutsideAreCheckedEntryByEntry) {
     EXPECT_TRUE(office->Records().contains("able"));
 }
 
+// A first sync merging a heavy journal while the learner answers: every answer of both kept.
+TEST_P(SyncTest, AnswersGivenDuringAHeavyMergeAreKept) {
+    if (GetParam() != "folder") GTEST_SKIP() << "the same merge whatever the storage";
+    auto office = Make("office", 1'700'000'000);
+    const std::string stranger = "0123456789abcdef0123456789abcdef";
+    quillmere::Journal j;
+    j.device = stranger;
+    j.name = "家里";
+    j.number = 1;
+    for (int i = 0; i < 30'000; ++i) {
+        quillmere::Answer a;
+        a.device = stranger;
+        a.seq = i + 1;
+        a.at = 1'699'000'000 + i;
+        a.word = "w" + std::to_string(i % 1000);
+        a.book = "eighty";
+        a.action = "recall";
+        a.rating = 3;
+        a.mode = "dictation";
+        a.ease = 2.5;
+        a.clean = true;
+        a.accuracy = 1.0;
+        j.answers.push_back(a);
+    }
+    Drop(quillmere::journalName(stranger, 1), quillmere::encodeJournal(j));
+    office->app.Invoke("sync.now");
+    office->Answer(20);  // on the command thread, while the sync thread merges
+    office->app.service().sync().wait();
+    office->app.Invoke("word.next");  // an answer that waited for the lock is written now
+    EXPECT_EQ(office->app.Invoke("sync.status")["last"]["received"], 30'000);
+    EXPECT_EQ(office->Answers(), 30'020);
+    // The stranger's thousand words have their records, beside the office's own words'.
+    const json records = office->Records();
+    int strangers = 0;
+    for (const auto& [word, r] : records.items()) strangers += word[0] == 'w' && word != "w";
+    EXPECT_EQ(strangers, 1000);
+    EXPECT_GT(records.size(), 1000u);
+}
+
 // The decoder's bounds: a bomb, more entries than a journal holds, wrong kinds everywhere.
 TEST(JournalTest, BoundsAndKindsAreChecked) {
     std::int64_t skipped = 0;

@@ -7,8 +7,15 @@
 #include <map>
 #include <set>
 
+#include <sys/wait.h>
+
+#include <csignal>
+#include <thread>
+
 #include "history/study_history.h"
+#include "sync/folder_storage.h"
 #include "sync/journal.h"
+#include "sync/sync_pass.h"
 #include "sync_support.h"
 #include "webdav_fixture.h"
 
@@ -425,6 +432,83 @@ TEST(HistoryForReplayTest, OnePassGivesEachWordItsAnswersInOrder) {
         EXPECT_EQ(seen[w], one) << w;
         EXPECT_TRUE(std::is_sorted(one.begin(), one.end()));
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::int64_t CountAnswers(const fs::path& file) {
+    sqlite3* db = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 1000);
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM answers", -1, &s, nullptr) == SQLITE_OK &&
+            sqlite3_step(s) == SQLITE_ROW)
+            n = sqlite3_column_int64(s, 0);
+        sqlite3_finalize(s);
+    }
+    sqlite3_close(db);
+    return n;
+}
+
+// A process killed part-way through merging a heavy journal: the next sync brings every answer
+// in, each once.
+TEST(SyncCrashTest, KilledDuringAMergeLosesNothing) {
+    testing_support::TempDir dir;
+    const fs::path data = dir.path() / "data";
+    const fs::path history = data / "history.sqlite3";
+    fs::create_directories(data);
+    { quillmere::StudyHistory created(history); }
+    const std::string stranger = "0123456789abcdef0123456789abcdef";
+    quillmere::Journal j;
+    j.device = stranger;
+    j.name = "家里";
+    j.number = 1;
+    constexpr int kAnswers = 100'000;
+    for (int i = 0; i < kAnswers; ++i) {
+        quillmere::Answer a;
+        a.device = stranger;
+        a.seq = i + 1;
+        a.at = 1'699'000'000 + i;
+        a.word = "w" + std::to_string(i % 3000);
+        a.book = "b";
+        a.action = "recall";
+        a.rating = 3;
+        a.mode = "dictation";
+        a.ease = 2.5;
+        a.clean = true;
+        j.answers.push_back(std::move(a));
+    }
+    testing_support::WriteFile(
+        dir.path() / "carried" / "Quillmere" / "journals" / quillmere::journalName(stranger, 1),
+        quillmere::encodeJournal(j));
+    const auto syncOnce = [&] {
+        quillmere::SyncState state = quillmere::SyncState::load(data);
+        quillmere::FolderStorage storage(dir.path() / "carried");
+        quillmere::StudyHistory h(history);
+        h.own(state.device, state.sent.seq);
+        return quillmere::runSyncPass(storage, h, state, 1'700'000'000, 64, {},
+                                      [&] { state.save(data); });
+    };
+    const pid_t child = fork();
+    if (child == 0) {
+        syncOnce();
+        _exit(0);
+    }
+    // Killed once part of it is in, before all of it is.
+    std::int64_t seen = 0;
+    for (int i = 0; i < 20'000 && (seen = CountAnswers(history)) <= 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(child, SIGKILL);
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::int64_t partial = CountAnswers(history);
+    EXPECT_LT(partial, kAnswers) << "the merge ended before the kill: nothing was cut short";
+    const quillmere::SyncPassResult again = syncOnce();
+    EXPECT_EQ(again.received, kAnswers - partial);
+    EXPECT_EQ(CountAnswers(history), kAnswers);
 }
 
 }  // namespace

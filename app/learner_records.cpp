@@ -125,6 +125,16 @@ ScheduleRules LearnerRecords::rulesOf(const Settings& settings) const {
     return rules;
 }
 
+namespace {
+
+void takeState(WordProgress& p, const fsrs::MemoryState& state, std::int64_t lastAt) {
+    p.stability = state.stability;
+    p.difficulty = state.difficulty;
+    p.lastReview = saturateToInt32(lastAt);
+}
+
+}  // namespace
+
 LearnerRecords::~LearnerRecords() {
     if (stateFill_.joinable()) stateFill_.join();
 }
@@ -153,21 +163,9 @@ void LearnerRecords::fillMemoryStates(bool background) {
                              " to replay from the history, meanwhile");
         stateFill_ = std::thread([this, missing = std::move(missing), file = historyPath(),
                                   w = engine_.rules().parameters] {
-            ReviewLog log;
-            std::string why;
-            if (!StudyHistory::eachReview(
-                    file,
-                    [&](const Review& r) {
-                        if (missing.count(r.word))
-                            log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
-                    },
-                    why))
-                nimbra::WriteBootLog("history: answers not replayed: " + why);
-            std::vector<std::tuple<std::string, fsrs::MemoryState, std::int64_t>> out;
-            for (const ReplayedWord& r : finalStates(log, w))
-                out.emplace_back(log.words[static_cast<std::size_t>(r.word)], r.state, r.lastAt);
+            std::vector<FilledState> states = replayedStates(file, missing, w);
             std::lock_guard lock(fillMutex_);
-            filled_ = std::move(out);
+            filled_ = std::move(states);
         });
     } else if (!missing.empty()) {
         replayOrConvert(missing);
@@ -184,15 +182,12 @@ bool LearnerRecords::takeFilledStates() {
     }
     stateFill_.join();
     std::size_t replayed = 0;
-    for (const auto& [word, state, lastAt] : *filled_) {
+    for (const FilledState& s : *filled_) {
         // One answered meanwhile has its state already (fillOneState).
-        if (!pendingStates_.erase(word)) continue;
-        const auto it = store_.words.find(word);
+        if (!pendingStates_.erase(s.word)) continue;
+        const auto it = store_.words.find(s.word);
         if (it == store_.words.end()) continue;  // forgotten meanwhile (a reset)
-        WordProgress& p = it->second;
-        p.stability = state.stability;
-        p.difficulty = state.difficulty;
-        p.lastReview = saturateToInt32(lastAt);
+        takeState(it->second, s.state, s.lastAt);
         ++replayed;
     }
     for (const std::string& word : pendingStates_) {
@@ -221,30 +216,35 @@ void LearnerRecords::fillOneState(const std::string& word) {
         stateFromEase(p);
         return;
     }
-    p.stability = states.front().state.stability;
-    p.difficulty = states.front().state.difficulty;
-    p.lastReview = saturateToInt32(states.front().lastAt);
+    takeState(p, states.front().state, states.front().lastAt);
+}
+
+std::vector<LearnerRecords::FilledState> LearnerRecords::replayedStates(
+    const std::filesystem::path& file, const std::set<std::string>& words,
+    const fsrs::Parameters& w) {
+    ReviewLog log;
+    std::string why;
+    if (!StudyHistory::eachReview(
+            file,
+            [&](const Review& r) {
+                if (words.count(r.word))
+                    log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
+            },
+            why))
+        nimbra::WriteBootLog("history: answers not replayed: " + why);
+    std::vector<FilledState> out;
+    for (const ReplayedWord& r : finalStates(log, w))
+        out.push_back({log.words[static_cast<std::size_t>(r.word)], r.state, r.lastAt});
+    return out;
 }
 
 void LearnerRecords::replayOrConvert(const std::set<std::string>& missing) {
     // Where the history has a word's answers, they are replayed; the rest are converted.
     std::size_t replayed = 0;
     if (historyAvailable()) {
-        ReviewLog log;
-        std::string why;
-        const bool read = StudyHistory::eachReview(
-            historyPath(),
-            [&](const Review& r) {
-                if (missing.count(r.word))
-                    log.add({r.word, r.at, r.action, r.rating, r.mode, r.interval});
-            },
-            why);
-        if (!read) nimbra::WriteBootLog("history: answers not replayed: " + why);
-        for (const ReplayedWord& w : finalStates(log, engine_.rules().parameters)) {
-            WordProgress& p = store_.words[log.words[static_cast<std::size_t>(w.word)]];
-            p.stability = w.state.stability;
-            p.difficulty = w.state.difficulty;
-            p.lastReview = saturateToInt32(w.lastAt);
+        for (const FilledState& s :
+             replayedStates(historyPath(), missing, engine_.rules().parameters)) {
+            takeState(store_.words[s.word], s.state, s.lastAt);
             ++replayed;
         }
     }

@@ -12,7 +12,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <tuple>
 #include <vector>
 
 #include "app/model_worker.h"
@@ -221,7 +220,17 @@ class LearnerRecords {
     std::set<std::string> pendingStates_;
     std::thread stateFill_;
     std::mutex fillMutex_;
-    std::optional<std::vector<std::tuple<std::string, fsrs::MemoryState, std::int64_t>>> filled_;
+    struct FilledState {
+        std::string word;
+        fsrs::MemoryState state;
+        std::int64_t lastAt = 0;
+    };
+    // The memory state each of `words` gets from its answers in the history at `file`, read on
+    // a connection of its own (so from any thread).
+    static std::vector<FilledState> replayedStates(const std::filesystem::path& file,
+                                                   const std::set<std::string>& words,
+                                                   const fsrs::Parameters& w);
+    std::optional<std::vector<FilledState>> filled_;
     std::string deviceId_;
     std::atomic<std::int64_t> localChanges_{0};
     std::unordered_map<std::string, std::int64_t> changedAt_;  // by word, its last change here

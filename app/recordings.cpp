@@ -99,11 +99,7 @@ bool Recordings::addToVoice(const std::string& voice, std::string_view word,
         recordingKind("." + kind).empty())
         return false;
     const std::string name = nameFor(bytes, kind);
-    if (!nimbra::EnsurePrivateDir(folder_)) return false;
-    std::error_code ec;
-    if (!std::filesystem::exists(folder_ / name, ec) &&
-        !nimbra::ReplaceFileUnflushed(folder_ / name, bytes))
-        return false;
+    if (!hold(name, bytes)) return false;
     voices_[voice][keyOf(word)] = name;
     return true;
 }
@@ -138,23 +134,24 @@ std::pair<std::size_t, std::uintmax_t> Recordings::footprint() const {
 bool Recordings::add(std::string_view word, const std::string& bytes, const std::string& kind) {
     if (word.empty() || bytes.empty() || recordingKind("." + kind).empty()) return false;
     const std::string name = nameFor(bytes, kind);
-    if (!nimbra::EnsurePrivateDir(folder_)) return false;
-    std::error_code ec;
-    // The same recording is kept once, whichever words and lists name it.
-    if (!std::filesystem::exists(folder_ / name, ec) &&
-        !nimbra::ReplaceFileUnflushed(folder_ / name, bytes))
-        return false;
+    if (!hold(name, bytes)) return false;
     index_[keyOf(word)] = name;
     return true;
+}
+
+bool Recordings::hold(const std::string& name, const std::string& bytes) {
+    if (!nimbra::EnsurePrivateDir(folder_)) return false;
+    std::error_code ec;
+    // The same recording is kept once, whichever words, lists and voices name it; write()
+    // flushes what was added before an index names it.
+    return std::filesystem::exists(folder_ / name, ec) ||
+           nimbra::ReplaceFileUnflushed(folder_ / name, bytes);
 }
 
 bool Recordings::keep(const std::string& name, const std::string& bytes) {
     if (!isRecordingName(name) || bytes.empty() || nameFor(bytes, recordingKind(name)) != name)
         return false;
-    if (!nimbra::EnsurePrivateDir(folder_)) return false;
-    std::error_code ec;
-    return std::filesystem::exists(folder_ / name, ec) ||
-           nimbra::ReplaceFileUnflushed(folder_ / name, bytes);
+    return hold(name, bytes);
 }
 
 namespace {

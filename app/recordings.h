@@ -59,6 +59,9 @@ class Recordings {
     static bool isRecordingName(std::string_view name);
 
   private:
+    // The recording's file under `name`, written unless it is there.
+    bool hold(const std::string& name, const std::string& bytes);
+
     std::filesystem::path folder_;
     using Index = std::map<std::string, std::string>;  // keyOf(word) -> file name
     Index index_;

@@ -65,9 +65,8 @@ Json syncConfigure(const CommandContext& ctx, const Args& args) {
 
 Json syncNow(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
-    const bool on = !s.sync().status().state.target.kind.empty();
     s.requestSync();
-    return {{"started", on}};
+    return {{"started", s.sync().on()}};
 }
 
 Json syncOff(const CommandContext& ctx, const Args&) {

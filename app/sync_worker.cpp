@@ -88,15 +88,7 @@ void SyncWorker::configure(const SyncTarget& target, const std::string& password
     if (checked.kind == "webdav" && password.empty() && sessionPassword_.empty() &&
         !(checked == state_.target && lookUpSecret(keyOf(checked))))
         throw std::invalid_argument("请填写应用密码");
-    if (!(checked == state_.target)) {
-        // Another place: what was sent or read belongs to the old one.
-        if (state_.target.kind == "webdav") clearSecret(keyOf(state_.target));
-        sessionPassword_.clear();
-        state_.sent = SyncSent{};
-        state_.seen.clear();
-        state_.last = SyncOutcome{};
-        state_.target = checked;
-    }
+    if (!(checked == state_.target)) retarget(checked);
     if (!name.empty()) state_.name = name;
     if (checked.kind == "webdav" && !password.empty()) {
         std::string why;
@@ -113,13 +105,23 @@ void SyncWorker::configure(const SyncTarget& target, const std::string& password
 
 void SyncWorker::turnOff() {
     std::lock_guard lock(mutex_);
+    retarget({});
+    if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
+}
+
+void SyncWorker::retarget(const SyncTarget& target) {
+    // What was sent or read, and the password, belong to the old place.
     if (state_.target.kind == "webdav") clearSecret(keyOf(state_.target));
     sessionPassword_.clear();
-    state_.target = {};
     state_.sent = SyncSent{};
     state_.seen.clear();
     state_.last = SyncOutcome{};
-    if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
+    state_.target = target;
+}
+
+bool SyncWorker::on() {
+    std::lock_guard lock(mutex_);
+    return !state_.target.kind.empty();
 }
 
 SyncWorker::Hold::Hold(SyncWorker& worker) : worker_(worker) {
@@ -261,18 +263,13 @@ void SyncWorker::runOnce(std::unique_lock<std::mutex>& lock) {
             state_.replay.assign(words.begin(), words.end());
             if (!state_.save(folder_)) nimbra::WriteBootLog("sync: cannot write sync.json");
         }
-        // Many words (a first sync) are read in one pass over the history, a few one by one.
-        const auto replay = [&](const std::string& word, const std::vector<Answer>& answers) {
-            if (auto record = replayRecord(word, answers, rules)) inbox.records[word] = *record;
-        };
-        if (words.size() > 500) {
-            history.eachWordsAnswers(words, replay);
-        } else {
-            for (const std::string& word : words) replay(word, history.answersOf(word));
-        }
-        for (const std::string& word : words) {
-            if (!inbox.records.count(word)) inbox.gone.push_back(word);
-        }
+        replayWords(history, words, rules,
+                    [&](const std::string& word, std::optional<WordProgress> record) {
+                        if (record)
+                            inbox.records[word] = *record;
+                        else
+                            inbox.gone.push_back(word);
+                    });
         outcome.ok = true;
         outcome.received = pass.received;
         outcome.sent = pass.sent;

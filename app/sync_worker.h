@@ -56,6 +56,8 @@ class SyncWorker {
         std::string passwordKept;    // "secret": in the secret store; "session": until quit
     };
     Status status();
+    // Whether there is somewhere to sync to (asks no secret store, unlike status()).
+    bool on();
     // A new target (and password, when given: empty keeps the one there is) and name, then a
     // sync. Another target than before starts anew there: nothing of the old one is read.
     // Throws std::invalid_argument (in Chinese) for a target that cannot be used.
@@ -91,6 +93,8 @@ class SyncWorker {
 
   private:
     void loop();
+    // Another place to sync to, or none; under mutex_.
+    void retarget(const SyncTarget& target);
     void runOnce(std::unique_lock<std::mutex>& lock);
     std::string passwordLocked();
 

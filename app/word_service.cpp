@@ -24,7 +24,6 @@ bool WordService::takeSynced() {
             }
         }
     }
-    if (lists) session_.recordsReplaced();
     // Another computer's recordings: known here where this store holds the same file.
     bool recordings = false;
     for (const std::string& text : inbox ? inbox->recordingIndexes : std::vector<std::string>{}) {
@@ -38,7 +37,8 @@ bool WordService::takeSynced() {
     if (recordings && !recordings_.write()) nimbra::WriteBootLog("sync: recordings index not kept");
     const bool records = inbox && records_.takeSynced(*inbox);
     const bool settings = records_.takeSyncedSettings();
-    if (records || settings) session_.recordsReplaced();
+    // The open book's counts, and the lists' counts, made again once for all of it.
+    if (records || settings || lists) session_.recordsReplaced();
     return records || settings || lists;
 }
 
@@ -49,6 +49,8 @@ bool WordService::takeBackground() {
 }
 
 void WordService::requestSync() {
+    // Nothing is read for a sync that will not run: this comes at every start.
+    if (!sync_.on()) return;
     SyncLocal local;
     for (OwnListFile& l : library_.ownListFiles())
         local.lists.push_back({std::move(l.file), std::move(l.text)});

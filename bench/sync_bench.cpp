@@ -118,16 +118,10 @@ Figures syncOnce(const testing_support::ApacheDav& server, const fs::path& file,
     std::int64_t replayed = 0;
     const auto t1 = std::chrono::steady_clock::now();
     if (replay) {
-        const std::set<std::string> words(pass.words.begin(), pass.words.end());
-        const auto replay = [&](const std::string& word, const std::vector<Answer>& answers) {
-            replayed += replayRecord(word, answers, ScheduleRules{}) ? 1 : 0;
-        };
-        // As the program does: one pass for many words, one by one for a few.
-        if (words.size() > 500) {
-            history.eachWordsAnswers(words, replay);
-        } else {
-            for (const std::string& word : words) replay(word, history.answersOf(word));
-        }
+        replayWords(history, std::set<std::string>(pass.words.begin(), pass.words.end()),
+                    ScheduleRules{}, [&](const std::string&, std::optional<WordProgress> record) {
+                        replayed += record ? 1 : 0;
+                    });
     }
     Figures f;
     f.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();

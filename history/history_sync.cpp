@@ -11,7 +11,18 @@
 namespace quillmere {
 namespace {
 
-// A row read with the columns in the order of kInsert, after its id.
+// Every column readAnswer takes, in its order, the rating as the schedule took it (the rule
+// of then for a row from before ratings).
+const std::string& answerColumns() {
+    static const std::string columns =
+        std::string(
+            "SELECT id, at, word, book, action, quality, wrong_keys, hints, elapsed_ms,"
+            " mode, interval_days, ease, clean, ") +
+        kRatingOf + ", device, seq, accuracy, slot, claim FROM answers";
+    return columns;
+}
+
+// A row read with the columns of answerColumns().
 Answer readAnswer(sqlite3_stmt* s, const std::string& own) {
     Answer a;
     const std::int64_t id = sqlite3_column_int64(s, 0);
@@ -59,12 +70,7 @@ std::vector<Answer> StudyHistory::ownAnswersAfter(std::int64_t seq, std::int64_t
     std::vector<Answer> out;
     lastLegacyId = legacyId;
     if (!db_ || device_.empty()) return out;
-    // The rating as the schedule took it, the rule of then for a row from before ratings.
-    const std::string columns =
-        std::string(
-            "SELECT id, at, word, book, action, quality, wrong_keys, hints, elapsed_ms,"
-            " mode, interval_days, ease, clean, ") +
-        kRatingOf + ", device, seq, accuracy, slot, claim FROM answers";
+    const std::string& columns = answerColumns();
     const auto limitLeft = [&] { return static_cast<std::int64_t>(limit - out.size()); };
     // Rows from before origins by their row id (a range of it), then this installation's by
     // their count (its index): neither walks the whole history.
@@ -126,9 +132,7 @@ bool StudyHistory::merge(const std::vector<Answer>& answers, const std::vector<T
         if (a.device.empty() || a.device == device_) continue;
         if (anyTakeback && takenBack.number(a.device, a.seq) > 0) continue;
         // The origin is unique: an answer here already is refused by its index.
-        rc = insert_.run(a.at, a.word, a.book, a.action, a.quality, a.wrongKeys, a.hints,
-                         a.elapsedMs, a.mode, a.interval, a.ease, a.clean, a.rating, a.device,
-                         a.seq, a.accuracy, a.slot, a.claim);
+        rc = insertRow(a);
         if ((rc & 0xFF) == SQLITE_CONSTRAINT) {
             rc = SQLITE_OK;
             continue;
@@ -190,11 +194,8 @@ bool StudyHistory::resummarize() {
 std::vector<Answer> StudyHistory::answersOf(const std::string& word) {
     std::vector<Answer> out;
     if (!db_) return out;
-    const std::string sql = std::string(
-                                "SELECT id, at, word, book, action, quality, wrong_keys,"
-                                " hints, elapsed_ms, mode, interval_days, ease, clean, ") +
-                            kRatingOf +
-                            ", device, seq, accuracy, slot, claim FROM answers WHERE word = ?1"
+    const std::string sql = answerColumns() +
+                            " WHERE word = ?1"
                             " ORDER BY at, COALESCE(device, ?2), COALESCE(seq, -id)";
     query(
         db_.get(), sql.c_str(), [&](sqlite3_stmt* s) { out.push_back(readAnswer(s, device_)); },
@@ -207,12 +208,8 @@ void StudyHistory::eachWordsAnswers(
     const std::function<void(const std::string&, const std::vector<Answer>&)>& each) {
     if (!db_ || words.empty()) return;
     // Walked in the word index's order: each word's answers come together, in time order.
-    const std::string sql = std::string(
-                                "SELECT id, at, word, book, action, quality, wrong_keys,"
-                                " hints, elapsed_ms, mode, interval_days, ease, clean, ") +
-                            kRatingOf +
-                            ", device, seq, accuracy, slot, claim FROM answers"
-                            " ORDER BY word, at, COALESCE(device, ?1), COALESCE(seq, -id)";
+    const std::string sql =
+        answerColumns() + " ORDER BY word, at, COALESCE(device, ?1), COALESCE(seq, -id)";
     std::string word;
     std::vector<Answer> answers;
     const auto flush = [&] {

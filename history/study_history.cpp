@@ -194,10 +194,14 @@ bool StudyHistory::prepareWriter() {
            daySummary_.prepare(db, kDaySummary, true) == SQLITE_OK;
 }
 
+int StudyHistory::insertRow(const Answer& a) {
+    return insert_.run(a.at, a.word, a.book, a.action, a.quality, a.wrongKeys, a.hints, a.elapsedMs,
+                       a.mode, a.interval, a.ease, a.clean, a.rating, a.device,
+                       a.device.empty() ? 0 : a.seq, a.accuracy, a.slot, a.claim);
+}
+
 int StudyHistory::insert(const Answer& a) {
-    const int rc = insert_.run(a.at, a.word, a.book, a.action, a.quality, a.wrongKeys, a.hints,
-                               a.elapsedMs, a.mode, a.interval, a.ease, a.clean, a.rating, a.device,
-                               a.device.empty() ? 0 : a.seq, a.accuracy, a.slot, a.claim);
+    const int rc = insertRow(a);
     return rc == SQLITE_OK ? summarize(a) : rc;
 }
 

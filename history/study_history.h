@@ -258,6 +258,8 @@ class StudyHistory {
     // One insert with its summaries, no transaction of its own: SQLITE_OK, or the first
     // failing step's result code.
     int insert(const Answer& a);
+    // The answer's row alone, its summaries left to the caller.
+    int insertRow(const Answer& a);
     // Deletes the answer of row `id` with its part of the summaries, in the open transaction.
     int removeRow(std::int64_t id);
     // The summaries' rows of the answer just inserted.

@@ -47,4 +47,25 @@ std::optional<WordProgress> replayRecord(const std::string& word,
     return it->second;
 }
 
+void replayWords(StudyHistory& history, const std::set<std::string>& words,
+                 const ScheduleRules& rules,
+                 const std::function<void(const std::string&, std::optional<WordProgress>)>& each) {
+    // Past this many, one walk of the whole history costs less than a query each.
+    constexpr std::size_t kOnePassFrom = 500;
+    if (words.size() <= kOnePassFrom) {
+        for (const std::string& word : words)
+            each(word, replayRecord(word, history.answersOf(word), rules));
+        return;
+    }
+    std::set<std::string> told;
+    history.eachWordsAnswers(words,
+                             [&](const std::string& word, const std::vector<Answer>& answers) {
+                                 told.insert(word);
+                                 each(word, replayRecord(word, answers, rules));
+                             });
+    for (const std::string& word : words) {
+        if (!told.count(word)) each(word, std::nullopt);
+    }
+}
+
 }  // namespace quillmere

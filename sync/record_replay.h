@@ -3,7 +3,9 @@
 // while both were offline is scheduled from both reviews.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,5 +19,12 @@ namespace quillmere {
 std::optional<WordProgress> replayRecord(const std::string& word,
                                          const std::vector<Answer>& answers,
                                          const ScheduleRules& rules);
+
+// The record each of `words` gets from its answers in `history`, told to `each` (nothing:
+// none, all its answers taken back). Many words are read in one pass over the history, a few
+// one by one.
+void replayWords(StudyHistory& history, const std::set<std::string>& words,
+                 const ScheduleRules& rules,
+                 const std::function<void(const std::string&, std::optional<WordProgress>)>& each);
 
 }  // namespace quillmere

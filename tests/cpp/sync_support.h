@@ -9,6 +9,8 @@
 #include <string>
 
 #include "command_harness.h"
+#include "history/study_history.h"
+#include "sync/journal.h"
 
 namespace testing_support {
 
@@ -25,6 +27,37 @@ inline void WriteSyncBook(const std::filesystem::path& folder) {
     std::string list = "# Eighty\n";
     for (const char* w : kSyncWords) list += std::string(w) + "\tn.词\n";
     WriteFile(folder / "eighty.txt", list);
+}
+
+// A clean recall in dictation, as a history or a journal holds one.
+inline quillmere::Answer Recall(std::int64_t seq, std::int64_t at, const std::string& word) {
+    quillmere::Answer a;
+    a.seq = seq;
+    a.at = at;
+    a.word = word;
+    a.book = "eighty";
+    a.action = "recall";
+    a.rating = 3;
+    a.mode = "dictation";
+    a.ease = 2.5;
+    a.clean = true;
+    a.accuracy = 1.0;
+    a.claim = "eighty";
+    return a;
+}
+
+// Another computer's first journal: `count` recalls over `words` words ("w0", "w1" ...), a
+// second apart.
+inline quillmere::Journal StrangerJournal(const std::string& device, int count, int words) {
+    quillmere::Journal j;
+    j.device = device;
+    j.name = "家里";
+    j.number = 1;
+    for (int i = 0; i < count; ++i) {
+        j.answers.push_back(Recall(i + 1, 1'699'000'000 + i, "w" + std::to_string(i % words)));
+        j.answers.back().device = device;
+    }
+    return j;
 }
 
 class Computer {

@@ -274,19 +274,7 @@ TEST_P(SyncTest, JournalsFromOutsideAreCheckedEntryByEntry) {
     j.name = "学校";
     j.number = 1;
     const auto answer = [&](std::int64_t seq, const std::string& word) {
-        quillmere::Answer a;
-        a.seq = seq;
-        a.at = 1'700'000'000 + seq;
-        a.word = word;
-        a.book = "eighty";
-        a.action = "recall";
-        a.rating = 3;
-        a.mode = "dictation";
-        a.ease = 2.5;
-        a.clean = true;
-        a.accuracy = 1.0;
-        a.claim = "eighty";
-        return a;
+        return testing_support::Recall(seq, 1'700'000'000 + seq, word);
     };
     j.answers = {answer(1, "able"), answer(2, "acid")};
     j.answers.push_back(answer(3, std::string(200, 'x')));  // longer than any word
@@ -314,25 +302,7 @@ TEST_P(SyncTest, AnswersGivenDuringAHeavyMergeAreKept) {
     if (GetParam() != "folder") GTEST_SKIP() << "the same merge whatever the storage";
     auto office = Make("office", 1'700'000'000);
     const std::string stranger = "0123456789abcdef0123456789abcdef";
-    quillmere::Journal j;
-    j.device = stranger;
-    j.name = "家里";
-    j.number = 1;
-    for (int i = 0; i < 30'000; ++i) {
-        quillmere::Answer a;
-        a.device = stranger;
-        a.seq = i + 1;
-        a.at = 1'699'000'000 + i;
-        a.word = "w" + std::to_string(i % 1000);
-        a.book = "eighty";
-        a.action = "recall";
-        a.rating = 3;
-        a.mode = "dictation";
-        a.ease = 2.5;
-        a.clean = true;
-        a.accuracy = 1.0;
-        j.answers.push_back(a);
-    }
+    const quillmere::Journal j = testing_support::StrangerJournal(stranger, 30'000, 1000);
     Drop(quillmere::journalName(stranger, 1), quillmere::encodeJournal(j));
     office->app.Invoke("sync.now");
     office->Answer(20);  // on the command thread, while the sync thread merges
@@ -411,15 +381,8 @@ TEST(HistoryForReplayTest, OnePassGivesEachWordItsAnswersInOrder) {
     const char* words[] = {"cat", "ant", "bee", "cat", "ant", "cat"};
     std::int64_t at = 1'700'000'000;
     for (const char* w : words) {
-        quillmere::Answer a;
-        a.at = at -= 100;  // later rows earlier in time: the order is the answers' own
-        a.word = w;
-        a.book = "b";
-        a.action = "recall";
-        a.rating = 3;
-        a.mode = "dictation";
-        a.ease = 2.5;
-        ASSERT_TRUE(history.record(a));
+        // Later rows earlier in time: the order is the answers' own.
+        ASSERT_TRUE(history.record(testing_support::Recall(0, at -= 100, w)));
     }
     std::map<std::string, std::vector<std::int64_t>> seen;
     history.eachWordsAnswers({"cat", "ant"}, [&](const std::string& w, const auto& answers) {
@@ -462,25 +425,8 @@ TEST(SyncCrashTest, KilledDuringAMergeLosesNothing) {
     fs::create_directories(data);
     { quillmere::StudyHistory created(history); }
     const std::string stranger = "0123456789abcdef0123456789abcdef";
-    quillmere::Journal j;
-    j.device = stranger;
-    j.name = "家里";
-    j.number = 1;
     constexpr int kAnswers = 100'000;
-    for (int i = 0; i < kAnswers; ++i) {
-        quillmere::Answer a;
-        a.device = stranger;
-        a.seq = i + 1;
-        a.at = 1'699'000'000 + i;
-        a.word = "w" + std::to_string(i % 3000);
-        a.book = "b";
-        a.action = "recall";
-        a.rating = 3;
-        a.mode = "dictation";
-        a.ease = 2.5;
-        a.clean = true;
-        j.answers.push_back(std::move(a));
-    }
+    const quillmere::Journal j = testing_support::StrangerJournal(stranger, kAnswers, 3000);
     testing_support::WriteFile(
         dir.path() / "carried" / "Quillmere" / "journals" / quillmere::journalName(stranger, 1),
         quillmere::encodeJournal(j));

@@ -17,20 +17,8 @@ test.after(() => display?.stop());
 // The real program for one test, in a home of its own, its first word shown: `use` gets the
 // home, the WebDriver session and a reader of an element's text; then all of it is stopped
 // and removed, whatever happened.
-async function withProgram(use) {
-  const home = d.makeHome();
-  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
-  let driver = null;
-  try {
-    driver = await d.openProgram(server.url);
-    const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
-    return await use({ home, driver, text });
-  } finally {
-    if (driver) await driver.quit();
-    server.stop();
-    await home.remove();
-  }
+function withProgram(use) {
+  return d.withDrivenProgram(display, d.makeHome(), use);
 }
 
 test('import a list through the file dialog, back up, reset and restore', async () => {

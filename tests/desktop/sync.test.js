@@ -40,41 +40,35 @@ test('the program reads another computer\'s journal at start and sends its own a
     format: 1, device: HERE, name: '家里', target: { kind: 'folder', address: '', account: '', folder: carried },
   }));
   const log = () => (fs.existsSync(home.bootLog) ? fs.readFileSync(home.bootLog, 'utf8') : '');
-  const server = await d.startDriver({ ...home.env, DISPLAY: display.display });
-  let driver = null;
   try {
-    driver = await d.openProgram(server.url);
-    const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
-    await d.waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
-    await d.waitFor(() => log().includes('sync: 3 answers in'), { timeout: 30000, what: 'the journal read in' });
-    // The page took what the sync brought: both words' records are in words.json.
-    const records = await d.waitFor(() => {
-      const p = home.readProgress();
-      return p && p.words.abandon && p.words.ability ? p.words : null;
-    }, { what: 'the replayed records in words.json' });
-    assert.equal(records.abandon.reps, 2);
-    assert.ok(records.abandon.stability > records.ability.stability, 'two reviews outlast one');
+    await d.withDrivenProgram(display, home, async ({ driver, text }) => {
+      await d.waitFor(() => log().includes('sync: 3 answers in'), { timeout: 30000, what: 'the journal read in' });
+      // The page took what the sync brought: both words' records are in words.json.
+      const records = await d.waitFor(() => {
+        const p = home.readProgress();
+        return p && p.words.abandon && p.words.ability ? p.words : null;
+      }, { what: 'the replayed records in words.json' });
+      assert.equal(records.abandon.reps, 2);
+      assert.ok(records.abandon.stability > records.ability.stability, 'two reviews outlast one');
 
-    // One answer here, then 立即同步 in the dialog.
-    const word = await text('wordText');
-    await driver.actions().sendKeys(...word).perform();
-    await d.waitFor(async () => (await text('stToday')) !== '0', { what: 'the answer counted' });
-    await d.click(driver, By.css('#settingsBtn'));
-    await d.click(driver, By.css('#setSync'));
-    await d.waitFor(async () => /上次同步/.test(await text('syncState')), { what: 'the sync dialog' });
-    await d.click(driver, By.css('#syncNow'));
-    const own = path.join(journals, `${HERE}.1.journal.gz`);
-    await d.waitFor(() => fs.existsSync(own), { timeout: 30000, what: 'this computer\'s journal' });
-    const sent = JSON.parse(zlib.gunzipSync(fs.readFileSync(own)));
-    assert.equal(sent.device, HERE);
-    assert.deepEqual(sent.answers.map((a) => a[2]), [word]);
-    await d.waitFor(async () => /送出 1 条/.test(await text('syncState')), { what: 'the dialog to tell it' });
-    fs.mkdirSync(d.SHOTS, { recursive: true });
-    fs.writeFileSync(path.join(d.SHOTS, 'desktop-sync.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+      // One answer here, then 立即同步 in the dialog.
+      const word = await text('wordText');
+      await driver.actions().sendKeys(...word).perform();
+      await d.waitFor(async () => (await text('stToday')) !== '0', { what: 'the answer counted' });
+      await d.click(driver, By.css('#settingsBtn'));
+      await d.click(driver, By.css('#setSync'));
+      await d.waitFor(async () => /上次同步/.test(await text('syncState')), { what: 'the sync dialog' });
+      await d.click(driver, By.css('#syncNow'));
+      const own = path.join(journals, `${HERE}.1.journal.gz`);
+      await d.waitFor(() => fs.existsSync(own), { timeout: 30000, what: 'this computer\'s journal' });
+      const sent = JSON.parse(zlib.gunzipSync(fs.readFileSync(own)));
+      assert.equal(sent.device, HERE);
+      assert.deepEqual(sent.answers.map((a) => a[2]), [word]);
+      await d.waitFor(async () => /送出 1 条/.test(await text('syncState')), { what: 'the dialog to tell it' });
+      fs.mkdirSync(d.SHOTS, { recursive: true });
+      fs.writeFileSync(path.join(d.SHOTS, 'desktop-sync.png'), Buffer.from(await driver.takeScreenshot(), 'base64'));
+    });
   } finally {
-    if (driver) await driver.quit();
-    server.stop();
-    await home.remove();
     display.stop();
   }
 });

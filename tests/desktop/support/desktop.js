@@ -166,7 +166,25 @@ function stopChild(child) {
   return gone;
 }
 
+// The real program over `home` on `display`, driven through WebDriver, its first word shown:
+// `use` gets the home, the session and a reader of an element's text; then the session, the
+// driver and the home all go, whatever happened.
+async function withDrivenProgram(display, home, use) {
+  const server = await startDriver({ ...home.env, DISPLAY: display.display });
+  let driver = null;
+  try {
+    driver = await openProgram(server.url);
+    const text = (id) => driver.executeScript(`return document.getElementById(${JSON.stringify(id)}).textContent`);
+    await waitFor(async () => (await text('wordText')) !== '—', { what: 'the first word' });
+    return await use({ home, driver, text });
+  } finally {
+    if (driver) await driver.quit();
+    server.stop();
+    await home.remove();
+  }
+}
+
 module.exports = {
   ROOT, PROGRAM, SHOTS, sleep, waitFor, click, startDisplay, makeHome, screenshotRoot, colourCount,
-  startDriver, openProgram, stopChild, processesWith,
+  startDriver, openProgram, stopChild, processesWith, withDrivenProgram,
 };

@@ -247,8 +247,10 @@ async function floorKeystrokes(display, which) {
 // typed the word on screen, letter by letter (read through WebDriver between words).
 const KEY_MS = 135;
 const TYPING_S = 15;
+// xdotool sends a key every half of its --delay (20 keys at --delay 270 take 2.7 s): twice
+// KEY_MS gives a key every KEY_MS, as the figures say.
 function xkeys(display, letters) {
-  execFileSync('xdotool', ['type', '--delay', String(KEY_MS), letters], { env: { ...process.env, DISPLAY: display } });
+  execFileSync('xdotool', ['type', '--delay', String(2 * KEY_MS), letters], { env: { ...process.env, DISPLAY: display } });
 }
 // 跟写: every word is shown, so the benchmark can type it (a recall hides the spelling).
 function copyMode(driver) {

@@ -154,7 +154,7 @@ function start() {
       requestAnimationFrame(function () {
         setTimeout(function () {
           call('boot.shown');
-          practice.holdClockRow();
+          practice.holdTypeCard();
           // A first start's questions come over the word after it: drawn with it, they held
           // the first word back. They bring the library's list (every list read
           // for its learned words); otherwise it is asked now, unless opening the library

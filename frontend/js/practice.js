@@ -1,6 +1,6 @@
 // The practice view: asks for a word, lets the typing judge take the keys, sends the answer to
 // be graded, says the word twice and asks for the next. Owns the cards, pills and statistics.
-import { $, round } from './dom.js';
+import { $, round, setText } from './dom.js';
 import { state, setPhase, beginTurn, showing, countAnswer, takeCounts } from './state.js';
 import { call } from './commands.js';
 import { typing } from './typing.js';
@@ -84,14 +84,16 @@ function renderTyping(slots) {
   let done = 0;
   while (done < slots.length && slots[done].state !== 'pending') done++;
   const hide = hidden();
-  $('typedText').textContent = word.slice(0, done);
-  $('pendingText').textContent = hide ? blanks(word.slice(done)) : word.slice(done);
+  setText($('typedText'), word.slice(0, done));
+  setText($('pendingText'), hide ? blanks(word.slice(done)) : word.slice(done));
   $('pendingText').classList.toggle('blanks', hide);
-  const p = n ? round(done / n * 100) : 0;
-  $('sliderFill').style.width = p + '%';
-  $('sliderKnob').style.left = p + '%';
-  $('counterProgress').textContent = done + ' / ' + n;
-  $('counterErrors').textContent = '错键 ' + typing.errorCount;
+  const p = (n ? round(done / n * 100) : 0) + '%';
+  if ($('sliderFill').style.width !== p) {
+    $('sliderFill').style.width = p;
+    $('sliderKnob').style.left = p;
+  }
+  setText($('counterProgress'), done + ' / ' + n);
+  setText($('counterErrors'), '错键 ' + typing.errorCount);
 }
 
 // A long word shrinks until it fits its card; it is never broken inside.
@@ -414,19 +416,22 @@ export function tickTimer() {
   const t = from ? Math.max(0, to - from) / 1000 : 0;
   const pad = function (v) { return (v < 10 ? '0' : '') + v; };
   const text = pad(Math.floor(t / 60)) + ':' + pad(Math.floor(t % 60));
-  // Written only when it changes: an unchanged page costs no style or paint work.
-  if ($('counterTimer').textContent !== text) $('counterTimer').textContent = text;
+  setText($('counterTimer'), text);
 }
 
-// The clock changes its row every second of a word. Held at the height it was laid out
-// with and contained, the row is laid out alone at each tick instead of the whole page: in
-// software rendering that was half of what a second spent thinking over a word cost.
-export function holdClockRow() {
-  const row = document.querySelector('.counters');
-  const height = row.getBoundingClientRect().height;
+// A key, the clock's tick and a new word change only the typing card. Held at the height it
+// was laid out with and contained, the card is laid out alone instead of the whole page, and
+// what changed in it is painted alone: in software rendering a key or a tick otherwise cost a
+// layout and a repaint of the card's whole row. One root for all of it: two contained parts
+// changed in one frame would lay out the page.
+export function holdTypeCard() {
+  const card = document.querySelector('.type-card');
+  card.classList.remove('held');
+  card.style.height = '';
+  const height = card.getBoundingClientRect().height;
   if (!height) return; // not laid out yet: it keeps sizing itself
-  row.style.height = height + 'px';
-  row.classList.add('held');
+  card.style.height = height + 'px';
+  card.classList.add('held');
 }
 
 export function wire() {
@@ -443,7 +448,12 @@ export function wire() {
   });
   showFirstStartHint();
   // After the frame that lays out the new size: a zoom from the host resizes before it lays out.
-  window.addEventListener('resize', function () { requestAnimationFrame(fitWords); });
+  window.addEventListener('resize', function () {
+    requestAnimationFrame(function () {
+      holdTypeCard();
+      fitWords();
+    });
+  });
   $('meaningMore').addEventListener('click', function () {
     if ($('wordMeaning').classList.contains('expanded')) return collapseMeaning();
     // The card keeps its height: the senses are shown over it, nothing else moves.

@@ -61,7 +61,8 @@ function goalOf(history) {
 }
 
 function showGoal(fill, done, goal) {
-  fill.style.width = Math.min(100, Math.round(done / goal * 100)) + '%';
+  var scale = 'scaleX(' + Math.min(1, Math.round(done / goal * 100) / 100) + ')';
+  if (fill.style.transform !== scale) fill.style.transform = scale;
   fill.classList.toggle('reached', done >= goal);
 }
 

@@ -149,13 +149,13 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
       const bar = document.querySelector('.bottombar').getBoundingClientRect();
       return ['.word-card', '.type-card'].every((c) => document.querySelector(c).getBoundingClientRect().bottom <= bar.top);
     }), `the cards above the buttons at ${width}×${height}`);
-    // Once the first word is painted, the clock's row is held at the height it would take
-    // anyway, its counters inside it.
-    await p.page.waitForFunction(() => document.querySelector('.counters.held'));
-    const row = await p.page.evaluate(async (practice) => {
-      const el = document.querySelector('.counters');
+    // Once the first word is painted, the typing card is held at the height it would take
+    // anyway, everything of it inside it; a resize holds it again at its new height.
+    await p.page.waitForFunction(() => document.querySelector('.type-card.held'));
+    const card = await p.page.evaluate(async (practice) => {
+      const el = document.querySelector('.type-card');
       const box = el.getBoundingClientRect();
-      const inside = [...el.children].every((c) => {
+      const inside = [...el.querySelectorAll('.typed-line, .slider, .counters span')].every((c) => {
         const b = c.getBoundingClientRect();
         return b.top >= box.top - 0.5 && b.bottom <= box.bottom + 0.5 && b.left >= box.left - 0.5 && b.right <= box.right + 0.5;
       });
@@ -163,11 +163,11 @@ test('the word, its meaning, the typed letters and the clock fit every window fr
       el.classList.remove('held');
       el.style.height = '';
       const freeHeight = el.getBoundingClientRect().height;
-      (await import(practice)).holdClockRow();
+      (await import(practice)).holdTypeCard();
       return { held: el.classList.contains('held') && el.getBoundingClientRect().height === freeHeight, heldHeight, freeHeight, inside };
     }, pageModule('practice'));
-    assert.deepEqual(row, { held: true, heldHeight: row.freeHeight, freeHeight: row.freeHeight, inside: true },
-      `the clock's row at ${width}×${height}`);
+    assert.deepEqual(card, { held: true, heldHeight: card.freeHeight, freeHeight: card.freeHeight, inside: true },
+      `the typing card at ${width}×${height}`);
     if (width === 640) {
       // and the clock goes on ticking in it.
       const shown = await p.text('counterTimer');

@@ -151,13 +151,31 @@ export const audio = {
     }
   },
 
+  // The last words' audio, decoded, by address: a word is said again after its answer (and
+  // once more when prepared), and decoding costs far more than playing. An address names one
+  // voice, pace and text, so its audio never changes; audio that failed is asked for again.
+  KEPT: 2,
+  _kept: [],
+
   _fetch: function (ctx, url) {
-    return fetch(url).then(function (response) {
+    var kept = this._kept;
+    for (var i = 0; i < kept.length; i++) {
+      if (kept[i].url === url) return kept[i].buffer;
+    }
+    var buffer = fetch(url).then(function (response) {
       if (!response.ok) throw new Error(url + ': ' + response.status);
       return response.arrayBuffer();
     }).then(function (bytes) {
       return ctx.decodeAudioData(bytes);
     });
+    var entry = { url: url, buffer: buffer };
+    kept.unshift(entry);
+    kept.length = Math.min(kept.length, this.KEPT);
+    buffer.catch(function () {
+      var at = kept.indexOf(entry);
+      if (at >= 0) kept.splice(at, 1);
+    });
+    return buffer;
   },
 
   // Plays decoded audio through the tone context: `onStart` when it plays, `onEnd` when it

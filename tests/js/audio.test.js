@@ -347,6 +347,26 @@ test('a word\'s own recording comes first, the mouth following its loudness; und
   assert.equal(v.speech.spoken.length, 0);
 });
 
+test('a word said again is not fetched and decoded again; audio that failed is asked for again', async () => {
+  const t = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+  const played = installFakeAudio(t.page.window);
+  for (let i = 0; i < 3; i++) {
+    t.fx.speak('remember', {}, () => {}, () => {});
+    await settle();
+  }
+  assert.equal(played.length, 3);
+  assert.deepEqual(played.fetched, [SPOKEN.url]);
+  assert.ok(played.every((source) => source.buffer === played[0].buffer));
+
+  const odd = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
+  const failed = installFakeAudio(odd.page.window, { status: 404 });
+  for (let i = 0; i < 2; i++) {
+    odd.fx.speak('remember', {}, () => {}, () => {});
+    await settle();
+  }
+  assert.deepEqual(failed.fetched, [SPOKEN.url, SPOKEN.url]);
+});
+
 test('a word prepared before it is shown plays at once: asked, fetched and decoded once', async () => {
   const t = await audioPage({ answer: () => Promise.resolve(SPOKEN) });
   const played = installFakeAudio(t.page.window);

@@ -169,6 +169,8 @@ function create(canvas, covered) {
     },
     // A key's blip shows only on a picture that is being drawn anyway.
     setViseme: function (v) { motion.setViseme(v); },
+    // A letter typed right: the picture rests until it has something to answer.
+    hush: loop.hush,
     say: function (timeline, durationMs) { loop.wake(SETTLE_MS); motion.say(timeline, durationMs); },
     isResting: loop.isResting
   };

@@ -18,6 +18,7 @@ export function createFrameLoop(update, draw, covered, busy) {
   // The frame that shows a typed letter leaves the picture as it was: drawing it in software
   // costs as much as the letter, and it catches up in the next frame.
   var letterFirst = false;
+  var hushed = false; // the next frame draws nothing and the loop rests
 
   function schedule(delay) {
     if (delay <= 0) {
@@ -31,6 +32,12 @@ export function createFrameLoop(update, draw, covered, busy) {
   }
 
   function frame(now) {
+    if (hushed) {
+      hushed = false;
+      running = false;
+      lastFrame = 0;
+      return;
+    }
     if (covered && covered()) {
       running = false;
       hidden = true;
@@ -55,6 +62,7 @@ export function createFrameLoop(update, draw, covered, busy) {
   var settle = 0; // how long the last wake drifts after its busy frames
   function wake(ms) {
     hidden = false;
+    hushed = false;
     settle = typeof ms === 'number' ? ms : REST_MS;
     restAt = Math.max(restAt, performance.now() + settle);
     if (timer !== null) {
@@ -70,8 +78,24 @@ export function createFrameLoop(update, draw, covered, busy) {
   }
   wake();
 
+  // Rests at once unless something moves fast: the drift after a word is said would otherwise
+  // go on under the learner's first letters, each frame of it standing in a letter's way.
+  function hush() {
+    if (!running || (busy && busy())) return;
+    restAt = 0;
+    if (timer !== null) {
+      clearTimeout(timer);
+      timer = null;
+      running = false;
+      lastFrame = 0;
+    } else {
+      hushed = true;
+    }
+  }
+
   return {
     yieldFrame: function () { letterFirst = true; },
+    hush: hush,
     wake: wake,
     // Shows the picture again if a cover over it has gone (a panel closed by a key).
     uncovered: function () { if (hidden && !(covered && covered())) wake(); },

@@ -20,17 +20,17 @@ let library = { open: function () {}, openErrorBook: function () {} };
 export function useAvatar(a) { avatar = a; }
 export function useLibrary(l) { library = l; }
 
-function setStatus(text) { $('avatarStatus').textContent = text; }
+function setStatus(text) { setText($('avatarStatus'), text); }
 
 function avatarState(name) { if (avatar) avatar.setState(name); }
 
 export function updateStats() {
   const minutes = state.typingMs / 60000;
-  $('stWpm').textContent = String(minutes > 0.02 ? round(state.sessionChars / 5 / minutes) : 0);
-  $('stAcc').textContent = state.typedCount
-    ? round(state.correctCount / state.typedCount * 100) + '%' : '100%';
-  $('stToday').textContent = String(state.wordCount);
-  $('stDue').textContent = String(state.due);
+  setText($('stWpm'), String(minutes > 0.02 ? round(state.sessionChars / 5 / minutes) : 0));
+  setText($('stAcc'), state.typedCount
+    ? round(state.correctCount / state.typedCount * 100) + '%' : '100%');
+  setText($('stToday'), String(state.wordCount));
+  setText($('stDue'), String(state.due));
   showTodayGoal();
   showFirstStartHint();
   done.checkGoal(cheer);
@@ -71,7 +71,7 @@ function enter(next) {
   // What the card asks of the learner, on its tab.
   const ask = next === 'done' ? '' : !recalled ? 'copy' : state.mode === 'dictation' ? 'dictation' : 'recall';
   const tab = $('askTab');
-  tab.textContent = ASKS[ask] || '';
+  setText(tab, ASKS[ask] || '');
   tab.dataset.ask = ask;
   tab.classList.toggle('hidden', !ask);
 }
@@ -124,7 +124,10 @@ function shakeCard() {
 export function onSlot(slots, word, key) {
   renderTyping(slots);
   if (!key) return;
-  if (avatar) avatar.setViseme(0);
+  if (avatar) {
+    avatar.setViseme(0);
+    if (key.ok) avatar.hush();
+  }
   if (state.sound) audio.blip(key.ok ? 660 : 220, key.ok);
   if (!key.ok) shakeCard();
 }
@@ -181,6 +184,7 @@ function show(word, prepared) {
   avatarState('type');
   setStatus('输入中');
   if (speaksNewWords()) pronounce(1, backToTyping, false, prepared);
+  else if (avatar) avatar.hush(); // nothing more to answer: its drift would meet the first letters
 }
 
 function speaksNewWords() {
@@ -280,6 +284,15 @@ function silent(finish) {
 // Shown at a first start until the first answer.
 function showFirstStartHint() {
   $('firstHint').classList.toggle('hidden', !state.firstStart);
+}
+
+// Resolves once the frame now due is painted, or soon where none comes (a hidden window
+// paints nothing): an answer never waits for a frame.
+function afterPaint() {
+  return new Promise(function (resolve) {
+    requestAnimationFrame(function () { setTimeout(resolve, 0); });
+    setTimeout(resolve, 50);
+  });
 }
 
 function grade(result) {
@@ -406,7 +419,10 @@ export function onGrade(action) {
     }
     case 'grade':
       if (proving && action.errorCount === 0 && !action.hints) return markKnown();
-      return grade(action);
+      // The last letter is painted first: what the answer changes waits for the next frame.
+      // Meanwhile no other answer is taken.
+      setPhase('loading');
+      return afterPaint().then(function () { return grade(action); });
   }
 }
 

@@ -71,6 +71,14 @@ async function paintFirstWord(a) {
   await settle();
 }
 
+// A word's last letter is painted before its answer goes: a frame's time later (jsdom's
+// frames do not follow the page's clock, the fallback timer does).
+async function answered(a) {
+  await settle();
+  a.clock.tick(50);
+  await settle();
+}
+
 // Runs the page's clock forward in small steps, letting promises settle between them.
 async function run(a, ms) {
   for (let t = 0; t < ms; t += 100) {
@@ -146,6 +154,8 @@ test('grades: clean, wrong-key, hinted and not correct', async () => {
     if (row.hint) a.click('hintBtn');
     for (const k of row.keys) a.press(k);
     await settle();
+    assert.equal(a.sent('word.grade').length, 0); // the letter is painted first
+    await answered(a);
     const [grade] = a.sent('word.grade');
     assert.equal(grade.slot, 7);
     assert.equal(grade.action, 'grade');
@@ -228,7 +238,7 @@ test('accuracy counts typed answers only; the wrong keys of the word are shown',
   a.press('y');
   assert.equal(a.text('counterErrors'), '错键 2');
   for (const k of 'cat') a.press(k);
-  await settle();
+  await answered(a);
   assert.equal(a.text('stAcc'), '0%');
   await run(a, 5000);
   a.press('ArrowDown');
@@ -261,7 +271,7 @@ test('a first start asks where to begin once the word is painted, then shows the
   assert.equal(hint.classList.contains('hidden'), false);
   assert.match(hint.textContent, /新词先照着打一遍/);
   for (const k of 'cat') a.press(k);
-  await settle();
+  await answered(a);
   assert.equal(hint.classList.contains('hidden'), true);
   const b = await appPage({ boot: {}, 'book.list': [], 'word.next': WORD });
   await settle();
@@ -350,7 +360,7 @@ test('a reset starts the session figures again; today\'s answers stay what the h
     'progress.reset': { ok: true, today: 8, mastered: 0, total: 3, due: 0 } });
   await settle();
   for (const k of 'xcat') a.press(k);
-  await settle();
+  await answered(a);
   assert.equal(a.text('stAcc'), '0%');
   a.click('setReset');
   a.click('setReset');
@@ -390,7 +400,7 @@ test('a recalled word\'s phonetic waits for its answer when the learner chose so
     assert.equal(a.w.document.getElementById('setPhonetic').value, phonetic);
     assert.equal(a.text('wordPhonetic'), before, phonetic);
     for (const key of 'cat') a.press(key);
-    await settle();
+    await answered(a);
     assert.equal(a.text('wordPhonetic'), '/kæt/', phonetic);
   }
 });

@@ -121,3 +121,41 @@ test('a book cut into chapters says which one the learner is in', async () => {
   ];
   for (const [book, size, line] of cases) assert.equal(m.chapterLine(book, size), line, JSON.stringify(book));
 });
+
+test('the tutor\'s loop: a letter typed rests its drift at once, never what moves fast', async () => {
+  const frames = [];
+  const page = createPage({
+    beforeScripts: (w) => {
+      w.requestAnimationFrame = (fn) => { frames.push(fn); return frames.length; };
+    },
+  });
+  const { createFrameLoop } = await page.importModule('frontend/js/frame_loop.js');
+  const run = () => { const fn = frames.shift(); if (fn) fn(page.window.performance.now()); };
+  let fast = false;
+  let drawn = 0;
+  const loop = createFrameLoop(() => {}, () => { drawn++; }, null, () => fast);
+  run();
+  assert.equal(drawn, 1);
+  // Drifting: the next frame is asked for after a timer; a letter cancels it.
+  loop.hush();
+  await new Promise((r) => setTimeout(r, 100));
+  assert.equal(frames.length, 0);
+  assert.equal(loop.isResting(), true);
+
+  // A frame already asked for draws nothing.
+  loop.wake();
+  loop.hush();
+  run();
+  assert.equal(drawn, 1);
+  assert.equal(loop.isResting(), true);
+
+  // A mouth moving or a shake fading goes on.
+  fast = true;
+  loop.wake();
+  run();
+  loop.hush();
+  await new Promise((r) => setTimeout(r, 60));
+  run();
+  assert.equal(drawn, 3);
+  assert.equal(loop.isResting(), false);
+});

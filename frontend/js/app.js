@@ -118,6 +118,7 @@ function wireKeyboard() {
 }
 
 const SLOW_START_MS = 500;
+const FIRST_SOUND_MS = 500;
 
 function showFrame() {
   document.documentElement.classList.remove('booting');
@@ -155,15 +156,19 @@ function start() {
         setTimeout(function () {
           call('boot.shown');
           practice.holdTypeCard();
-          // A first start's questions come over the word after it: drawn with it, they held
-          // the first word back. They bring the library's list (every list read
-          // for its learned words); otherwise it is asked now, unless opening the library
-          // asked already.
-          withLater(function (parts) {
-            startAvatar(parts.avatar);
-            if (state.firstStart) parts.welcome.open();
+          // A first word said as it appears is heard first: the modules and lists asked for
+          // below would hold its audio back behind them.
+          audio.settled(FIRST_SOUND_MS).then(function () {
+            // A first start's questions come over the word after it: drawn with it, they held
+            // the first word back. They bring the library's list (every list read
+            // for its learned words); otherwise it is asked now, unless opening the library
+            // asked already.
+            withLater(function (parts) {
+              startAvatar(parts.avatar);
+              if (state.firstStart) parts.welcome.open();
+            });
+            if (!state.firstStart && !library.isOpen()) library.build();
           });
-          if (!state.firstStart && !library.isOpen()) library.build();
           // Ready before the first key, which would otherwise wait for it.
           if (state.sound) setTimeout(function () { audio.context(); }, 1000);
         }, 0);

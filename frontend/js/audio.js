@@ -36,7 +36,10 @@ export const audio = {
     var self = this;
     var done = false;
     var started = false;
+    var arrived;
+    this._coming = new Promise(function (resolve) { arrived = resolve; });
     function finish() {
+      arrived();
       if (done) return;
       done = true;
       if (onDone) onDone(started);
@@ -58,7 +61,10 @@ export const audio = {
         function () { return {}; })
       .then(function (answer) {
         var timeline = Array.isArray(answer.visemes) ? answer.visemes : null;
-        var begun = function () { started = true; };
+        var begun = function () {
+          started = true;
+          arrived();
+        };
         var heard = function () { started = true; finish(); };
         var mouth = function (shapes) {
           if (!shapes || !onVisemes) return;
@@ -213,6 +219,15 @@ export const audio = {
       if (onBuffer) onBuffer(buffer);
     }, onFail);
     return true;
+  },
+
+  // Resolves once the word said last is heard (or has ended unheard), or after `ms`: work that
+  // would compete with its fetch and decoding waits that long at most.
+  _coming: null,
+  settled: function (ms) {
+    var coming = this._coming;
+    if (!coming) return Promise.resolve();
+    return Promise.race([coming, new Promise(function (resolve) { setTimeout(resolve, ms); })]);
   },
 
   // Stops whatever is being said; the pending completions still run, once each.

@@ -1,5 +1,5 @@
 // A frame loop that draws only what is worth a frame. While `busy()` (a word being said, a
-// pulse or a shake fading) it draws thirty frames a second; otherwise the picture only drifts, and
+// pulse or a shake fading) it draws twenty frames a second; otherwise the picture only drifts, and
 // fifteen frames a second show that as smoothly; `wake(ms)` keeps it drifting that long
 // (REST_MS by default) after the last busy frame, and then, or while `covered()` says nothing
 // of it can be seen, it draws nothing at all. A learner typing, thinking over a word or
@@ -7,8 +7,10 @@
 // seconds, `draw()` paints it.
 export function createFrameLoop(update, draw, covered, busy) {
   var IDLE_MS = 1000 / 15;
-  var BUSY_MS = 1000 / 30; // a mouth moving or a pulse fading: smooth at thirty
-  var REST_MS = 4000;
+  // A mouth moving or a pulse fading: its glow flows smoothly at twenty, and each frame of it
+  // is most of what a word costs while it is said.
+  var BUSY_MS = 1000 / 20;
+  var REST_MS = 1500;
   var MAX_STEP = 0.1; // seconds: a long pause is not played back
   var restAt = performance.now() + REST_MS;
   var lastFrame = 0;

@@ -113,13 +113,16 @@ async function commandFigures(home, display) {
         // A backup while practising: the next word meanwhile.
         await new Promise((r) => setTimeout(r, 300));
         longest = 0;
+        // Asked right after the backup, as a learner's next word is: a build that writes the
+        // backup before it answers (no 'progress.exported' then) answers the word after it.
         const exported = new Promise((r) => window.__nimbra__.listen('progress.exported', r));
         const e0 = performance.now();
-        await window.__nimbra__.invoke('progress.export', { path: arguments[1] });
+        const answered = window.__nimbra__.invoke('progress.export', { path: arguments[1] });
         const w0 = performance.now();
         await window.__nimbra__.invoke('word.next', {});
         out.push(['word.next during a backup', performance.now() - w0, longest, w0 - e0]);
-        await exported;
+        const answer = await answered;
+        if (answer && answer.started) await exported;
         out.push(['the backup written', performance.now() - e0, longest, 0]);
         looping = false;
         done(out);

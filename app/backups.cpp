@@ -84,7 +84,7 @@ BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& li
                                   const Recordings* recordings) {
     BackupSnapshot snapshot;
     snapshot.now = records.now();
-    snapshot.progress = serializeProgress(records.store(), snapshot.now);
+    snapshot.progress = records.store();
     snapshot.words = records.store().words.size();
     if (records.historyAvailable()) {
         std::string why;
@@ -101,7 +101,7 @@ BackupSnapshot takeBackupSnapshot(LearnerRecords& records, const WordLibrary& li
 BackupOutcome writeBackup(BackupSnapshot& snapshot, const fs::path& target) {
     BackupOutcome out;
     std::vector<std::pair<std::string, std::string>> members;
-    members.emplace_back("words.json", std::move(snapshot.progress));
+    members.emplace_back("words.json", serializeProgress(snapshot.progress, snapshot.now));
     out.words = snapshot.words;
     std::string why;
     if (snapshot.history && snapshot.history->copyTo(snapshot.historyCopy, why)) {

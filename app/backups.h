@@ -17,11 +17,13 @@
 
 namespace quillmere {
 
-// What a backup holds, taken at one moment on the command thread (words.json's text, the
+// What a backup holds, taken at one moment on the command thread (a copy of the records, the
 // history held in a read of its own, the learner's lists): written out afterwards on any
 // thread, while practice goes on.
 struct BackupSnapshot {
-    std::string progress;
+    // Copied, not written out, on the command thread: the text of a heavy learner's records
+    // took longer than the next word may wait.
+    ProgressStore progress;
     std::size_t words = 0;
     std::unique_ptr<HistorySnapshot> history;  // null without a history
     std::filesystem::path historyCopy;         // where the history's copy is made

@@ -4,8 +4,9 @@
 //   2. for each command that reads the history or many records: its time from the page's call
 //      to its answer, and the page's longest gap between frames meanwhile (a frozen window
 //      shows as a long gap; one frame is 16.7 ms)
-//   3. the error book's list opened from the statistics: to its first rows drawn and to all of
-//      them drawn (a frame after the change), with the longest frame gap
+//   3. the error book's list opened from the statistics (open a second already): to its first
+//      rows drawn and to all of them drawn (a frame after the change), with the longest frame
+//      gap
 //   4. a backup exported while practising: the next word's answer meanwhile, and the backup's
 //      own time to its file
 // The learners' data is the one build/bench/heavy_bench makes (20,000 records and 100,000 or
@@ -98,10 +99,12 @@ async function commandFigures(home, display) {
         // The error book's list, opened as the learner opens it, timed until drawn.
         const drawn = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
         const rows = () => document.querySelectorAll('#errorsRows tr').length;
-        await new Promise((r) => setTimeout(r, 300));
+        // The statistics opened first, as a learner opens them, and given the time a learner
+        // takes to reach for 错词本: their own answers are not the list's.
+        document.getElementById('statsBtn').click();
+        await new Promise((r) => setTimeout(r, 1000));
         longest = 0;
         const t0 = performance.now();
-        document.getElementById('statsBtn').click();
         document.getElementById('statsErrors').click();
         while (!rows()) await new Promise((r) => setTimeout(r, 1));
         await drawn();
@@ -111,6 +114,12 @@ async function commandFigures(home, display) {
         out.push(['error book list (' + count + ' rows)', first, longest, performance.now() - t0]);
         document.getElementById('errorsClose').click();
         // A backup while practising: the next word meanwhile.
+        await new Promise((r) => setTimeout(r, 300));
+        longest = 0;
+        // The next word alone, to see the backup's part in it.
+        const n0 = performance.now();
+        await window.__nimbra__.invoke('word.next', {});
+        out.push(['word.next', performance.now() - n0, longest, 0]);
         await new Promise((r) => setTimeout(r, 300));
         longest = 0;
         // Asked right after the backup, as a learner's next word is: a build that writes the

@@ -318,9 +318,9 @@ std::size_t restoreRecordings(Recordings& recordings, const fs::path& source) {
         }
     }
     // Both read whole before the index is written: either may add to it.
-    const bool added =
-        (index && recordings.merge(*index)) | (voices && recordings.mergeVoices(*voices));
-    if (added && !recordings.write())
+    const bool indexAdded = index && recordings.merge(*index);
+    const bool voicesAdded = voices && recordings.mergeVoices(*voices);
+    if ((indexAdded || voicesAdded) && !recordings.write())
         nimbra::WriteBootLog("restore: the recordings' index not written");
     return restored;
 }

@@ -33,6 +33,7 @@ const COMMANDS = [
   ['stats.schedule', {}],
   ['book.switch', { id: '错词本' }],
   ['book.switch', { id: 'cet6' }],
+  ['errors.list', {}],
 ];
 
 // A home holding the learner's words.json and a history of the format before summaries.

@@ -155,7 +155,7 @@ async function nextWords(display, sound, listener) {
     execFileSync('xdotool', ['mousemove', '400', '300'], { env: { ...process.env, DISPLAY: display } });
     await d.sleep(3000); // the first word said
     for (let i = 0; i < WORDS; i++) {
-      const seen = (await driver.executeScript('return window.__shown.length'));
+      const seen = await driver.executeScript('return window.__shown.length');
       execFileSync('xdotool', ['key', 'Right'], { env: { ...process.env, DISPLAY: display } });
       // → on a hidden word shows its spelling and says it (a change of the word's text too),
       // then the next word comes: the last change once the page is typing again.
@@ -163,8 +163,8 @@ async function nextWords(display, sound, listener) {
         "return document.body.dataset.phase === 'typing' && /^[_ \\-]+$/.test(document.getElementById('wordText').textContent)"),
       { interval: 20, timeout: 15000, what: 'the next word' });
       const shown = await driver.executeScript('return window.__shown');
-      const shownAt = shown[shown.length - 1];
       if (shown.length <= seen) continue;
+      const shownAt = shown[shown.length - 1];
       // A sound begun with the word, a little before its frame was done, is the word's.
       const heard = await listener.onsetAfter(shownAt - 150);
       if (heard === null) out.silent++;

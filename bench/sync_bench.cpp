@@ -23,6 +23,7 @@
 #include "sync/record_replay.h"
 #include "sync/sync_pass.h"
 #include "sync/webdav_storage.h"
+#include "sync_answers.h"
 #include "webdav_fixture.h"
 
 namespace fs = std::filesystem;
@@ -173,16 +174,9 @@ int main(int argc, char** argv) {
         StudyHistory history(home);
         history.own(state.device, state.sent.seq);
         for (int i = 0; i < 100; ++i) {
-            Answer a;
-            a.at = kNow + i * 30;
-            a.word = "w" + std::to_string(i * 7 % words);
-            a.book = "cet6";
-            a.action = "recall";
-            a.rating = 3;
-            a.mode = "dictation";
-            a.ease = 2.5;
-            a.clean = true;
-            a.accuracy = 1.0;
+            Answer a = testing_support::Recall(0, kNow + i * 30,
+                                               "w" + std::to_string(i * 7 % words), "cet6");
+            a.claim.clear();  // no book claimed: answered in the open one
             history.record(a);
         }
     }

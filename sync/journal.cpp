@@ -58,6 +58,16 @@ const Json& arrayOf(const Json& j, const char* key) {
     return *it;
 }
 
+// Each row of `rows` that is a list of `width` values is read by `take`, which says whether it
+// kept it; a row of another shape, or one it refused, is counted in `skipped`.
+template <typename Take>
+void takeRows(const Json& rows, std::size_t width, std::int64_t& skipped, Take take) {
+    for (const Json& row : rows) {
+        Reader r{row};
+        if (!row.is_array() || row.size() != width || !take(r)) ++skipped;
+    }
+}
+
 }  // namespace
 
 std::string gzipBytes(std::string_view bytes) {
@@ -179,12 +189,7 @@ Journal decodeJournal(std::string_view bytes, std::size_t maxWordBytes, std::int
     if (answers.size() + takebacks.size() + settings.size() + lists.size() > kMaxJournalEntries)
         throw JournalError("more than " + std::to_string(kMaxJournalEntries) + " entries");
     j.answers.reserve(answers.size());
-    for (const Json& row : answers) {
-        if (!row.is_array() || row.size() != 17) {
-            ++skipped;
-            continue;
-        }
-        Reader r{row};
+    takeRows(answers, 17, skipped, [&](Reader& r) {
         Answer a;
         a.seq = r.integer(0);
         a.at = r.integer(1);
@@ -204,54 +209,33 @@ Journal decodeJournal(std::string_view bytes, std::size_t maxWordBytes, std::int
         a.slot = r.small(15);
         a.claim = r.text(16);
         a.device = j.device;  // a journal holds its own installation's answers only
-        if (!r.ok || !isSoundAnswer(a, maxWordBytes)) {
-            ++skipped;
-            continue;
-        }
+        if (!r.ok || !isSoundAnswer(a, maxWordBytes)) return false;
         j.answers.push_back(std::move(a));
-    }
-    for (const Json& row : takebacks) {
-        if (!row.is_array() || row.size() != 2) {
-            ++skipped;
-            continue;
-        }
-        Reader r{row};
+        return true;
+    });
+    takeRows(takebacks, 2, skipped, [&](Reader& r) {
         Takeback t{r.text(0), r.integer(1)};
-        if (!r.ok || t.device != j.device || t.seq == 0) {
-            ++skipped;
-            continue;
-        }
+        if (!r.ok || t.device != j.device || t.seq == 0) return false;
         j.takebacks.push_back(std::move(t));
-    }
-    for (const Json& row : settings) {
-        if (!row.is_array() || row.size() != 4) {
-            ++skipped;
-            continue;
-        }
-        Reader r{row};
+        return true;
+    });
+    takeRows(settings, 4, skipped, [&](Reader& r) {
         SettingChange c{r.text(0), r.text(1), r.integer(2), r.text(3)};
         if (!r.ok || c.key.size() > 64 || c.value.size() > 1024 || c.device != j.device ||
-            !nimbra::IsValidUtf8(c.value)) {
-            ++skipped;
-            continue;
-        }
+            !nimbra::IsValidUtf8(c.value))
+            return false;
         j.settings.push_back(std::move(c));
-    }
-    for (const Json& row : lists) {
-        if (!row.is_array() || row.size() != 2) {
-            ++skipped;
-            continue;
-        }
-        Reader r{row};
+        return true;
+    });
+    takeRows(lists, 2, skipped, [&](Reader& r) {
         SharedList l{r.text(0), r.text(1)};
         // Its name and words are checked again where it is installed, as a backup's are.
         if (!r.ok || l.file.empty() || l.file.size() > 255 || l.text.size() > kMaxSharedListBytes ||
-            !nimbra::IsValidUtf8(l.file)) {
-            ++skipped;
-            continue;
-        }
+            !nimbra::IsValidUtf8(l.file))
+            return false;
         j.lists.push_back(std::move(l));
-    }
+        return true;
+    });
     if (const auto r = doc.find("recordings"); r != doc.end()) {
         if (r->is_string() && r->get_ref<const std::string&>().size() <= kMaxRecordingsIndexBytes)
             j.recordings = r->get<std::string>();

@@ -11,6 +11,7 @@
 #include "command_harness.h"
 #include "history/study_history.h"
 #include "sync/journal.h"
+#include "sync_answers.h"
 
 namespace testing_support {
 
@@ -27,23 +28,6 @@ inline void WriteSyncBook(const std::filesystem::path& folder) {
     std::string list = "# Eighty\n";
     for (const char* w : kSyncWords) list += std::string(w) + "\tn.词\n";
     WriteFile(folder / "eighty.txt", list);
-}
-
-// A clean recall in dictation, as a history or a journal holds one.
-inline quillmere::Answer Recall(std::int64_t seq, std::int64_t at, const std::string& word) {
-    quillmere::Answer a;
-    a.seq = seq;
-    a.at = at;
-    a.word = word;
-    a.book = "eighty";
-    a.action = "recall";
-    a.rating = 3;
-    a.mode = "dictation";
-    a.ease = 2.5;
-    a.clean = true;
-    a.accuracy = 1.0;
-    a.claim = "eighty";
-    return a;
 }
 
 // Another computer's first journal: `count` recalls over `words` words ("w0", "w1" ...), a

@@ -1,6 +1,7 @@
 #include "host/web_message.h"
 
 #include <exception>
+#include <utility>
 
 #include "base/json_read.h"
 #include "host/app_origin.h"
@@ -23,10 +24,10 @@ void HandleWebMessage(CommandRegistry& registry, std::string_view messageJsonTex
         return;
     const auto args = message.find("args");
     static const Json kNoArgs;
-    const Reply r = registry.Dispatch(cmd->get_ref<const std::string&>(),
-                                      args == message.end() ? kNoArgs : *args);
+    Reply r = registry.Dispatch(cmd->get_ref<const std::string&>(),
+                                args == message.end() ? kNoArgs : *args);
     Json out = {{"id", ReadInt32(*id)}, {"ok", r.ok}};
-    out[r.ok ? "result" : "error"] = r.value;
+    out[r.ok ? "result" : "error"] = std::move(r.value);  // a long list is not copied
     if (!r.ok) out["kind"] = FailureKindName(r.failure);
     reply(DumpCompact(out));
 }

@@ -182,12 +182,13 @@ void AppWindow::OnScriptMessage(WebKitUserContentManager*, WebKitJavascriptResul
     JSCValue* value = webkit_javascript_result_get_js_value(result);
     if (!jsc_value_is_string(value)) return;
     GCharPtr text(jsc_value_to_string(value));
-    // Answered from the command thread, through the queue: JSON is a JavaScript literal, so
-    // the page receives the parsed value, as a posted message.
+    // Answered from the command thread, through the queue, the page receiving the parsed
+    // value as a posted message. The JSON goes as a string for JSON.parse: as a literal in
+    // the script, a long answer (the error book's thousand rows) was compiled as code.
     w->runMessage_(
         [&registry = w->registry_, &queue = w->queue_, message = std::string(text.get())] {
             HandleGateMessage(registry, message, [&queue](const std::string& json) {
-                queue.Push("window.__nimbra_shim_deliver(" + json + ");");
+                queue.Push("window.__nimbra_shim_deliver(JSON.parse(" + Json(json).dump() + "));");
             });
         });
 }

@@ -249,6 +249,11 @@ test('nothing inline runs and no other document invokes a command', async () => 
     const keyed = await app.driver.executeAsyncScript(
       'const done = arguments[0]; __nimbra__.invoke("boot", {["k\\ud800"]: 1}).then((r) => done(typeof r.book), (e) => done(e.kind + " " + e.message));');
     assert.match(keyed, /^argument boot：参数 k.* 不是这个命令的参数$/);
+    // Text the reply carries back comes as it went, whatever would end a string or a script.
+    const awkward = 'q\'"\\\u2028\u2029</script>${1}😀';
+    const echoed = await app.driver.executeAsyncScript(
+      'const done = arguments[1]; __nimbra__.invoke(arguments[0]).then(() => done("answered"), (e) => done(e.message));', awkward);
+    assert.equal(echoed, '没有这个命令：' + awkward);
     // A word's audio comes from the app scheme, made for the address; anything else there is a 404.
     const audio = await app.driver.executeAsyncScript(`const done = arguments[0];
       __nimbra__.invoke('speak', { text: 'remember' }).then(async (r) => {

@@ -478,8 +478,8 @@ std::vector<std::string> LearnerRecords::weakWords() {
     return history_ ? history_->weakWords() : std::vector<std::string>();
 }
 
-std::vector<WeakWord> LearnerRecords::weakList() {
-    return history_ ? history_->weakList() : std::vector<WeakWord>();
+std::vector<WeakWord> LearnerRecords::weakList(std::int64_t most) {
+    return history_ ? history_->weakList(most) : std::vector<WeakWord>();
 }
 
 std::unordered_map<std::string, std::int64_t> LearnerRecords::lastMisses(

@@ -163,7 +163,8 @@ class LearnerRecords {
     std::optional<std::int64_t> newWordsToday();
     HistoryStats historyStats(int days, int wrongWords);
     std::vector<std::string> weakWords();
-    std::vector<WeakWord> weakList();
+    // The first `most` weak words where it is not negative.
+    std::vector<WeakWord> weakList(std::int64_t most = -1);
     // The words answered today, in the order they were first answered.
     std::vector<std::string> wordsAnsweredToday();
     std::unordered_map<std::string, std::int64_t> lastMisses(const std::vector<std::string>& words);

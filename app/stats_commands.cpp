@@ -13,7 +13,7 @@ constexpr int kForecastDays = 14;
 constexpr int kWrongWords = 20;
 // The error book's list shows this many of its words, the most recent first; the rest are
 // practised and exported all the same.
-constexpr std::size_t kErrorListRows = 1000;
+constexpr std::int64_t kErrorListRows = 1000;
 
 // A hand-edited goal out of range is shown as the default rather than as nonsense.
 std::int32_t goalOf(const Settings& settings) {
@@ -72,9 +72,10 @@ Json statsSchedule(const CommandContext& ctx, const Args&) {
 
 Json errorsList(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
-    const std::vector<WeakWord> weak = s.records().weakList();
+    // Only the rows shown are read: each costs a lookup of its summary.
+    const std::vector<WeakWord> weak = s.records().weakList(kErrorListRows);
     Json words = Json::array();
-    for (std::size_t i = 0; i < weak.size() && i < kErrorListRows; ++i) {
+    for (std::size_t i = 0; i < weak.size(); ++i) {
         const WordEntry* entry = s.library().listedEntry(weak[i].word);
         words.push_back({{"word", weak[i].word},
                          {"phonetic", entry ? entry->phonetic : ""},
@@ -84,8 +85,8 @@ Json errorsList(const CommandContext& ctx, const Args&) {
                          {"lastAt", weak[i].lastAt}});
     }
     Json answer = {{"available", s.records().historyAvailable()},
-                   {"total", weak.size()},
-                   {"words", std::move(words)}};
+                   {"total", s.records().weakCount()}};
+    answer["words"] = std::move(words);  // a list in braces would be copied
     if (!s.records().historyAvailable()) answer["historyError"] = s.records().historyError();
     return answer;
 }

@@ -228,6 +228,13 @@ void BM_StatsSchedule(benchmark::State& state) {
     name(state);
 }
 
+// The error book's list as the page gets it: its first thousand rows and the count.
+void BM_ErrorsList(benchmark::State& state) {
+    App& app = startedApp(static_cast<int>(state.range(0)));
+    for (auto _ : state) benchmark::DoNotOptimize(app.run("errors.list"));
+    name(state);
+}
+
 // To the error book and its first word; the way back is not timed.
 void BM_SwitchToErrorBook(benchmark::State& state) {
     App& app = startedApp(static_cast<int>(state.range(0)));
@@ -340,6 +347,7 @@ BENCHMARK(BM_OpenHistoryOfFormat4)->Unit(benchmark::kMillisecond)->Arg(1)->Arg(2
 EACH_LEARNER(BM_BookList);
 EACH_LEARNER(BM_StatsHistory);
 EACH_LEARNER(BM_StatsSchedule);
+EACH_LEARNER(BM_ErrorsList);
 EACH_LEARNER(BM_SwitchToErrorBook);
 EACH_LEARNER(BM_StartToFirstWord)->Iterations(3);
 BENCHMARK(BM_FirstImport)->Unit(benchmark::kMillisecond)->Arg(0)->Arg(3)->Iterations(3);

@@ -15,7 +15,8 @@ namespace {
 // Words, not answers: a word answered three times today is one of today's words.
 constexpr const char* kCountSince = "SELECT COUNT(DISTINCT word) FROM answers WHERE at >= ?1";
 constexpr const char* kWeakWords =
-    "SELECT word, last_at, wrong_keys FROM word_summary WHERE weak ORDER BY last_at DESC, word";
+    "SELECT word, last_at, wrong_keys FROM word_summary WHERE weak ORDER BY last_at DESC, word"
+    " LIMIT ?1";
 constexpr const char* kWeakCount = "SELECT COUNT(*) FROM word_summary WHERE weak";
 // Today's day ends at the next midnight; an answer stamped later (a clock put back) counts
 // today rather than nowhere.
@@ -72,12 +73,15 @@ std::vector<std::string> StudyHistory::weakWords() {
     return words;
 }
 
-std::vector<WeakWord> StudyHistory::weakList() {
+std::vector<WeakWord> StudyHistory::weakList(std::int64_t most) {
     std::vector<WeakWord> words;
     if (!db_) return words;
-    weak_.each([&](sqlite3_stmt* s) {
-        words.push_back({columnText(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
-    });
+    weak_.each(
+        [&](sqlite3_stmt* s) {
+            words.push_back(
+                {columnText(s, 0), sqlite3_column_int64(s, 1), sqlite3_column_int64(s, 2)});
+        },
+        most);
     return words;
 }
 

@@ -191,8 +191,9 @@ class StudyHistory {
     // The learner's weak words, most recently answered first: a wrong key, a hint, a failure
     // or a skip among a word's last three answers, unless its last two answers were clean.
     std::vector<std::string> weakWords();
-    // The same words with when each was last answered and its wrong keys.
-    std::vector<WeakWord> weakList();
+    // The same words with when each was last answered and its wrong keys; the first `most`
+    // of them where it is not negative.
+    std::vector<WeakWord> weakList(std::int64_t most = -1);
     // How many weak words there are; 0 when unavailable.
     std::int64_t weakCount();
     // When each of `words` was last missed (a wrong key, or a recall rated Again), seconds

@@ -68,6 +68,7 @@ set(qm_resource_rows
   /js/practice.js "${QM_FRONTEND_DIR}/js/practice.js"
   /js/print_sheet.js "${QM_FRONTEND_DIR}/js/print_sheet.js"
   /js/sync.js "${QM_FRONTEND_DIR}/js/sync.js"
+  /js/row_window.js "${QM_FRONTEND_DIR}/js/row_window.js"
   /js/senses.js "${QM_FRONTEND_DIR}/js/senses.js"
   /js/settings.js "${QM_FRONTEND_DIR}/js/settings.js"
   /js/spreadsheet.js "${QM_FRONTEND_DIR}/js/spreadsheet.js"

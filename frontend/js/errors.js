@@ -4,8 +4,10 @@ import { $, textElement } from './dom.js';
 import { call } from './commands.js';
 import * as senses from './senses.js';
 import { ERROR_BOOK } from './book.js';
+import { createRowWindow } from './row_window.js';
 
 let practise = null; // the library's switch to a book, given at wiring
+let rows = null; // the list's drawn window, made at wiring
 
 export function isOpen() { return $('errorsPanel').classList.contains('open'); }
 
@@ -41,19 +43,19 @@ function show(answer) {
     : '这里列出最近的 ' + words.length + ' 个；练习和导出包括全部 ' + total + ' 个。';
   $('errorsPractice').disabled = total === 0;
   $('errorsExport').disabled = total === 0;
-  const body = $('errorsRows');
-  body.textContent = '';
+  $('errorsTable').setAttribute('aria-rowcount', String(words.length + 1));
   if (!words.length) {
     const tr = document.createElement('tr');
     const td = textElement('td', '错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
     td.colSpan = 5;
     tr.appendChild(td);
-    body.appendChild(tr);
+    rows.only(tr);
     return;
   }
   const now = new Date();
-  const rowOf = function (w) {
+  rows.show(words, function (w) {
     const tr = document.createElement('tr');
+    tr.className = 'e-row';
     const meaning = senses.oneLine(w.pos, w.meaning);
     tr.appendChild(textElement('td', w.word, 'e-word'));
     tr.appendChild(textElement('td', w.phonetic || '', 'e-phonetic'));
@@ -62,32 +64,13 @@ function show(answer) {
     tr.appendChild(textElement('td', String(w.wrongKeys || 0), 'e-keys'));
     tr.appendChild(textElement('td', typeof w.lastAt === 'number' ? whenText(w.lastAt, now) : '', 'e-when'));
     return tr;
-  };
-  appendInPieces(body, words, rowOf);
-}
-
-// A thousand rows at once froze the panel while they were built: the first screenful is
-// drawn at once, the rest a piece a frame. A list shown again stops the pieces of the last.
-const FIRST_ROWS = 40;
-const ROWS_A_FRAME = 80;
-let showing = 0;
-function appendInPieces(body, items, rowOf) {
-  const turn = ++showing;
-  let next = 0;
-  const piece = function (count) {
-    if (turn !== showing) return;
-    const rows = document.createDocumentFragment();
-    const end = Math.min(items.length, next + count);
-    for (; next < end; next += 1) rows.appendChild(rowOf(items[next]));
-    body.appendChild(rows);
-    if (next < items.length) requestAnimationFrame(function () { piece(ROWS_A_FRAME); });
-  };
-  piece(FIRST_ROWS);
+  });
 }
 
 // `select(id, name)` opens a book for practice.
 export function wire(select) {
   practise = select;
+  rows = createRowWindow(document.querySelector('#errorsPanel .errors-body'), $('errorsRows'), 5);
   $('errorsClose').addEventListener('click', close);
   $('errorsPractice').addEventListener('click', function () {
     close();

@@ -182,9 +182,9 @@ test('the error book as a list: each word with what it needs, practised or expor
   });
   await p.page.click('#statsBtn');
   await p.page.click('#statsErrors');
-  await p.page.waitForSelector('#errorsRows tr:nth-child(3)');
+  await p.page.waitForSelector('#errorsRows tr.e-row:nth-child(4)'); // after the spacer above
   assert.equal(await p.page.locator('#statsPanel').isVisible(), false);
-  const rows = await p.page.$$eval('#errorsRows tr', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
+  const rows = await p.page.$$eval('#errorsRows tr.e-row', (trs) => trs.map((tr) => [...tr.cells].map((c) => c.textContent)));
   assert.deepEqual(rows[0], ['rhythm', '/ˈrɪðəm/', 'n. 节奏；韵律；v. 使有节奏', '7', '今天']);
   assert.equal(rows[1][4], '昨天');
   assert.equal(rows[2][2], '（词库里没有释义）');
@@ -207,32 +207,72 @@ test('the error book as a list: each word with what it needs, practised or expor
   await p.close();
 });
 
-test('a heavy learner\'s thousand error words come a screenful first, then all of them', async () => {
+test('a heavy learner\'s thousand error words: what can be seen is drawn, in order, wherever it scrolls', async () => {
   const now = Math.floor(Date.now() / 1000);
+  // Every seventh meaning wraps over lines: no row height can be assumed.
+  const long = '词；单词；话语；言语；诺言；消息；命令；口令；传闻；音讯；谈话；简短的交谈；保证'.repeat(3);
   const words = Array.from({ length: 1000 }, (_, i) => ({
-    word: 'word' + i, phonetic: '/wɜːd/', pos: 'n', meaning: '词；单词¦v::措辞', wrongKeys: i % 9, lastAt: now - i * 3600 }));
-  const p = await openPage();
+    word: 'word' + i, phonetic: '/wɜːd/', pos: 'n', meaning: i % 7 ? '词；单词¦v::措辞' : long,
+    wrongKeys: i % 9, lastAt: now - i * 3600 }));
+  const p = await openPage({ width: 1024, height: 700 });
   await scriptBridge(p.page, { 'errors.list': [{ available: true, total: 1000, words }] });
-  // The first rows come at once (as the list arrives); the rest follow, in order.
-  await p.page.evaluate(() => {
-    window.__pieces = [];
-    new MutationObserver(() => window.__pieces.push(document.querySelectorAll('#errorsRows tr').length))
-      .observe(document.getElementById('errorsRows'), { childList: true });
+  const frames = () => p.page.evaluate(() => new Promise((r) =>
+    requestAnimationFrame(() => requestAnimationFrame(() => requestAnimationFrame(r)))));
+  // The rows in the page, and those within the scroller's box below its header: whether they
+  // are consecutive words and fill the box.
+  const view = () => p.page.evaluate(() => {
+    const scroller = document.querySelector('#errorsPanel .errors-body');
+    const box = scroller.getBoundingClientRect();
+    const headed = box.top + document.querySelector('.errors-table thead').getBoundingClientRect().height;
+    const rows = [...document.querySelectorAll('#errorsRows tr.e-row')];
+    const index = rows.map((r) => Number(r.cells[0].textContent.slice(4)));
+    const seen = rows.filter((r) => { const b = r.getBoundingClientRect(); return b.bottom > headed && b.top < box.bottom; });
+    const ends = seen.length ? [seen[0].getBoundingClientRect().top, seen[seen.length - 1].getBoundingClientRect().bottom] : [0, 0];
+    return {
+      count: rows.length,
+      inOrder: index.every((v, i) => i === 0 || v === index[i - 1] + 1),
+      top: seen.length ? Number(seen[0].cells[0].textContent.slice(4)) : -1,
+      last: index[index.length - 1],
+      filled: ends[0] <= headed + 1 && (ends[1] >= box.bottom - 1 || index[index.length - 1] === 999),
+      atBottom: Math.abs(scroller.scrollTop + scroller.clientHeight - scroller.scrollHeight) <= 1,
+    };
   });
+  const scrollTo = (y) => p.page.evaluate((to) => {
+    const scroller = document.querySelector('#errorsPanel .errors-body');
+    scroller.scrollTop = to === 'end' ? scroller.scrollHeight : to === 'middle' ? scroller.scrollHeight / 2 : scroller.scrollTop + to;
+  }, y);
   await p.page.click('#statsBtn');
   await p.page.click('#statsErrors');
-  await p.page.waitForFunction(() => document.querySelectorAll('#errorsRows tr').length === 1000);
-  const pieces = await p.page.evaluate(() => window.__pieces);
-  assert.ok(pieces.length > 2 && pieces[0] <= 50, `rows after each piece: ${pieces.join(' ')}`);
-  const ends = await p.page.$$eval('#errorsRows tr', (trs) => [trs[0].cells[0].textContent, trs[999].cells[0].textContent]);
-  assert.deepEqual(ends, ['word0', 'word999']);
-  // Shown again, the list starts over: no piece of the last one is added to it.
+  await p.page.waitForSelector('#errorsRows tr.e-row');
+  let v = await view();
+  assert.ok(v.count < 100 && v.inOrder && v.top === 0 && v.filled, JSON.stringify(v));
+  // To the end, as a dragged scroll bar goes: the last word is there, at the bottom.
+  await scrollTo('end');
+  await frames();
+  await scrollTo('end');
+  await frames();
+  v = await view();
+  assert.ok(v.count < 100 && v.inOrder && v.last === 999 && v.filled && v.atBottom, JSON.stringify(v));
+  // From the middle up, a wheel's turn at a time, over rows never measured: the words move
+  // by a few at each turn, never jump.
+  await scrollTo('middle');
+  await frames();
+  v = await view();
+  assert.ok(v.inOrder && v.filled && v.top > 300 && v.top < 700, JSON.stringify(v));
+  for (let turn = 0; turn < 12; turn++) {
+    const before = v.top;
+    await scrollTo(-120);
+    await frames();
+    v = await view();
+    assert.ok(v.inOrder && v.filled && v.top <= before && v.top >= before - 8, `turn ${turn}: ${before} → ${JSON.stringify(v)}`);
+  }
+  // Shown again, the list starts over at its top.
   await p.page.click('#errorsClose');
   await p.page.click('#statsBtn');
   await p.page.click('#statsErrors');
-  await p.page.waitForFunction(() => document.querySelectorAll('#errorsRows tr').length === 1000);
-  await p.page.waitForTimeout(200);
-  assert.equal(await p.page.$$eval('#errorsRows tr', (trs) => trs.length), 1000);
+  await frames();
+  v = await view();
+  assert.ok(v.count < 100 && v.inOrder && v.top === 0 && v.filled, JSON.stringify(v));
   assert.deepEqual(p.errors, []);
   await p.close();
 });

@@ -5,8 +5,8 @@
 //      to its answer, and the page's longest gap between frames meanwhile (a frozen window
 //      shows as a long gap; one frame is 16.7 ms)
 //   3. the error book's list opened from the statistics (open a second already): to its first
-//      rows drawn and to all of them drawn (a frame after the change), with the longest frame
-//      gap
+//      rows drawn (a frame after the change), with the longest frame gap; then scrolled to its
+//      end a screenful a frame, with the longest frame gap meanwhile
 //   4. a backup exported while practising: the next word's answer meanwhile, and the backup's
 //      own time to its file
 // The learners' data is the one build/bench/heavy_bench makes (20,000 records and 100,000 or
@@ -99,7 +99,8 @@ async function commandFigures(home, display) {
         }
         // The error book's list, opened as the learner opens it, timed until drawn.
         const drawn = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-        const rows = () => document.querySelectorAll('#errorsRows tr').length;
+        // Its words, or the line saying it is empty.
+        const rows = () => document.querySelectorAll('#errorsRows tr:not(.row-spacer)').length;
         // The statistics opened first, as a learner opens them, and given the time a learner
         // takes to reach for 错词本: their own answers are not the list's.
         document.getElementById('statsBtn').click();
@@ -110,9 +111,17 @@ async function commandFigures(home, display) {
         while (!rows()) await new Promise((r) => setTimeout(r, 1));
         await drawn();
         const first = performance.now() - t0;
-        let count = -1;
-        while (count !== rows()) { count = rows(); await drawn(); await drawn(); }
-        out.push(['error book list (' + count + ' rows)', first, longest, performance.now() - t0]);
+        const opening = longest;
+        // Then read to its end, a screenful a frame, as a fast wheel scrolls.
+        const scroller = document.querySelector('#errorsPanel .errors-body');
+        await new Promise((r) => setTimeout(r, 300));
+        longest = 0;
+        const s0 = performance.now();
+        while (scroller.scrollTop + scroller.clientHeight < scroller.scrollHeight - 1) {
+          scroller.scrollTop += scroller.clientHeight;
+          await drawn();
+        }
+        out.push(['error book list (' + rows() + ' rows drawn)', first, opening, performance.now() - s0, longest]);
         document.getElementById('errorsClose').click();
         // A backup while practising: the next word meanwhile.
         await new Promise((r) => setTimeout(r, 300));
@@ -165,8 +174,8 @@ async function commandFigures(home, display) {
     for (const l of homes) {
       const figures = await commandFigures(l.home, display.display);
       if (!Array.isArray(figures)) throw new Error(figures);
-      for (const [cmd, ms, gap, more] of figures) {
-        const extra = cmd.startsWith('error book') ? `   all drawn ${more.toFixed(0)} ms`
+      for (const [cmd, ms, gap, more, scrollGap] of figures) {
+        const extra = cmd.startsWith('error book') ? `   scrolled to its end ${more.toFixed(0)} ms, longest frame gap ${scrollGap.toFixed(1)} ms`
           : cmd.startsWith('word.next during') ? `   (the export's own answer ${more.toFixed(1)} ms)` : '';
         console.log(`${l.name.padEnd(11)} ${cmd.padEnd(26)} ${cmd.startsWith('error book') ? 'first rows' : 'answer'} ${ms.toFixed(1).padStart(7)} ms   longest frame gap ${gap.toFixed(1).padStart(6)} ms${extra}`);
       }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -47,19 +48,54 @@ bool isWeak(const std::vector<bool>& lastThreeClean) {
     return anyUnclean && !lastTwoClean;
 }
 
+namespace {
+
+// Looked up by the text SQLite hands over, without a string made for each answer.
+struct TextHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+// A word's three latest answers by time (then by id), newest first.
+struct LastThree {
+    struct Entry {
+        std::int64_t at = 0, id = 0;
+        bool clean = false;
+    };
+    Entry entries[3];
+    int size = 0;
+
+    void add(std::int64_t at, std::int64_t id, bool clean) {
+        int place = size;
+        while (place > 0 && (entries[place - 1].at < at ||
+                             (entries[place - 1].at == at && entries[place - 1].id < id)))
+            --place;
+        if (place >= 3) return;
+        for (int i = std::min(size, 2); i > place; --i) entries[i] = entries[i - 1];
+        entries[place] = {at, id, clean};
+        size = std::min(size + 1, 3);
+    }
+};
+
+}  // namespace
+
 int summarizeAllAnswers(sqlite3* db) {
     // One pass over the answers in the order they were written, not a query per summary: on a
-    // heavy history the start that upgrades it waits for this.
+    // heavy history the start that upgrades it waits for this, so nothing is allocated or
+    // sorted for each answer.
     struct Word {
         std::int64_t first = 0, last = 0, wrongKeys = 0, wrongAnswers = 0;
-        std::vector<std::pair<std::pair<std::int64_t, std::int64_t>, bool>> recent;  // newest 3
+        LastThree recent;
     };
     struct Day {
         std::int64_t answers = 0, clean = 0, ms = 0;
     };
-    std::unordered_map<std::string, Word> words;
+    std::unordered_map<std::string, Word, TextHash, std::equal_to<>> words;
     std::map<std::int64_t, Day> days;
-    std::int64_t from = 1, to = 0, midnight = 0;  // the day of the previous answer
+    std::int64_t from = 1, to = 0;  // the day of the previous answer
+    Day* day = nullptr;
     int rc =
         query(db, "SELECT id, at, word, clean, elapsed_ms, wrong_keys FROM answers ORDER BY id",
               [&](sqlite3_stmt* r) {
@@ -67,27 +103,28 @@ int summarizeAllAnswers(sqlite3* db) {
                   const std::int64_t at = sqlite3_column_int64(r, 1);
                   const bool clean = sqlite3_column_int(r, 3) != 0;
                   const std::int64_t wrong = sqlite3_column_int64(r, 5);
-                  Word& w = words[columnText(r, 2)];
-                  if (w.recent.empty() || at < w.first) w.first = at;
-                  if (w.recent.empty() || at >= w.last) w.last = at;
+                  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(r, 2));
+                  const std::string_view spelling(
+                      text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(r, 2)));
+                  auto found = words.find(spelling);
+                  if (found == words.end())
+                      found = words.emplace(std::string(spelling), Word()).first;
+                  Word& w = found->second;
+                  if (w.recent.size == 0 || at < w.first) w.first = at;
+                  if (w.recent.size == 0 || at >= w.last) w.last = at;
                   if (wrong > 0) {
                       w.wrongKeys += wrong;
                       ++w.wrongAnswers;
                   }
-                  // The word's three latest answers by time (then by id), newest first.
-                  w.recent.push_back({{at, id}, clean});
-                  std::sort(w.recent.begin(), w.recent.end(),
-                            [](const auto& x, const auto& y) { return x.first > y.first; });
-                  if (w.recent.size() > 3) w.recent.pop_back();
-                  if (at < from || at >= to) {
-                      midnight = nimbra::LocalMidnight(at);
-                      from = midnight;
+                  w.recent.add(at, id, clean);
+                  if (!day || at < from || at >= to) {
+                      from = nimbra::LocalMidnight(at);
                       to = nimbra::LocalMidnight(at, 1);
+                      day = &days[from];
                   }
-                  Day& day = days[midnight];
-                  day.answers += 1;
-                  day.clean += clean ? 1 : 0;
-                  day.ms += sqlite3_column_int64(r, 4);
+                  day->answers += 1;
+                  day->clean += clean ? 1 : 0;
+                  day->ms += sqlite3_column_int64(r, 4);
               });
     Statement word, put;
     if (rc == SQLITE_OK)
@@ -97,7 +134,7 @@ int summarizeAllAnswers(sqlite3* db) {
     for (const auto& [spelling, w] : words) {
         if (rc != SQLITE_OK) break;
         std::vector<bool> lastThree;
-        for (const auto& answer : w.recent) lastThree.push_back(answer.second);
+        for (int i = 0; i < w.recent.size; ++i) lastThree.push_back(w.recent.entries[i].clean);
         rc = word.run(spelling, w.first, w.last, isWeak(lastThree), w.wrongKeys, w.wrongAnswers);
     }
     if (rc == SQLITE_OK)

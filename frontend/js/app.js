@@ -72,16 +72,26 @@ function startAvatar(avatar) {
 
 // After 10 s without a key or a click the caret stops blinking and stays lit, as the
 // desktop's own text fields do: a blinking caret repaints the blurred frame behind it, which
-// costs a core in software rendering while the learner only thinks.
+// costs a core in software rendering while the learner only thinks. While keys come it stays
+// lit too, and blinks again a moment after the last: a blink's frame in the way of a key's
+// held that letter back a frame.
 function restWhenIdle() {
   const REST_MS = 10000;
+  const KEYING_MS = 600;
   let timer = null;
+  let keying = null;
   function active() {
     document.body.classList.remove('resting');
     clearTimeout(timer);
     timer = setTimeout(function () { document.body.classList.add('resting'); }, REST_MS);
   }
-  document.addEventListener('keydown', active, true);
+  function keyed() {
+    active();
+    document.body.classList.add('keying');
+    clearTimeout(keying);
+    keying = setTimeout(function () { document.body.classList.remove('keying'); }, KEYING_MS);
+  }
+  document.addEventListener('keydown', keyed, true);
   document.addEventListener('pointerdown', active, true);
   active();
 }

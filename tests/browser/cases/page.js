@@ -74,6 +74,10 @@ test('a wrong key shakes the card and is refused; the right letters finish the w
   await p.page.keyboard.press(await wrongKeyFor(word));
   assert.equal(await p.text('typedText'), '');
   assert.match(await p.page.locator('.type-card').getAttribute('class'), /\bshake\b/);
+  // The caret stays lit while keys come, and blinks again a moment after the last.
+  const blink = () => p.page.evaluate(() => getComputedStyle(document.querySelector('.caret')).animationName);
+  assert.equal(await blink(), 'none');
+  await p.page.waitForFunction(() => getComputedStyle(document.querySelector('.caret')).animationName === 'caret-blink');
   for (const ch of word) await p.page.keyboard.type(ch);
   await p.page.waitForFunction(() => document.getElementById('stToday').textContent === '1');
   assert.equal(await p.text('stAcc'), '0%');  // one wrong key: finished, not clean

@@ -70,7 +70,7 @@ function show(answer) {
 // `select(id, name)` opens a book for practice.
 export function wire(select) {
   practise = select;
-  rows = createRowWindow(document.querySelector('#errorsPanel .errors-body'), $('errorsRows'), 5);
+  rows = createRowWindow(document.querySelector('#errorsPanel .errors-body'), $('errorsRows'));
   $('errorsClose').addEventListener('click', close);
   $('errorsPractice').addEventListener('click', function () {
     close();

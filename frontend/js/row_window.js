@@ -6,8 +6,8 @@
 const MARGIN_PX = 480; // drawn beyond each edge: a scroll shows rows that are there already
 const FIRST_GUESS_PX = 34;
 
-// `scroller` scrolls the table whose body is `body`; `columns`: how many the table has.
-export function createRowWindow(scroller, body, columns) {
+// `scroller` scrolls the table whose body is `body`.
+export function createRowWindow(scroller, body) {
   let items = [];
   let rowOf = null;
   let heights = []; // 0 where not measured yet
@@ -15,16 +15,20 @@ export function createRowWindow(scroller, body, columns) {
   let measuredSum = 0;
   let drawn = new Map(); // index → its row
   let queued = false;
-  const above = spacer();
-  const below = spacer();
+  let above = null;
+  let below = null;
 
-  function spacer() {
+  // Empty cells like a row's own: a column the window's width hides is hidden in it too, where
+  // one cell spanning them all would make the table a column more.
+  function spacer(like) {
     const tr = document.createElement('tr');
     tr.className = 'row-spacer';
     tr.setAttribute('aria-hidden', 'true');
-    const td = document.createElement('td');
-    td.colSpan = columns;
-    tr.appendChild(td);
+    for (const cell of like.cells) {
+      const td = document.createElement('td');
+      td.className = cell.className;
+      tr.appendChild(td);
+    }
     return tr;
   }
 
@@ -33,7 +37,7 @@ export function createRowWindow(scroller, body, columns) {
 
   // Never hidden, even at no height: the rows' place is read from the spacer above.
   function setHeight(row, px) {
-    row.firstChild.style.height = Math.round(px) + 'px';
+    for (const td of row.cells) td.style.height = Math.round(px) + 'px';
   }
 
   // Where the rows begin in the scroller's content.
@@ -44,7 +48,7 @@ export function createRowWindow(scroller, body, columns) {
   function draw() {
     queued = false;
     // Closed, nothing can be measured: it is drawn again when shown.
-    if (!items.length || !body.contains(above) || !scroller.clientHeight) return;
+    if (!items.length || !above || !body.contains(above) || !scroller.clientHeight) return;
     const top = scroller.scrollTop - origin();
     const from = Math.max(0, top - MARGIN_PX);
     const to = top + scroller.clientHeight + MARGIN_PX;
@@ -130,14 +134,16 @@ export function createRowWindow(scroller, body, columns) {
       measuredSum = 0;
       drawn = new Map();
       body.textContent = '';
-      body.appendChild(above);
-      body.appendChild(below);
+      above = list.length ? spacer(makeRow(list[0])) : null;
+      below = above && above.cloneNode(true);
+      if (above) body.append(above, below);
       scroller.scrollTop = 0;
       draw();
     },
     // Shows `row` alone (the list's empty state).
     only: function (row) {
       items = [];
+      above = below = null;
       drawn = new Map();
       body.textContent = '';
       body.appendChild(row);

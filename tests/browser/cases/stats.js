@@ -194,6 +194,17 @@ test('the error book as a list: each word with what it needs, practised or expor
     await resize(p.page, width, height);
     const overflow = await p.page.evaluate(() => document.body.scrollWidth - window.innerWidth);
     assert.ok(overflow <= 0, `${width}×${height}: ${overflow}px wider than the window`);
+    // The header's columns are the table's, and every cell not cut on purpose (word, phonetics)
+    // holds its text.
+    const fit = await p.page.evaluate(() => {
+      const table = document.querySelector('.errors-table').getBoundingClientRect();
+      const heads = [...document.querySelectorAll('.errors-table th')].filter((th) => th.offsetParent);
+      const cut = [...document.querySelectorAll('#errorsRows tr.e-row td')]
+        .filter((td) => td.offsetParent && !/e-word|e-phonetic/.test(td.className) && td.scrollWidth > td.clientWidth + 1)
+        .map((td) => td.textContent);
+      return { gap: table.right - heads[heads.length - 1].getBoundingClientRect().right, cut };
+    });
+    assert.ok(Math.abs(fit.gap) <= 1 && fit.cut.length === 0, `${width}×${height}: ${JSON.stringify(fit)}`);
     await p.page.screenshot({ path: path.join(SHOTS, `errors-${width}x${height}.png`) });
   }
   await p.page.click('#errorsExport');

@@ -1,6 +1,6 @@
 // The rows of a long table drawn only about where they can be seen. A thousand rows laid out at
-// once froze the web view for a tenth of a second, and each row added after laid all the others
-// out again. Above and below the rows drawn, a spacer row stands for the rest at their height:
+// once froze the web view while they were, and each row added after laid all the others out
+// again. Above and below the rows drawn, a spacer row stands for the rest at their height:
 // measured once a row has been drawn, guessed from the rows measured until then. Rows wrap, so
 // no height is assumed for them.
 const MARGIN_PX = 480; // drawn beyond each edge: a scroll shows rows that are there already
@@ -147,7 +147,6 @@ export function createRowWindow(scroller, body) {
       drawn = new Map();
       body.textContent = '';
       body.appendChild(row);
-    },
-    count: function () { return items.length; }
+    }
   };
 }

@@ -39,7 +39,7 @@ test('the program opens its window, boots the page, renders it and quits on a si
     // The built-in lists are unpacked and the start book read while the page loads.
     const words = path.join(home.env.XDG_CACHE_HOME, 'nimbra_quillmere', 'words');
     assert.ok(log().includes(`\r\nextracted=${words}\r\nwords_dir=${words}\r\nregistry_count=9\r\n`), log());
-    assert.match(log(), /\r\ndef=cet6 activeSize=[1-9]\d*\r\nvfsPaths=87\r\n/);
+    assert.match(log(), /\r\ndef=cet6 activeSize=[1-9]\d*\r\nvfsPaths=88\r\n/);
     // The web processes look up the page's Chinese font without the generic list after it.
     const rules = path.join(home.env.XDG_CACHE_HOME, 'nimbra_quillmere', 'fonts.conf');
     assert.match(log(), /\r\nfont rules for the page's installed families: .*WenQuanYi Micro Hei/);

@@ -22,6 +22,8 @@ inline void closeSqlite(sqlite3* db) {
 using SqliteDb = Handle<sqlite3*, closeSqlite, nullptr>;
 
 std::string columnText(sqlite3_stmt* s, int column);
+// The same text without a copy: valid until the statement steps again.
+std::string_view columnView(sqlite3_stmt* s, int column);
 
 class Statement {
   public:

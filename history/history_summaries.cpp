@@ -103,9 +103,7 @@ int summarizeAllAnswers(sqlite3* db) {
                   const std::int64_t at = sqlite3_column_int64(r, 1);
                   const bool clean = sqlite3_column_int(r, 3) != 0;
                   const std::int64_t wrong = sqlite3_column_int64(r, 5);
-                  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(r, 2));
-                  const std::string_view spelling(
-                      text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(r, 2)));
+                  const std::string_view spelling = nimbra::columnView(r, 2);
                   auto found = words.find(spelling);
                   if (found == words.end())
                       found = words.emplace(std::string(spelling), Word()).first;

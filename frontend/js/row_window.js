@@ -114,13 +114,18 @@ export function createRowWindow(scroller, body) {
   }
 
   scroller.addEventListener('scroll', schedule, { passive: true });
-  // Columns of another width wrap the rows anew.
-  window.addEventListener('resize', function () {
+  // Nothing measured or drawn: the rows are made and measured again.
+  function forget() {
     heights = new Array(items.length).fill(0);
     measured = 0;
     measuredSum = 0;
     drawn.forEach(function (row) { row.remove(); });
     drawn = new Map();
+  }
+
+  // Columns of another width wrap the rows anew.
+  window.addEventListener('resize', function () {
+    forget();
     schedule();
   });
 
@@ -129,10 +134,7 @@ export function createRowWindow(scroller, body) {
     show: function (list, makeRow) {
       items = list;
       rowOf = makeRow;
-      heights = new Array(list.length).fill(0);
-      measured = 0;
-      measuredSum = 0;
-      drawn = new Map();
+      forget();
       body.textContent = '';
       above = list.length ? spacer(makeRow(list[0])) : null;
       below = above && above.cloneNode(true);
@@ -144,7 +146,7 @@ export function createRowWindow(scroller, body) {
     only: function (row) {
       items = [];
       above = below = null;
-      drawn = new Map();
+      forget();
       body.textContent = '';
       body.appendChild(row);
     }

@@ -41,8 +41,9 @@ std::filesystem::path requiredPath(const Args& args) {
 }
 
 void noteCounts(Json& answer, WordService& service) {
-    // Without a history the page counts the session's answers itself.
-    if (service.records().historyAvailable()) answer["today"] = service.records().wordsToday();
+    // Without a history (or while it is upgraded) the page counts the session's answers itself.
+    if (!service.records().historyPreparing() && service.records().historyAvailable())
+        answer["today"] = service.records().wordsToday();
     answer["mastered"] = service.session().mastered();
     answer["total"] = service.session().total();
     answer["due"] = service.records().dueToday();
@@ -61,17 +62,19 @@ Json bootCommand(const CommandContext& ctx, const Args&) {
     if (s.records().settings().alwaysOnTop) ctx.window.SetTopmost(true);
     const std::string& id = s.session().active().id;
     const BookInfo* book = s.session().findBook(id);
-    Json answer = {
-        {"version", kVersion},
-        {"book", id},
-        {"bookName", book ? book->name : id},
-        {"firstStart", s.firstStart()},
-        {"today", s.records().wordsToday()},
-        {"history", s.records().historyAvailable()
-                        ? Json{{"available", true}}
-                        : Json{{"available", false}, {"error", s.records().historyError()}}},
-        {"settings", settingsToJson(s.records().settings())},
-        {"contract", contractJson()}};
+    Json history = {{"available", true}};
+    if (s.records().historyPreparing()) {
+        history = {{"available", false}, {"preparing", true}};
+    } else if (!s.records().historyAvailable()) {
+        history = {{"available", false}, {"error", s.records().historyError()}};
+    }
+    Json answer = {{"version", kVersion},
+                   {"book", id},
+                   {"bookName", book ? book->name : id},
+                   {"firstStart", s.firstStart()},
+                   {"history", std::move(history)},
+                   {"settings", settingsToJson(s.records().settings())},
+                   {"contract", contractJson()}};
     if (!s.records().progressNotice().empty())
         answer["progressNotice"] = s.records().progressNotice();
     noteCounts(answer, s);
@@ -86,7 +89,7 @@ Json bootCommand(const CommandContext& ctx, const Args&) {
 Json bootShown(const CommandContext& ctx, const Args&) {
     if (ctx.service.takeFirstShown()) {
         // What the other computers did: brought in once the first word is on screen.
-        ctx.service.requestSync();
+        ctx.service.requestSyncSoon();
         nimbra::WriteBootLog("first word shown");
         malloc_trim(0);
         ctx.window.ApplyAppIcon();

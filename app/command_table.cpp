@@ -184,19 +184,26 @@ constexpr KeySpec kImportAnswer[] = {
     // Recorded pronunciations kept from a flashcard package.
     {"recordings", K::Integer, false},
 };
-constexpr KeySpec kHistoryAnswer[] = {{"available", K::Boolean}, {"date", K::Text},
-                                      {"goal", K::Integer},      {"today", K::Object},
-                                      {"streak", K::Integer},    {"days", K::List},
-                                      {"wrongWords", K::List},   {"historyError", K::Text, false}};
+constexpr KeySpec kHistoryAnswer[] = {{"available", K::Boolean},
+                                      {"date", K::Text},
+                                      {"goal", K::Integer},
+                                      {"today", K::Object},
+                                      {"streak", K::Integer},
+                                      {"days", K::List},
+                                      {"wrongWords", K::List},
+                                      {"historyError", K::Text, false},
+                                      {"preparing", K::Boolean, false}};
 constexpr KeySpec kScheduleAnswer[] = {{"due", K::List}, {"books", K::List}};
 constexpr KeySpec kErrorsAnswer[] = {{"available", K::Boolean},
                                      {"total", K::Integer},
                                      {"words", K::List},
-                                     {"historyError", K::Text, false}};
+                                     {"historyError", K::Text, false},
+                                     {"preparing", K::Boolean, false}};
 constexpr KeySpec kMemoryAnswer[] = {{"available", K::Boolean},
                                      {"working", K::Boolean},
                                      {"scheduler", K::Text},
                                      {"needed", K::Integer},
+                                     {"preparing", K::Boolean, false},
                                      {"readError", K::Text, false},
                                      {"judged", K::Integer, false},
                                      {"model", K::Object, false},

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <set>
+#include <system_error>
 
 #include "base/boot_log.h"
 #include "base/json_read.h"
@@ -21,18 +22,79 @@ namespace quillmere {
 
 using Json = nlohmann::json;
 
+namespace {
+
+// Beyond this many records to replay, the replay goes off the command thread.
+constexpr std::size_t kBackgroundReplay = 2000;
+
+}  // namespace
+
 LearnerRecords::LearnerRecords(ProgressFile::PathFn progressPath, Clock clock)
     : clock_(clock),
       file_(store_, std::move(progressPath), clock),
       engine_(store_.words, [this] { return answerAt_ ? answerAt_ : clock_(); }) {}
 
-bool LearnerRecords::load() {
+void LearnerRecords::openHistory() {
+    if (historyBegun_) return;
+    historyBegun_ = true;
     finishStagedRestore();
-    // A first start and a damaged file both leave the defaults.
-    const bool first = !file_.load() && store_.words.empty();
     removeWorkFiles();
     nimbra::RemoveUnfinishedCopies(unfinishedWrites());
-    history_ = std::make_unique<StudyHistory>(historyPath());
+    const std::filesystem::path file = historyPath();
+    if (!StudyHistory::upgradeIsLong(file)) {
+        history_ = opener_(file);
+        return;
+    }
+    try {
+        opening_ = std::async(std::launch::async, [open = opener_, file] { return open(file); });
+        nimbra::WriteBootLog("history: making its summaries, meanwhile");
+    } catch (const std::system_error&) {
+        history_ = opener_(file);  // no thread to spare: made now, as before
+    }
+}
+
+bool LearnerRecords::load() {
+    openHistory();
+    // A first start and a damaged file both leave the defaults.
+    const bool first = !file_.load() && store_.words.empty();
+    deviceId_ = SyncState::load(file_.path().parent_path()).device;
+    engine_.setRules(rulesOf(store_.settings));
+    // A few states to replay are replayed before the first word, as with any history; many go
+    // to a thread of their own once the history is open.
+    const std::size_t missing = statesToFill().size();
+    const bool fewToReplay = missing > 0 && missing < kBackgroundReplay;
+    toTake_ = true;
+    if (opening_.valid() && !fewToReplay) {
+        engine_.refreshMastery();
+    } else {
+        history();
+    }
+    return first;
+}
+
+StudyHistory* LearnerRecords::history() {
+    if (opening_.valid()) {
+        try {
+            history_ = opening_.get();
+        } catch (const std::exception& e) {
+            // Practice goes on without it, as without any history that cannot be opened.
+            nimbra::WriteBootLog(std::string("history unavailable: ") + e.what());
+        }
+    }
+    if (toTake_ && history_) {
+        toTake_ = false;
+        historyOpened();
+    }
+    return history_.get();
+}
+
+bool LearnerRecords::historyPreparing() {
+    if (opening_.valid() && opening_.wait_for(std::chrono::seconds(0)) == std::future_status::ready)
+        history();
+    return opening_.valid();
+}
+
+void LearnerRecords::historyOpened() {
     if (!history_->available()) nimbra::WriteBootLog("history unavailable: " + history_->error());
     ownHistory();
     fit_ = history_->modelFit();
@@ -54,7 +116,6 @@ bool LearnerRecords::load() {
     // A fit of its own at most once a day, after the start-up.
     fitDue_ = !fit_ || clock_() - fit_->fittedAt >= 86400;
     if (fitDue_) startReport(true, std::chrono::seconds(20), true);
-    return first;
 }
 
 bool LearnerRecords::startReport(bool fit, std::chrono::seconds after, bool ownFit) {
@@ -139,14 +200,7 @@ LearnerRecords::~LearnerRecords() {
     if (stateFill_.joinable()) stateFill_.join();
 }
 
-namespace {
-
-// Beyond this many records to replay, the replay goes off the command thread.
-constexpr std::size_t kBackgroundReplay = 2000;
-
-}  // namespace
-
-void LearnerRecords::fillMemoryStates(bool background) {
+std::set<std::string> LearnerRecords::statesToFill() {
     std::size_t dropped = 0;
     std::set<std::string> missing;
     for (auto& [id, p] : store_.words) {
@@ -156,6 +210,11 @@ void LearnerRecords::fillMemoryStates(bool background) {
     if (dropped)
         nimbra::WriteBootLog("memory states: " + std::to_string(dropped) +
                              " out of range set aside, to be made again");
+    return missing;
+}
+
+void LearnerRecords::fillMemoryStates(bool background) {
+    std::set<std::string> missing = statesToFill();
     if (background && missing.size() >= kBackgroundReplay && historyAvailable() &&
         !stateFill_.joinable()) {
         pendingStates_ = missing;
@@ -204,6 +263,7 @@ bool LearnerRecords::takeFilledStates() {
 }
 
 void LearnerRecords::fillOneState(const std::string& word) {
+    history();  // its replay may be what waits for the history
     if (!pendingStates_.erase(word) || !store_.words.count(word)) return;
     ReviewLog log;
     if (history_) {
@@ -456,43 +516,45 @@ bool LearnerRecords::replaceStore(ProgressStore restored, std::string& error) {
 }
 
 std::optional<std::int64_t> LearnerRecords::newWordsToday() {
-    if (!historyAvailable()) return std::nullopt;
+    // The session's own count meanwhile: the first word does not wait for the history.
+    if (historyPreparing() || !historyAvailable()) return std::nullopt;
     return history_->newWordsSince(nimbra::LocalMidnight(clock_()));
 }
 
 std::vector<std::string> LearnerRecords::wordsAnsweredToday() {
-    return history_ ? history_->wordListSince(nimbra::LocalMidnight(clock_()))
-                    : std::vector<std::string>();
+    return history() ? history_->wordListSince(nimbra::LocalMidnight(clock_()))
+                     : std::vector<std::string>();
 }
 
 std::int64_t LearnerRecords::wordsToday() {
-    return history_ ? history_->wordsSince(nimbra::LocalMidnight(clock_())) : 0;
+    return history() ? history_->wordsSince(nimbra::LocalMidnight(clock_())) : 0;
 }
 
 HistoryStats LearnerRecords::historyStats(int days, int wrongWords) {
-    if (!history_) return HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(days, 0), {}};
+    if (!history()) return HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(days, 0), {}};
     return history_->stats(clock_(), days, wrongWords);
 }
 
 std::vector<std::string> LearnerRecords::weakWords() {
-    return history_ ? history_->weakWords() : std::vector<std::string>();
+    return history() ? history_->weakWords() : std::vector<std::string>();
 }
 
 std::vector<WeakWord> LearnerRecords::weakList(std::int64_t most) {
-    return history_ ? history_->weakList(most) : std::vector<WeakWord>();
+    return history() ? history_->weakList(most) : std::vector<WeakWord>();
 }
 
 std::unordered_map<std::string, std::int64_t> LearnerRecords::lastMisses(
     const std::vector<std::string>& words) {
-    return history_ ? history_->lastMisses(words) : std::unordered_map<std::string, std::int64_t>();
+    return history() ? history_->lastMisses(words)
+                     : std::unordered_map<std::string, std::int64_t>();
 }
 
 std::int64_t LearnerRecords::weakCount() {
-    return history_ ? history_->weakCount() : 0;
+    return history() ? history_->weakCount() : 0;
 }
 
 std::vector<WrongWord> LearnerRecords::mostWrongKeys(int limit) {
-    return history_ ? history_->mostWrongKeys(limit) : std::vector<WrongWord>();
+    return history() ? history_->mostWrongKeys(limit) : std::vector<WrongWord>();
 }
 
 std::vector<std::int32_t> LearnerRecords::dueForecast(int days) const {
@@ -535,8 +597,8 @@ bool LearnerRecords::takeSynced(const SyncInbox& inbox) {
     };
     // The replay missed what was answered here while it ran: made again from this history.
     const auto replayHere = [&](const std::string& word) {
-        return history_ ? replayRecord(word, history_->answersOf(word), engine_.rules())
-                        : std::nullopt;
+        return history() ? replayRecord(word, history_->answersOf(word), engine_.rules())
+                         : std::nullopt;
     };
     for (const auto& [word, record] : inbox.records)
         put(word, changedHere(word) ? replayHere(word) : std::optional<WordProgress>(record));

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -42,8 +44,17 @@ class LearnerRecords {
     LearnerRecords(const LearnerRecords&) = delete;
     LearnerRecords& operator=(const LearnerRecords&) = delete;
 
-    // Reads words.json (or its backup) and opens the history beside it; true when there was
-    // no progress at all: the learner's very first session.
+    // How the history is opened; a test holds the start's upgrade here to see what waits for it.
+    using HistoryOpener =
+        std::function<std::unique_ptr<StudyHistory>(const std::filesystem::path&)>;
+    void setHistoryOpener(HistoryOpener open) { opener_ = std::move(open); }
+    // Finishes a restore a stop cut off and begins opening the history, while the caller reads
+    // what else the start needs. load() begins it when the caller has not.
+    void openHistory();
+    // Reads words.json (or its backup) and takes the history beside it; true when there was
+    // no progress at all: the learner's very first session. A history that must first make
+    // its summaries from every answer is upgraded meanwhile, off the command thread: the first
+    // word does not wait for it, anything that needs the history does (see historyPreparing).
     bool load();
 
     const ProgressStore& store() const { return store_; }
@@ -137,15 +148,25 @@ class LearnerRecords {
     bool takeSyncedSettings();
     ScheduleRules scheduleRules() const { return engine_.rules(); }
 
-    // The study history.
-    bool historyAvailable() const { return history_ && history_->available(); }
-    std::string historyError() const { return history_ ? history_->error() : "not started"; }
+    // The study history. Every call that reads or writes it waits for an upgrade under way.
+    bool historyAvailable() {
+        StudyHistory* h = history();
+        return h && h->available();
+    }
+    std::string historyError() {
+        StudyHistory* h = history();
+        return h ? h->error() : "not started";
+    }
+    // True while the start's upgrade of the history runs: what only shows the history can say
+    // so instead of waiting. Once it has ended, its history is taken in here.
+    bool historyPreparing();
     std::filesystem::path historyPath() const;
     // Removes the working files of an export or a restore (and any a stop left behind).
     void removeWorkFiles();
     // Closes the history, runs `change` on its files, and opens it again.
     template <typename Change>
     void withHistoryClosed(Change&& change) {
+        history();
         history_.reset();
         change();
         history_ = std::make_unique<StudyHistory>(historyPath());
@@ -188,6 +209,11 @@ class LearnerRecords {
     bool fitModel();
 
   private:
+    // The history, once open: waits for the start's upgrade while it runs.
+    StudyHistory* history();
+    // What the start reads of a history just opened: its fit, its owner, the settings synced
+    // into it, the memory states it replays.
+    void historyOpened();
     ScheduleRules rulesOf(const Settings& settings) const;
     // The history's answers are this installation's, counted past what sync has sent.
     void ownHistory();
@@ -203,6 +229,8 @@ class LearnerRecords {
     // saved when any changed; then every record's mastery follows today's rule.
     // `background`: many to replay, so replayed on a thread of their own (takeFilledStates).
     void fillMemoryStates(bool background);
+    // The records without a memory state, once those out of range are set aside.
+    std::set<std::string> statesToFill();
     void replayOrConvert(const std::set<std::string>& missing);
     // A word waiting for the background replay is answered: its state from its own answers now.
     void fillOneState(const std::string& word);
@@ -215,6 +243,13 @@ class LearnerRecords {
     ProgressFile file_;
     PracticeEngine engine_;
     std::unique_ptr<StudyHistory> history_;
+    // The history being opened (and upgraded) on a thread of its own; taken into history_.
+    std::future<std::unique_ptr<StudyHistory>> opening_;
+    HistoryOpener opener_ = [](const std::filesystem::path& file) {
+        return std::make_unique<StudyHistory>(file);
+    };
+    bool historyBegun_ = false;
+    bool toTake_ = false;  // historyOpened() is due once the history is open
     bool unsaved_ = false;
     fsrs::Parameters parameters_ = fsrs::kDefaultParameters;  // fitted, or the defaults
     // Records waiting for the background replay, and what it gives (word, state, last review).

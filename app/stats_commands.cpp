@@ -21,11 +21,26 @@ std::int32_t goalOf(const Settings& settings) {
                                                          : Settings{}.dailyGoal;
 }
 
+// While the start upgrades the history, what only shows it says so rather than wait for it,
+// and the page asks again.
+void noteHistory(Json& answer, LearnerRecords& records, bool preparing) {
+    answer["available"] = !preparing && records.historyAvailable();
+    if (preparing) {
+        answer["preparing"] = true;
+    } else if (!records.historyAvailable()) {
+        // Not "error": the page takes an answer with an error for a failed command.
+        answer["historyError"] = records.historyError();
+    }
+}
+
 }  // namespace
 
 Json statsHistory(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
-    const HistoryStats h = s.records().historyStats(kActivityDays, kWrongWords);
+    const bool preparing = s.records().historyPreparing();
+    const HistoryStats h =
+        preparing ? HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(kActivityDays, 0), {}}
+                  : s.records().historyStats(kActivityDays, kWrongWords);
     Json wrong = Json::array();
     for (const WrongWord& w : h.wrongWords) {
         const WordEntry* entry = s.library().listedEntry(w.word);
@@ -38,20 +53,18 @@ Json statsHistory(const CommandContext& ctx, const Args&) {
     const double accuracy =
         h.todayAnswers > 0 ? static_cast<double>(h.todayClean) / h.todayAnswers : 0.0;
     Json answer = {
-        {"available", s.records().historyAvailable()},
         {"date", nimbra::LocalDate(s.records().now())},  // today's local date: the last of "days"
         {"goal", goalOf(s.records().settings())},
         {"today",
          {{"answers", h.todayAnswers},
-          {"words", s.records().wordsToday()},
+          {"words", preparing ? 0 : s.records().wordsToday()},
           {"newWords", h.todayNewWords},
           {"minutes", static_cast<std::int64_t>(std::llround(h.todayMs / 60000.0))},
           {"accuracy", std::round(accuracy * 1000.0) / 1000.0}}},
         {"streak", h.streak},
         {"days", h.days},
         {"wrongWords", std::move(wrong)}};
-    // Not "error": the page takes an answer with an error for a failed command.
-    if (!s.records().historyAvailable()) answer["historyError"] = s.records().historyError();
+    noteHistory(answer, s.records(), preparing);
     return answer;
 }
 
@@ -72,8 +85,10 @@ Json statsSchedule(const CommandContext& ctx, const Args&) {
 
 Json errorsList(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
+    const bool preparing = s.records().historyPreparing();
     // Only the rows shown are read: each costs a lookup of its summary.
-    const std::vector<WeakWord> weak = s.records().weakList(kErrorListRows);
+    const std::vector<WeakWord> weak =
+        preparing ? std::vector<WeakWord>() : s.records().weakList(kErrorListRows);
     Json words = Json::array();
     for (std::size_t i = 0; i < weak.size(); ++i) {
         const WordEntry* entry = s.library().listedEntry(weak[i].word);
@@ -84,10 +99,9 @@ Json errorsList(const CommandContext& ctx, const Args&) {
                          {"wrongKeys", weak[i].wrongKeys},
                          {"lastAt", weak[i].lastAt}});
     }
-    Json answer = {{"available", s.records().historyAvailable()},
-                   {"total", s.records().weakCount()}};
+    Json answer = {{"total", preparing ? 0 : s.records().weakCount()}};
     answer["words"] = std::move(words);  // a list in braces would be copied
-    if (!s.records().historyAvailable()) answer["historyError"] = s.records().historyError();
+    noteHistory(answer, s.records(), preparing);
     return answer;
 }
 
@@ -103,6 +117,13 @@ Json foresightJson(const Foresight& f) {
 }
 
 Json memoryJson(LearnerRecords& records) {
+    if (records.historyPreparing()) {
+        Json answer = {{"working", true},
+                       {"scheduler", records.settings().scheduler},
+                       {"needed", fsrs::kMinReviewsToFit}};
+        noteHistory(answer, records, true);
+        return answer;
+    }
     const LearnerRecords::MemoryStatus status = records.memory();
     Json answer = {{"available", records.historyAvailable()},
                    {"working", status.working},

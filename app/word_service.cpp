@@ -43,14 +43,27 @@ bool WordService::takeSynced() {
 }
 
 bool WordService::takeBackground() {
+    if (syncAfterPreparing_ && !records_.historyPreparing()) {
+        syncAfterPreparing_ = false;
+        requestSync();
+    }
     if (!records_.takeFilledStates()) return false;
     session_.recordsReplaced();
     return true;
 }
 
+void WordService::requestSyncSoon() {
+    if (records_.historyPreparing()) {
+        syncAfterPreparing_ = true;
+        return;
+    }
+    requestSync();
+}
+
 void WordService::requestSync() {
     // Nothing is read for a sync that will not run: this comes at every start.
     if (!sync_.on()) return;
+    records_.historyAvailable();  // the sync's own connection must not meet an upgrade
     SyncLocal local;
     for (OwnListFile& l : library_.ownListFiles())
         local.lists.push_back({std::move(l.file), std::move(l.text)});
@@ -79,6 +92,8 @@ std::string WordService::start(const std::string& wordsDir) {
             nimbra::WriteBootLog(std::string("restore: lists not all written: ") + e.what());
         }
     }
+    // A history to upgrade is upgraded while the lists are read.
+    records_.openHistory();
     library_.scan(wordsDir);
     recordings_.load();
     firstStart_ = records_.load();

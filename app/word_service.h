@@ -56,6 +56,8 @@ class WordService {
     bool takeBackground();
     // A sync as soon as the sync thread is free, with the own lists as they are now.
     void requestSync();
+    // The same, or once the start's upgrade of the history has ended (at a next word).
+    void requestSyncSoon();
     // The learner's recorded pronunciations.
     Recordings& recordings() { return recordings_; }
     const PracticeSession& session() const { return session_; }
@@ -71,6 +73,7 @@ class WordService {
     bool firstStart_ = false;
     bool firstWordServed_ = false;
     bool firstWordShown_ = false;
+    bool syncAfterPreparing_ = false;
 };
 
 }  // namespace quillmere

@@ -213,6 +213,10 @@ SchemaCheck inspect(sqlite3* db) {
     return check;
 }
 
+bool upgradeReadsEveryAnswer(const SchemaCheck& check) {
+    return check.kind == SchemaCheck::Ours && check.version < kSummariesSince;
+}
+
 int upgrade(sqlite3* db, const SchemaCheck& check, std::string& why) {
     // An empty file starts before the first format; a file of format 0 may lack its indexes,
     // which format 1 makes when they are missing.

@@ -46,6 +46,10 @@ struct SchemaCheck {
 // What the file holds, read without changing it.
 SchemaCheck inspect(sqlite3* db);
 
+// True when upgrading the file makes its summaries from every answer: the one step whose time
+// grows with the history.
+bool upgradeReadsEveryAnswer(const SchemaCheck& check);
+
 // Brings an empty file or one of ours of an older format to kHistoryVersion inside the open
 // transaction, each format's step in turn: SQLITE_OK, or the failing step's code with `why`.
 int upgrade(sqlite3* db, const SchemaCheck& check, std::string& why);

@@ -59,6 +59,19 @@ bool StudyHistory::moveAside(const std::filesystem::path& file, const std::strin
     return true;
 }
 
+bool StudyHistory::upgradeIsLong(const std::filesystem::path& file) {
+    sqlite3* raw = nullptr;
+    // Never created here: a missing file is a new history, made at once.
+    const int rc =
+        sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const Db db(raw);
+    if (rc != SQLITE_OK) return false;
+    harden(db.get());
+    sqlite3_db_config(db.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);  // see open()
+    sqlite3_busy_timeout(db.get(), 20);
+    return upgradeReadsEveryAnswer(inspect(db.get()));
+}
+
 void StudyHistory::fail(const std::string& what) {
     error_ = what + ": " + (db_ ? sqlite3_errmsg(db_.get()) : "cannot open");
 }

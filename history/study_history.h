@@ -153,6 +153,9 @@ class StudyHistory {
     // Why the history is unavailable, or why the last write failed; empty otherwise.
     const std::string& error() const { return error_; }
 
+    // True when opening `file` upgrades it by reading every answer it holds (a history of before
+    // the summaries): long for a long history. Read without changing the file.
+    static bool upgradeIsLong(const std::filesystem::path& file);
     // True when `file` is a sound database holding an answers table of ours; else false with
     // the reason in `why`.
     static bool isHistoryFile(const std::filesystem::path& file, std::string& why);

@@ -23,7 +23,8 @@ function applyBoot(boot) {
   applyBook(boot.book, boot.bookName || boot.book, boot);
   takeFirstStart(boot.firstStart);
   takeToday(boot.today);
-  if (boot.history && boot.history.available === false) {
+  // One being upgraded is there in a moment: nothing is missing to say.
+  if (boot.history && boot.history.available === false && !boot.history.preparing) {
     notice.info('学习记录暂不可用，练习和进度照常保存（' + (boot.history.error || '') + '）');
   }
   if (typeof boot.progressNotice === 'string' && boot.progressNotice) notice.info(boot.progressNotice);

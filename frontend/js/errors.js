@@ -11,10 +11,19 @@ let rows = null; // the list's drawn window, made at wiring
 
 export function isOpen() { return $('errorsPanel').classList.contains('open'); }
 
+// The history is being upgraded (once, at the first start of a new version): asked again.
+const PREPARING_RETRY_MS = 1000;
+
 export function open() {
   $('errorsPanel').classList.add('open');
+  return list();
+}
+
+function list() {
   return call('errors.list').then(function (answer) {
-    if (isOpen() && answer) show(answer);
+    if (!isOpen() || !answer) return;
+    show(answer);
+    if (answer.preparing) setTimeout(function () { if (isOpen()) list(); }, PREPARING_RETRY_MS);
   });
 }
 
@@ -37,7 +46,8 @@ function show(answer) {
   const total = typeof answer.total === 'number' ? answer.total : words.length;
   $('errorsCount').textContent = total + ' 个词';
   const note = $('errorsNote');
-  note.classList.toggle('hidden', answer.available !== false && words.length === total);
+  note.classList.toggle('hidden', answer.preparing ||
+    (answer.available !== false && words.length === total));
   note.textContent = answer.available === false
     ? '学习记录暂不可用，错词本无法列出（' + (answer.historyError || '') + '）'
     : '这里列出最近的 ' + words.length + ' 个；练习和导出包括全部 ' + total + ' 个。';
@@ -46,7 +56,9 @@ function show(answer) {
   $('errorsTable').setAttribute('aria-rowcount', String(words.length + 1));
   if (!words.length) {
     const tr = document.createElement('tr');
-    const td = textElement('td', '错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
+    const td = textElement('td', answer.preparing
+      ? '正在整理学习记录（新版本第一次打开时整理一次），错词稍后列出。'
+      : '错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
     td.colSpan = 5;
     tr.appendChild(td);
     rows.only(tr);

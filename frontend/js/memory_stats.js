@@ -50,14 +50,18 @@ export function show(m) {
   $('mSm2Loss').textContent = figure(m.ease && m.ease.logLoss);
   $('mSm2Rmse').textContent = figure(m.ease && m.ease.rmse);
   const facts = [];
-  if (m.available === false) facts.push('学习记录暂不可用，无法计算。');
+  if (m.preparing) {
+    facts.push('正在整理学习记录，整理好就计算。');
+  } else if (m.available === false) {
+    facts.push('学习记录暂不可用，无法计算。');
+  }
   if (m.reviews30) {
     facts.push('近 30 天复习 ' + m.reviews30 + ' 次，记住 ' + Math.round(m.retention30 * 100) + '%。');
   } else if (m.judged !== undefined) {
     facts.push('近 30 天还没有复习过。');
   }
   if (m.judged !== undefined || m.fit) facts.push(parametersText(m));
-  if (m.working) facts.push('正在计算…');
+  if (m.working && !m.preparing) facts.push('正在计算…');
   $('memoryFacts').textContent = facts.join(' ');
   $('statsFit').disabled = m.working || m.available === false || (m.judged || 0) < m.needed;
   if (m.working) timer = setTimeout(refresh, POLL_MS);

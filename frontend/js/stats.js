@@ -9,6 +9,7 @@ import * as errors from './errors.js';
 import * as memory from './memory_stats.js';
 
 var WEEKS = 12;
+var PREPARING_RETRY_MS = 1000;
 var chart = null;
 var chartLib = null; // a promise of uPlot, or of null when it cannot be loaded
 
@@ -56,6 +57,13 @@ function refresh() {
   });
 }
 
+// The history is being upgraded (once, at the first start of a new version): asked again.
+function historyLater() {
+  setTimeout(function () {
+    if (isOpen()) call('stats.history').then(function (h) { if (isOpen()) showHistory(h); });
+  }, PREPARING_RETRY_MS);
+}
+
 function goalOf(history) {
   return history && typeof history.goal === 'number' ? history.goal : state.dailyGoal;
 }
@@ -70,9 +78,14 @@ function showHistory(h) {
   var note = $('statsNote');
   var available = !!h && h.available !== false;
   note.classList.toggle('hidden', available);
-  note.textContent = available ? '' : '学习记录暂不可用' +
-    (h && h.historyError ? '（' + h.historyError + '）' : '') +
-    '：今日数字、活动和错键统计暂缺；练习、待复习和词库进度照常。';
+  if (h && h.preparing) {
+    note.textContent = '正在整理学习记录（新版本第一次打开时整理一次），今日数字、活动和错键统计稍后显示。';
+    historyLater();
+  } else {
+    note.textContent = available ? '' : '学习记录暂不可用' +
+      (h && h.historyError ? '（' + h.historyError + '）' : '') +
+      '：今日数字、活动和错键统计暂缺；练习、待复习和词库进度照常。';
+  }
   var today = (h && h.today) || {};
   var answers = today.answers || 0;
   var goal = goalOf(h);

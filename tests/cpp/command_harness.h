@@ -50,8 +50,11 @@ class CommandHarness {
     using Json = nlohmann::json;
 
     // `wordsDir` empty: the built-in lists of the source tree.
-    explicit CommandHarness(const std::filesystem::path& dataDir, std::string wordsDir = "")
-        : dataDir_(dataDir), wordsDir_(wordsDir.empty() ? QM_SOURCE_DIR "/words" : wordsDir) {
+    explicit CommandHarness(const std::filesystem::path& dataDir, std::string wordsDir = "",
+                            quillmere::LearnerRecords::HistoryOpener openHistory = {})
+        : dataDir_(dataDir),
+          wordsDir_(wordsDir.empty() ? QM_SOURCE_DIR "/words" : wordsDir),
+          openHistory_(std::move(openHistory)) {
         Start();
     }
 
@@ -61,6 +64,7 @@ class CommandHarness {
         registry_ = std::make_unique<nimbra::CommandRegistry>();
         service_ = std::make_unique<quillmere::WordService>(
             vfs_, [this] { return dataDir_ / "Quillmere" / "words.json"; }, [this] { return now; });
+        if (openHistory_) service_->records().setHistoryOpener(openHistory_);
         service_->start(wordsDir_);
         // Events may come from the backup thread.
         registry_->SetScriptRunner([this](const std::string& s) {
@@ -132,6 +136,7 @@ class CommandHarness {
   private:
     std::filesystem::path dataDir_;
     std::string wordsDir_;
+    quillmere::LearnerRecords::HistoryOpener openHistory_;
     nimbra::VirtualFS vfs_;
     std::unique_ptr<nimbra::CommandRegistry> registry_;
     std::unique_ptr<quillmere::WordService> service_;

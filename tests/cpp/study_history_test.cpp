@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <functional>
+#include <future>
 #include <limits>
 #include <thread>
 #include <tuple>
@@ -387,6 +389,78 @@ TEST(HistoryFileTest, EveryOldFormatUpgradesToWhatANewFileIs) {
         EXPECT_EQ(Count(file), 1);
         EXPECT_EQ(Count(file, "SELECT COUNT(*) FROM word_summary"), 1);
     }
+}
+
+// A long history of before the summaries, at the first start of a version that makes them:
+// the first word does not wait for the upgrade; what only shows the history says it is being
+// prepared; an answer given meanwhile waits for it and is kept; the records' memory states are
+// replayed from the upgraded history, not guessed from their ease.
+TEST(HistoryFileTest, ALongUpgradeRunsWhileTheLearnerPractises) {
+    TempDir dir;
+    const fs::path data = dir.path() / "data" / "Quillmere";
+    fs::create_directories(data);
+    const std::int64_t now = 1'700'000'000;
+    const auto at = [&](std::int64_t ago) { return std::to_string(now - ago); };
+    Exec(data / "history.sqlite3",
+         std::string(kOldTable) +
+             "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 1999)"
+             " INSERT INTO answers (at, word, book, action, quality, wrong_keys, hints,"
+             " elapsed_ms, mode, interval_days, ease) SELECT d.at, 'w' || n.i, 'cet6', 'grade', 4,"
+             " 0, 0, 900, 'spelling', 6, 2.5 FROM n, (SELECT " +
+             at(10 * 86400) + " AS at UNION ALL SELECT " + at(4 * 86400) +
+             ") AS d;"
+             "INSERT INTO answers VALUES (NULL, " +
+             at(60) + ", 'w1', 'cet6', 'grade', 3, 2, 0, 900, 'spelling', 1, 2.3);");
+    Json words = Json::object();
+    for (int i = 0; i < 2000; ++i) {
+        words["w" + std::to_string(i)] = {
+            {"reps", 2}, {"ease", 2.5}, {"interval", 6}, {"nextDue", now + 86400}};
+    }
+    WriteFile(data / "words.json", Json{{"version", 1}, {"words", words}}.dump());
+
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    CommandHarness app(dir.path() / "data", "", [released](const fs::path& file) {
+        released.wait();
+        return std::make_unique<quillmere::StudyHistory>(file);
+    });
+    app.now = now;
+    const Json boot = app.Invoke("boot");
+    EXPECT_EQ(boot["history"], (Json{{"available", false}, {"preparing", true}}));
+    EXPECT_FALSE(boot.contains("today"));  // the page counts the session's own meanwhile
+    const std::string first = app.Invoke("word.next").value("id", "");
+    ASSERT_FALSE(first.empty());
+    for (const char* command : {"stats.history", "errors.list", "stats.memory"}) {
+        const Json answer = app.Invoke(command);
+        EXPECT_EQ(answer["available"], false) << command;
+        EXPECT_EQ(answer["preparing"], true) << command;
+    }
+
+    std::atomic<bool> answered = false;
+    std::thread learner([&] {
+        app.Invoke("word.grade", {{"id", first}, {"typed", first}});
+        answered = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_FALSE(answered);  // it waits for the history, not the other way round
+    release.set_value();
+    learner.join();
+
+    const Json stats = app.Invoke("stats.history");
+    EXPECT_EQ(stats["available"], true);
+    EXPECT_FALSE(stats.contains("preparing"));
+    EXPECT_EQ(stats["today"]["answers"], 2);  // the one from before and the one meanwhile
+    EXPECT_EQ(app.Invoke("errors.list")["words"][0]["word"], "w1");  // its wrong keys today
+    // The first format's one answer, two of each word's, w1's today, the one meanwhile.
+    EXPECT_EQ(Count(data / "history.sqlite3"), 1 + 2 * 2000 + 1 + 1);
+    Json records;
+    for (int tries = 0; tries < 200; ++tries) {
+        records = app.SavedDocument()["words"];
+        if (records["w2"].value("stability", 0.0) > 0) break;
+        app.Invoke("word.next");
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+    }
+    EXPECT_EQ(records["w2"]["lastReview"], now - 4 * 86400);  // from its answers
 }
 
 // A history of format 4, before answers carried their rating: each answer gets the rating the

@@ -84,6 +84,31 @@ test('an unavailable history is said, and the rest still shows', async () => {
   await p.close();
 });
 
+test('a history being upgraded is said to be, and shown once it is ready', async () => {
+  const preparing = { available: false, preparing: true, goal: 30, date: '2026-12-13',
+    today: { answers: 0, words: 0, newWords: 0, minutes: 0, accuracy: 0 }, streak: 0,
+    days: new Array(84).fill(0), wrongWords: [] };
+  const p = await openPage();
+  const word = { word: 'rhythm', phonetic: '', pos: 'n', meaning: '节奏', wrongKeys: 7, lastAt: Math.floor(Date.now() / 1000) };
+  await scriptBridge(p.page, {
+    'stats.history': [preparing, HISTORY], 'stats.schedule': [SCHEDULE],
+    'errors.list': [{ available: false, preparing: true, total: 0, words: [] }, { available: true, total: 1, words: [word] }],
+  });
+  await p.page.click('#statsBtn');
+  await p.page.waitForSelector('#statsForecast .uplot');
+  assert.match(await p.page.locator('#statsNote').textContent(), /正在整理学习记录/);
+  await p.page.waitForFunction(() => document.getElementById('sAnswers').textContent === '18');
+  assert.ok(await p.page.locator('#statsNote').evaluate((n) => n.classList.contains('hidden')));
+
+  await p.page.click('#statsErrors');
+  await p.page.waitForSelector('#errorsRows .errors-empty');
+  assert.match(await p.page.locator('#errorsRows').textContent(), /正在整理学习记录/);
+  await p.page.waitForSelector('#errorsRows tr.e-row');
+  assert.equal(await p.page.locator('#errorsCount').textContent(), '1 个词');
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test('the overlay fits every window from 640×480', async () => {
   const p = await openPage();
   await p.page.click('#statsBtn');

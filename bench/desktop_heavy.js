@@ -4,9 +4,10 @@
 //   2. for each command that reads the history or many records: its time from the page's call
 //      to its answer, and the page's longest gap between frames meanwhile (a frozen window
 //      shows as a long gap; one frame is 16.7 ms)
-//   3. the error book's list opened from the statistics (open a second already): to its first
-//      rows drawn (a frame after the change), with the longest frame gap; then scrolled to its
-//      end a screenful a frame, with the longest frame gap meanwhile
+//   3. the statistics opened, with the longest frame gap in their first second (the error book's
+//      list is drawn ahead meanwhile); the error book's list opened from them: to its first rows
+//      drawn (a frame after the change), with the longest frame gap; then scrolled to its end a
+//      screenful a frame, with the longest frame gap meanwhile
 //   4. a backup exported while practising: the next word's answer meanwhile, and the backup's
 //      own time to its file
 // The learners' data is the one build/bench/heavy_bench makes (20,000 records and 100,000 or
@@ -103,12 +104,22 @@ async function commandFigures(home, display) {
         const rows = () => document.querySelectorAll('#errorsRows tr:not(.row-spacer)').length;
         // The statistics opened first, as a learner opens them, and given the time a learner
         // takes to reach for 错词本: their own answers are not the list's.
+        longest = 0;
+        const o0 = performance.now();
         document.getElementById('statsBtn').click();
         await new Promise((r) => setTimeout(r, 1000));
+        // The statistics' second, the list drawn ahead in it.
+        out.push(['statistics opened, 1 s', performance.now() - o0, longest]);
         longest = 0;
+        // Seen as soon as they are made (a poll would see them only after the next frame), or
+        // there already (made ahead, not shown), then timed to the frame that draws them.
+        const made = new Promise((r) => {
+          const seen = new MutationObserver(() => { if (rows()) { seen.disconnect(); r(); } });
+          seen.observe(document.getElementById('errorsRows'), { childList: true });
+        });
         const t0 = performance.now();
         document.getElementById('statsErrors').click();
-        while (!rows()) await new Promise((r) => setTimeout(r, 1));
+        if (!rows()) await made;
         await drawn();
         const first = performance.now() - t0;
         const opening = longest;
@@ -177,7 +188,7 @@ async function commandFigures(home, display) {
       for (const [cmd, ms, gap, more, scrollGap] of figures) {
         const extra = cmd.startsWith('error book') ? `   scrolled to its end ${more.toFixed(0)} ms, longest frame gap ${scrollGap.toFixed(1)} ms`
           : cmd.startsWith('word.next during') ? `   (the export's own answer ${more.toFixed(1)} ms)` : '';
-        console.log(`${l.name.padEnd(11)} ${cmd.padEnd(26)} ${cmd.startsWith('error book') ? 'first rows' : 'answer'} ${ms.toFixed(1).padStart(7)} ms   longest frame gap ${gap.toFixed(1).padStart(6)} ms${extra}`);
+        console.log(`${l.name.padEnd(11)} ${cmd.padEnd(26)} ${cmd.startsWith('error book') ? 'first rows' : cmd.startsWith('statistics') ? 'shown for' : 'answer'} ${ms.toFixed(1).padStart(7)} ms   longest frame gap ${gap.toFixed(1).padStart(6)} ms${extra}`);
       }
 
     }

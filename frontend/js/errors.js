@@ -13,17 +13,57 @@ export function isOpen() { return $('errorsPanel').classList.contains('open'); }
 
 // The history is being upgraded (once, at the first start of a new version): asked again.
 const PREPARING_RETRY_MS = 1000;
+const RECHECK_AFTER_MS = 300;
+
+let early = null; // the list drawn before it was opened, while the statistics were read
+
+// The statistics lead here: the list is asked for and drawn while they are read, so that
+// opening it only shows it. `wanted()`: the statistics are still open.
+export function prefetch(wanted) {
+  call('errors.list').then(function (answer) {
+    if (!answer || isOpen() || !wanted()) return;
+    show(answer);
+    early = answer;
+  });
+}
+
+// The statistics were left another way: what was drawn ahead is not kept for later.
+export function drop() {
+  if (isOpen() || !early) return;
+  early = null;
+  rows.only(document.createElement('tr'));
+}
 
 export function open() {
   $('errorsPanel').classList.add('open');
-  return list();
+  const drawn = early;
+  early = null;
+  // Asked again all the same, once it is on screen: a sync may have changed it.
+  if (drawn) {
+    setTimeout(function () { if (isOpen()) list(drawn); }, RECHECK_AFTER_MS);
+    return Promise.resolve();
+  }
+  return list(null);
 }
 
-function list() {
+// Asked for and shown, unless it is `shown` already.
+function list(shown) {
   return call('errors.list').then(function (answer) {
     if (!isOpen() || !answer) return;
-    show(answer);
-    if (answer.preparing) setTimeout(function () { if (isOpen()) list(); }, PREPARING_RETRY_MS);
+    if (!shown || !sameList(shown, answer)) show(answer);
+    if (answer.preparing) setTimeout(function () { if (isOpen()) list(null); }, PREPARING_RETRY_MS);
+  });
+}
+
+function sameList(a, b) {
+  const x = Array.isArray(a.words) ? a.words : [];
+  const y = Array.isArray(b.words) ? b.words : [];
+  if (a.total !== b.total || a.available !== b.available || a.preparing !== b.preparing ||
+      x.length !== y.length) return false;
+  return x.every(function (w, i) {
+    const v = y[i];
+    return w.word === v.word && w.wrongKeys === v.wrongKeys && w.lastAt === v.lastAt &&
+      w.meaning === v.meaning && w.phonetic === v.phonetic && w.pos === v.pos;
   });
 }
 

@@ -10,6 +10,7 @@ import * as memory from './memory_stats.js';
 
 var WEEKS = 12;
 var PREPARING_RETRY_MS = 1000;
+var PREFETCH_AFTER_MS = 200;
 var chart = null;
 var chartLib = null; // a promise of uPlot, or of null when it cannot be loaded
 
@@ -42,7 +43,10 @@ function open() {
   return refresh();
 }
 
-function close() { $('statsPanel').classList.remove('open'); }
+function close() {
+  $('statsPanel').classList.remove('open');
+  errors.drop();
+}
 
 function refresh() {
   memory.refresh(); // made on the native side's own time: shown when it comes
@@ -54,6 +58,8 @@ function refresh() {
     if (!isOpen()) return;
     showHistory(parts[0]);
     showSchedule(parts[1], parts[2], (parts[0] && parts[0].date) || localDate());
+    // Once they are drawn: the error book's list is then ready when opened from here.
+    setTimeout(function () { if (isOpen()) errors.prefetch(isOpen); }, PREFETCH_AFTER_MS);
   });
 }
 
@@ -282,8 +288,8 @@ function wire() {
     });
   });
   $('statsErrors').addEventListener('click', function () {
+    errors.open(); // first: the list drawn ahead is kept
     close();
-    errors.open();
   });
   window.addEventListener('resize', onResize);
 }

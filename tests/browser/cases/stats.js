@@ -243,6 +243,29 @@ test('the error book as a list: each word with what it needs, practised or expor
   await p.close();
 });
 
+test('the error list is drawn while the statistics are read, opens at once, and is asked again', async () => {
+  const now = Math.floor(Date.now() / 1000);
+  const rhythm = { word: 'rhythm', phonetic: '', pos: 'n', meaning: '节奏', wrongKeys: 7, lastAt: now };
+  const synced = { word: 'embarrass', phonetic: '', pos: 'v', meaning: '使尴尬', wrongKeys: 2, lastAt: now };
+  const p = await openPage();
+  await scriptBridge(p.page, {
+    'stats.history': [HISTORY], 'stats.schedule': [SCHEDULE],
+    'errors.list': [{ available: true, total: 1, words: [rhythm] }, { available: true, total: 2, words: [synced, rhythm] }],
+  });
+  await p.page.click('#statsBtn');
+  await p.page.waitForSelector('#errorsRows tr.e-row', { state: 'attached' });
+  assert.equal(await p.page.locator('#errorsPanel').isVisible(), false);
+  await p.page.click('#statsErrors');
+  // Shown as it was drawn, before any answer could come.
+  assert.equal(await p.page.locator('#errorsRows tr.e-row').first().isVisible(), true);
+  assert.equal(await p.page.locator('#errorsCount').textContent(), '1 个词');
+  await p.page.waitForFunction(() => document.getElementById('errorsCount').textContent === '2 个词');
+  assert.equal(await p.page.locator('#errorsRows tr.e-row td.e-word').first().textContent(), 'embarrass');
+  assert.equal(await p.page.locator('#statsPanel').isVisible(), false);
+  assert.deepEqual(p.errors, []);
+  await p.close();
+});
+
 test('a heavy learner\'s thousand error words: what can be seen is drawn, in order, wherever it scrolls', async () => {
   const now = Math.floor(Date.now() / 1000);
   // Every seventh meaning wraps over lines: no row height can be assumed.

@@ -1,15 +1,13 @@
-// A frame loop that draws only what is worth a frame. While `busy()` (a word being said, a
-// pulse or a shake fading) it draws twenty frames a second; otherwise the picture only drifts, and
-// fifteen frames a second show that as smoothly; `wake(ms)` keeps it drifting that long
-// (REST_MS by default) after the last busy frame, and then, or while `covered()` says nothing
-// of it can be seen, it draws nothing at all. A learner typing, thinking over a word or
+// A frame loop that draws only what is worth a frame, fifteen a second: as many as a mouth
+// says its sounds with (drawn cartoons move at twelve), and each frame of it is most of what a
+// word costs while it is said. While `busy()` (a word being said, a pulse or a shake fading) it
+// goes on; then `wake(ms)` keeps the picture drifting that long (REST_MS by default) after the
+// last busy frame, and then, or while `covered()` says nothing of it can be seen, it draws
+// nothing at all. A learner typing, thinking over a word or
 // reading a panel over it costs no frames of it. `update(dt)` moves the picture on by dt
 // seconds, `draw()` paints it.
 export function createFrameLoop(update, draw, covered, busy) {
-  var IDLE_MS = 1000 / 15;
-  // A mouth moving or a pulse fading: its glow flows smoothly at twenty, and each frame of it
-  // is most of what a word costs while it is said.
-  var BUSY_MS = 1000 / 20;
+  var FRAME_MS = 1000 / 15;
   var REST_MS = 1500;
   var MAX_STEP = 0.1; // seconds: a long pause is not played back
   var restAt = performance.now() + REST_MS;
@@ -50,11 +48,10 @@ export function createFrameLoop(update, draw, covered, busy) {
     lastFrame = t;
     if (letterFirst) letterFirst = false;
     else draw();
-    if (busy && busy()) {
-      restAt = Math.max(restAt, performance.now() + settle);
-      schedule(BUSY_MS);
-    } else if (performance.now() < restAt) {
-      schedule(IDLE_MS);
+    var moving = busy && busy();
+    if (moving) restAt = Math.max(restAt, performance.now() + settle);
+    if (moving || performance.now() < restAt) {
+      schedule(FRAME_MS);
     } else {
       running = false;
       lastFrame = 0;

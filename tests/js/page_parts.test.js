@@ -154,7 +154,7 @@ test('the tutor\'s loop: a letter typed rests its drift at once, never what move
   loop.wake();
   run();
   loop.hush();
-  await new Promise((r) => setTimeout(r, 60));
+  await new Promise((r) => setTimeout(r, 100)); // past its next frame, a fifteenth of a second
   run();
   assert.equal(drawn, 3);
   assert.equal(loop.isResting(), false);

@@ -99,8 +99,10 @@ function show(answer) {
     const td = textElement('td', answer.preparing
       ? '正在整理学习记录（新版本第一次打开时整理一次），错词稍后列出。'
       : '错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
-    td.colSpan = 5;
-    tr.appendChild(td);
+    // With a cell of the phonetics' own, hidden where they are: the row spans the columns
+    // shown, never one more.
+    td.colSpan = 4;
+    tr.append(td, textElement('td', '', 'e-phonetic'));
     rows.only(tr);
     return;
   }

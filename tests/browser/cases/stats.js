@@ -97,12 +97,22 @@ test('a history being upgraded is said to be, and shown once it is ready', async
   await p.page.click('#statsBtn');
   await p.page.waitForSelector('#statsForecast .uplot');
   assert.match(await p.page.locator('#statsNote').textContent(), /正在整理学习记录/);
+  await p.page.screenshot({ path: path.join(SHOTS, 'stats-preparing.png') });
   await p.page.waitForFunction(() => document.getElementById('sAnswers').textContent === '18');
   assert.ok(await p.page.locator('#statsNote').evaluate((n) => n.classList.contains('hidden')));
 
   await p.page.click('#statsErrors');
   await p.page.waitForSelector('#errorsRows .errors-empty');
   assert.match(await p.page.locator('#errorsRows').textContent(), /正在整理学习记录/);
+  // Its one line spans the columns shown, where the phonetics are hidden too: no column more.
+  await resize(p.page, 640, 480);
+  const gap = await p.page.evaluate(() => {
+    const heads = [...document.querySelectorAll('.errors-table th')].filter((th) => th.offsetParent);
+    return document.querySelector('.errors-table').getBoundingClientRect().right -
+      heads[heads.length - 1].getBoundingClientRect().right;
+  });
+  assert.ok(Math.abs(gap) <= 1, `the header ends ${gap}px before the table`);
+  await p.page.screenshot({ path: path.join(SHOTS, 'errors-preparing-640x480.png') });
   await p.page.waitForSelector('#errorsRows tr.e-row');
   assert.equal(await p.page.locator('#errorsCount').textContent(), '1 个词');
   assert.deepEqual(p.errors, []);

@@ -22,6 +22,7 @@ let early = null; // the list drawn before it was opened, while the statistics w
 export function prefetch(wanted) {
   call('errors.list').then(function (answer) {
     if (!answer || isOpen() || !wanted()) return;
+    $('errorsPanel').classList.add('ahead');
     show(answer);
     early = answer;
   });
@@ -31,11 +32,13 @@ export function prefetch(wanted) {
 export function drop() {
   if (isOpen() || !early) return;
   early = null;
+  $('errorsPanel').classList.remove('ahead');
   rows.only(document.createElement('tr'));
 }
 
 export function open() {
   $('errorsPanel').classList.add('open');
+  $('errorsPanel').classList.remove('ahead');
   const drawn = early;
   early = null;
   // Asked again all the same, once it is on screen: a sync may have changed it.

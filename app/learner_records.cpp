@@ -531,7 +531,7 @@ std::int64_t LearnerRecords::wordsToday() {
 }
 
 HistoryStats LearnerRecords::historyStats(int days, int wrongWords) {
-    if (!history()) return HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(days, 0), {}};
+    if (!history()) return noStats(days);
     return history_->stats(clock_(), days, wrongWords);
 }
 

@@ -39,8 +39,7 @@ Json statsHistory(const CommandContext& ctx, const Args&) {
     WordService& s = ctx.service;
     const bool preparing = s.records().historyPreparing();
     const HistoryStats h =
-        preparing ? HistoryStats{0, 0, 0, 0, 0, std::vector<std::int64_t>(kActivityDays, 0), {}}
-                  : s.records().historyStats(kActivityDays, kWrongWords);
+        preparing ? noStats(kActivityDays) : s.records().historyStats(kActivityDays, kWrongWords);
     Json wrong = Json::array();
     for (const WrongWord& w : h.wrongWords) {
         const WordEntry* entry = s.library().listedEntry(w.word);
@@ -117,18 +116,15 @@ Json foresightJson(const Foresight& f) {
 }
 
 Json memoryJson(LearnerRecords& records) {
-    if (records.historyPreparing()) {
-        Json answer = {{"working", true},
-                       {"scheduler", records.settings().scheduler},
-                       {"needed", fsrs::kMinReviewsToFit}};
-        noteHistory(answer, records, true);
-        return answer;
-    }
-    const LearnerRecords::MemoryStatus status = records.memory();
-    Json answer = {{"available", records.historyAvailable()},
-                   {"working", status.working},
+    // While the history is upgraded no report is asked for: the page asks again meanwhile.
+    const bool preparing = records.historyPreparing();
+    const LearnerRecords::MemoryStatus status =
+        preparing ? LearnerRecords::MemoryStatus{} : records.memory();
+    Json answer = {{"available", !preparing && records.historyAvailable()},
+                   {"working", preparing || status.working},
                    {"scheduler", records.settings().scheduler},
                    {"needed", fsrs::kMinReviewsToFit}};
+    if (preparing) answer["preparing"] = true;
     if (status.report) {
         const MemoryReport& r = *status.report;
         if (!r.error.empty()) answer["readError"] = r.error;

@@ -105,9 +105,14 @@ std::unordered_map<std::string, std::int64_t> StudyHistory::lastMisses(
     return out;
 }
 
-HistoryStats StudyHistory::stats(std::int64_t now, int dayCount, int wrongWords) {
+HistoryStats noStats(int dayCount) {
     HistoryStats out;
     out.days.assign(static_cast<std::size_t>(std::max(dayCount, 0)), 0);
+    return out;
+}
+
+HistoryStats StudyHistory::stats(std::int64_t now, int dayCount, int wrongWords) {
+    HistoryStats out = noStats(dayCount);
     if (!db_) return out;
     const std::int64_t todayStart = nimbra::LocalMidnight(now);
     today_.each(

@@ -99,6 +99,9 @@ struct HistoryStats {
     std::vector<WrongWord> wrongWords;
 };
 
+// The figures of no answers at all, over `dayCount` days: a history unavailable or not read.
+HistoryStats noStats(int dayCount);
+
 // One answer as a schedule replays it.
 struct Review {
     std::string word;

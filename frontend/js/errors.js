@@ -11,8 +11,10 @@ let rows = null; // the list's drawn window, made at wiring
 
 export function isOpen() { return $('errorsPanel').classList.contains('open'); }
 
-// The history is being upgraded (once, at the first start of a new version): asked again.
-const PREPARING_RETRY_MS = 1000;
+// While the history is upgraded (once, at the first start of a new version), what shows it
+// says so and asks again this much later; the statistics say the same.
+export const PREPARING_RETRY_MS = 1000;
+export const PREPARING_TEXT = '正在整理学习记录（新版本第一次打开时整理一次）';
 const RECHECK_AFTER_MS = 300;
 
 let early = null; // the list drawn before it was opened, while the statistics were read
@@ -100,7 +102,7 @@ function show(answer) {
   if (!words.length) {
     const tr = document.createElement('tr');
     const td = textElement('td', answer.preparing
-      ? '正在整理学习记录（新版本第一次打开时整理一次），错词稍后列出。'
+      ? PREPARING_TEXT + '，错词稍后列出。'
       : '错词本还是空的：打错、用过提示或跳过的词会出现在这里。', 'errors-empty');
     // With a cell of the phonetics' own, hidden where they are: the row spans the columns
     // shown, never one more.

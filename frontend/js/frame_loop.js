@@ -3,9 +3,8 @@
 // word costs while it is said. While `busy()` (a word being said, a pulse or a shake fading) it
 // goes on; then `wake(ms)` keeps the picture drifting that long (REST_MS by default) after the
 // last busy frame, and then, or while `covered()` says nothing of it can be seen, it draws
-// nothing at all. A learner typing, thinking over a word or
-// reading a panel over it costs no frames of it. `update(dt)` moves the picture on by dt
-// seconds, `draw()` paints it.
+// nothing at all. A learner typing, thinking over a word or reading a panel over it costs no
+// frames of it. `update(dt)` moves the picture on by dt seconds, `draw()` paints it.
 export function createFrameLoop(update, draw, covered, busy) {
   var FRAME_MS = 1000 / 15;
   var REST_MS = 1500;

@@ -9,7 +9,6 @@ import * as errors from './errors.js';
 import * as memory from './memory_stats.js';
 
 var WEEKS = 12;
-var PREPARING_RETRY_MS = 1000;
 var PREFETCH_AFTER_MS = 200;
 var chart = null;
 var chartLib = null; // a promise of uPlot, or of null when it cannot be loaded
@@ -63,11 +62,11 @@ function refresh() {
   });
 }
 
-// The history is being upgraded (once, at the first start of a new version): asked again.
+// The history is being upgraded: asked again.
 function historyLater() {
   setTimeout(function () {
     if (isOpen()) call('stats.history').then(function (h) { if (isOpen()) showHistory(h); });
-  }, PREPARING_RETRY_MS);
+  }, errors.PREPARING_RETRY_MS);
 }
 
 function goalOf(history) {
@@ -85,7 +84,7 @@ function showHistory(h) {
   var available = !!h && h.available !== false;
   note.classList.toggle('hidden', available);
   if (h && h.preparing) {
-    note.textContent = '正在整理学习记录（新版本第一次打开时整理一次），今日数字、活动和错键统计稍后显示。';
+    note.textContent = errors.PREPARING_TEXT + '，今日数字、活动和错键统计稍后显示。';
     historyLater();
   } else {
     note.textContent = available ? '' : '学习记录暂不可用' +
